@@ -1,0 +1,2 @@
+// dBASE III table layer.
+#include "core/messages.h"

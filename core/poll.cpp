@@ -1,0 +1,89 @@
+#include "core/poll.h"
+
+#include <chrono>
+#include <thread>
+
+#include "shell/bridge.h"
+
+bool run_abort_point_set = false;
+uint32_t last_poll_tick = 0;
+void (*poll_test_hook)() = nullptr;
+
+uint32_t poll_tick_count()
+{
+    using namespace std::chrono;
+    return static_cast<uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void jump_run_abort_point()
+{
+    throw RunAbort{};
+}
+
+// The window's event dispatch is under way while this is non-zero; a poll
+// reached from inside a dispatched handler never throws across it.
+static int dispatch_depth = 0;
+
+static bool dispatch_once()
+{
+    ++dispatch_depth;
+    bool quit = false;
+    try {
+        quit = GuiDispatchPending();
+    } catch (...) {
+        --dispatch_depth;
+        throw;
+    }
+    --dispatch_depth;
+    return quit;
+}
+
+void poll_gui_events()
+{
+    if (poll_test_hook)
+        poll_test_hook();
+    uint32_t now = poll_tick_count();
+    if (static_cast<uint32_t>(now - last_poll_tick) >= 200) {
+        for (;;) {
+            if (run_abort_requested)
+                break;
+            if (dispatch_once()) {
+                run_abort_requested = 1;
+                break;
+            }
+            if (run_abort_requested || !run_paused)
+                break;
+            // Paused: wait for the next event instead of spinning.
+            GuiWaitForEvent();
+        }
+        last_poll_tick = poll_tick_count();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (run_abort_requested && run_abort_lock == 0 && run_abort_point_set && dispatch_depth == 0)
+        throw RunAbort{};
+}
+
+void gcpp_poll_gui_events()
+{
+    poll_gui_events();
+}
+
+void pump_gui_events()
+{
+    uint32_t now = poll_tick_count();
+    if (static_cast<uint32_t>(now - last_poll_tick) < 200)
+        return;
+    dispatch_once();
+    last_poll_tick = poll_tick_count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void delay_with_pump(unsigned milliseconds)
+{
+    uint32_t start = poll_tick_count();
+    while (static_cast<uint32_t>(poll_tick_count() - start) < milliseconds) {
+        pump_gui_events();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}

@@ -1,0 +1,30 @@
+// Run polling and the abort points of a run.
+#pragma once
+#include <cstdint>
+
+// The four jump points of a run are exceptions: thrown where the run, a file
+// or a preprocessing run is left, caught where the point is set.
+struct RunAbort {};       // run_abort_point: the run ends with result 1
+struct FileAbort {};      // file_abort_point: the current file is abandoned
+struct PpAbort {};        // pp_abort_point: the built-in preprocessor ends
+struct GcppExit {};       // gcpp_exit_point: the GNU-derived preprocessor ends
+
+// True while engine_main is between setting its abort point and returning.
+extern bool run_abort_point_set;
+extern uint32_t last_poll_tick;
+
+// The engine's poll hook; throws RunAbort when an abort is pending.
+void poll_gui_events();
+void gcpp_poll_gui_events();
+// Dispatches pending events; no pause or abort handling.
+void pump_gui_events();
+void delay_with_pump(unsigned milliseconds);
+
+// Tick count in milliseconds (monotonic).
+uint32_t poll_tick_count();
+
+// Throws RunAbort when a run is active; used by the fatal paths.
+[[noreturn]] void jump_run_abort_point();
+
+// Test hook: called at the start of every poll_gui_events.
+extern void (*poll_test_hook)();

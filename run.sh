@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the structure-tree engine on the
+# bundled sample project, writing its reports to out/.
+set -euo pipefail
+cd "$(dirname "$0")"
+./setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+mkdir -p out
+cd out
+../build/bin/zeb -C++ -HTML -I../samples/include ../samples/*.c
+echo
+echo "reports written to $(pwd)"
+ls
