@@ -1,0 +1,107 @@
+// C/C++ scanner: cuts the current source context into tokens, keeps the line,
+// line-of-code and comment-byte counters, and holds the keyword table.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct FileRecord;
+struct SourceContext;
+
+// Kind of the current token (token_kind).
+enum TokenKind : uint32_t {
+    TOKEN_OPERATOR = 1,
+    TOKEN_IDENTIFIER = 2,
+    TOKEN_NUMBER = 4,
+    TOKEN_KEYWORD = 8,
+    TOKEN_STRING = 16,
+    TOKEN_CHAR = 32,
+    TOKEN_BRACE = 64,
+    TOKEN_ERROR = 128,
+};
+
+// Character value that scan_get_char returns at the end of the input.
+constexpr int SCAN_EOF = 0xFF;
+
+// The longest token text; one more character is an "internal buffer overflow".
+constexpr size_t TOKEN_TEXT_MAX = 3999;
+
+// The current token: its text (NUL-terminated), length and kind.
+extern char token_text[TOKEN_TEXT_MAX + 1];
+extern size_t token_length;
+extern uint32_t token_kind;
+// Set while a block comment is being skipped.
+extern uint8_t in_comment;
+// When set, a newline inside a string or character literal is taken as a
+// blank instead of ending the literal with an error.
+extern uint8_t strings_span_lines;
+
+// Keyword flags.
+enum : uint32_t {
+    KW_DECL = 1,        // may stand in a declaration
+    KW_C = 2,
+    KW_CPLUSPLUS = 4,   // recognised only in C++ mode
+    KW_EXT = 8,         // qualifier or compiler extension
+    KW_GNU = 16,
+    KW_ALTOP = 32,      // alternative operator word
+};
+
+struct KeywordEntry {
+    const char *word;
+    uint32_t flags;
+};
+
+// 144 entries ended by an entry with a null word; words grouped by first
+// letter, a to z, the words beginning with '_' last.
+extern const KeywordEntry keyword_table[];
+constexpr size_t KEYWORD_COUNT = 144;
+
+struct AltToken {
+    const char *word;
+    const char *op;
+};
+// The 11 alternative operator words with their operators.
+extern const AltToken alt_token_table[];
+constexpr size_t ALT_TOKEN_COUNT = 11;
+
+// Next character of src_current: 0 ... 255, SCAN_EOF at the end of the input.
+int scan_get_char();
+// Pushes one character back into src_current.
+void scan_unget_char(int c);
+// Skips blanks (space, tab, vertical tab, form feed); returns the first other
+// character (a newline, SCAN_EOF or anything else).
+int scan_next_nonblank();
+// Appends to token_text; at the length limit reports "internal buffer
+// overflow" and abandons the file (throws FileAbort) unless "-ignoflow".
+void scan_append_token_char(int c);
+// *c is a '/' just read. Skips a comment if one starts here; *c receives the
+// character that follows. True when a blank followed a block comment.
+bool scan_skip_comment(int *c);
+// Skips the rest of the line (backslash-newline continues it); token_text
+// becomes the last character read (newline or SCAN_EOF), which is returned.
+int scan_skip_line();
+// Reads the next token into token_text and token_kind. 1, or -1 at the end
+// of the input or after a literal error.
+int scan_next_token();
+// Reads the file name after the word include ("<...>" or a string).
+// 1, or -1 at the end of the input.
+int scan_read_include_name(std::string &name, int &quoted);
+// Keyword flags of a word, or 0; decl_only passes over words without KW_DECL.
+uint32_t scan_keyword_flags(const char *word, bool decl_only);
+// True when the word is a C++-only keyword, in any mode.
+bool scan_is_cplusplus_keyword(const char *word);
+// Letters, digits, '_', '$' and the characters of "-Jcharset".
+bool scan_is_ident_char(int c);
+// Turns an alternative operator word in token_text into its operator.
+bool scan_replace_alt_token();
+// The identifier that contains position pos of the line (or begins right
+// after it); empty when there is none.
+void scan_word_at(const char *line, size_t pos, std::string &out);
+// For the source view: the file named by an #include line under pos.
+FileRecord *scan_resolve_include_at(const char *line, size_t pos, std::string &out, int &found);
+// Fills lines, loc and comment_bytes of a record by scanning its file.
+void scan_measure_file(FileRecord *record);
+
+// Run state of the scanner: token empty, kind TOKEN_ERROR, no comment.
+void scan_reset_state();
+void scan_free_state();
