@@ -1,0 +1,147 @@
+// File table and include relations: one FileRecord per source or include file
+// of a run, found again by its absolute path (letter case ignored), with its
+// counters, its include relations and its include hierarchy tree; the
+// directory statistics list and the include directory list.
+#pragma once
+#include <cstdint>
+
+#include "core/strlist.h"
+
+struct FileRecord;
+
+// FileRecord flags.
+constexpr uint32_t FILE_SCANNED = 1;       // scanned as a top-level source
+constexpr uint32_t FILE_INCLUDED = 2;      // included by another file
+constexpr uint32_t FILE_NAME_SHARED = 4;   // name shared with a neighbour, or the pseudo file
+
+// A file that the owner includes, with the number of inclusions.
+struct IncludeRelation {
+    IncludeRelation *next;
+    FileRecord *file;
+    uint32_t count;
+    uint32_t direct;   // 1 when the owner includes the file directly
+};
+
+// A file that includes the owner directly.
+struct IncludedByNode {
+    IncludedByNode *next;
+    FileRecord *file;
+};
+
+// One inclusion in a top-level file's include hierarchy.
+struct IncludeNode {
+    IncludeNode *next;     // next sibling
+    IncludeNode *child;    // first child
+    IncludeNode *parent;
+    FileRecord *file;
+    uint32_t number;       // 0 for a record's root node, else 1, 2, 3 ...
+};
+
+// Allocated zeroed by file_find_or_add; lives until the end of the run.
+struct FileRecord {
+    FileRecord *next;
+    IncludedByNode *included_by;
+    IncludeRelation *includes;
+    IncludeNode *tree_node;      // root of the file's include hierarchy
+    char *name;                  // name and extension (own copy)
+    char *dir;                   // directory with trailing "/" (own copy)
+    uint32_t ftime;
+    uint32_t size;
+    uint32_t comment_bytes;
+    uint32_t lines;
+    uint32_t loc;
+    uint32_t pp_lines;
+    uint32_t pp_cond;
+    uint32_t item_count;
+    uint32_t multi_defs;
+    uint32_t flags;
+    uint32_t number;             // position in the sorted table, from 1
+    uint32_t mark;
+    uint8_t html_linked;
+    uint8_t rtf_linked;
+    uint32_t total_bytes;
+    uint32_t total_lines;
+    uint32_t included_files;
+    uint32_t inclusions;
+    uint32_t max_include_depth;
+};
+
+// Totals of one directory (filled by the statistics pass).
+struct DirectoryStats {
+    DirectoryStats *next;
+    char *path;
+    uint32_t files;
+    uint32_t bytes;
+    uint32_t total_bytes;
+    uint32_t lines;
+    uint32_t total_lines;
+    uint32_t items;
+    uint32_t code_bytes;
+    uint32_t loc;
+};
+
+extern FileRecord *file_table;
+extern DirectoryStats *directory_stats;
+// Include directories, each ending in a separator ("" is the current one).
+extern StringList include_dirs;
+// The owner of new include relations (top-level file) and the file being read.
+extern FileRecord *src_top_file;
+extern FileRecord *src_current_file;
+// Node under which the next included file is entered; last number given.
+extern IncludeNode *current_include_node;
+extern uint32_t include_node_counter;
+extern uint32_t max_include_depth_all;
+
+// Directory text of the pseudo file that holds the "-D" links.
+constexpr const char *FILE_PSEUDO_DIR = "user defined name";
+
+// Polls; makes the path absolute and returns the record of that directory and
+// name (letter case ignored), appending a new one when there is none.
+FileRecord *file_find_or_add(const char *path);
+// First record whose name equals the text, letter case ignored.
+FileRecord *file_find_by_name(const char *name);
+// Sets time and size, sorts the table (order 0: name, directory; order 1:
+// directory, name; letter case ignored), numbers it from 1 and marks shared
+// names.
+void file_sort_and_number(int order);
+// True when some record has FILE_SCANNED.
+bool file_any_scanned();
+void file_clear_marks();
+
+// Adds a copy of the directory, with a trailing "/" when it ends in neither
+// "/" nor a backslash, at the end (append) or in front (prepend) of
+// include_dirs unless an equal text is there. Null or empty is ignored.
+void src_append_include_dir(const char *dir);
+void src_prepend_include_dir(const char *dir);
+
+// The top file's relation to the file, created (count 0, FILE_INCLUDED set on
+// the file) when missing; null for the top file itself.
+IncludeRelation *src_add_include_relation(FileRecord *file);
+// Adds 1 to the top file's relation to the file; false when there is none.
+bool src_count_include(FileRecord *file);
+// Adds 1 to the count of every relation of the record.
+void src_bump_include_counts(FileRecord *file);
+// Enters a node for the file as last child of current_include_node; null
+// when there is no current node.
+IncludeNode *src_enter_include_node(FileRecord *file);
+// Makes the parent of the current node current (a root stays).
+void src_leave_include_node();
+// Depth-first search of a sibling list for a node number.
+IncludeNode *src_find_include_node(IncludeNode *tree, uint32_t number);
+// Frees a sibling list and all descendants.
+void src_free_include_tree(IncludeNode *tree);
+// After all files were read: drops relations to files outside a record's
+// tree, adds direct relations from the trees, fills included_by.
+void src_complete_include_relations();
+// Sets max_include_depth of every top-level source and max_include_depth_all.
+void src_compute_include_depths();
+
+// Polls; the record of the directory (letter case ignored), appended when new.
+DirectoryStats *dirstats_find_or_add(const char *path);
+// Sorts directory_stats by path, letter case ignored.
+void dirstats_sort();
+
+// Run state: empty table, lists and counters.
+void files_reset_state();
+// Frees the file table, the directory statistics and include_dirs.
+void files_free_state();

@@ -1,0 +1,107 @@
+// Source reader: the stack of open inputs (top-level file and the include
+// files opened while it is read), reads through a stream or a memory image,
+// the include search, line markers, the file-argument expansion and the
+// "-D" name pairs.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "core/files.h"
+#include "core/strlist.h"
+
+// One open input. Allocated zeroed (mem_calloc), freed with free().
+struct SourceContext {
+    SourceContext *next;          // towards the more deeply nested input
+    SourceContext *prev;
+    FILE *stream;
+    FileRecord *file;
+    uint32_t size;                // bytes of the input
+    uint32_t saved_pos;           // position kept while a nested input is read
+    uint32_t comment_bytes;
+    uint32_t line;                // starts at 1
+    uint32_t loc;
+    uint32_t pp_lines;
+    uint32_t pp_cond;
+    uint8_t code_on_line;
+    uint8_t prev_line_had_code;
+    uint32_t input_line;          // physical line, starts at 1
+    uint8_t pushback_char;        // blank initially
+    uint8_t pushback_pending;
+    char view_pushback[400];      // push-back stack of the source view's scanner
+    int32_t view_pushback_count;
+    uint8_t no_count;
+    int32_t brace_depth;
+    uint8_t in_directive;
+    // State of the source view's colouring scanner (not touched by the core).
+    int32_t view_state;
+    int32_t view_flags;
+    uint8_t in_memory;
+    uint32_t image_size;
+    unsigned char *image_start;
+    unsigned char *image_end;     // one past the last byte read
+    unsigned char *image_cur;
+};
+
+// Outermost context of the include stack.
+extern SourceContext *src_stack;
+// Context being read; the top-level file's context while its scan runs.
+extern SourceContext *src_current;
+extern SourceContext *main_context;
+// "%s%s" of directory and name of the file being read.
+extern std::string src_current_path;
+// Copy of the current context used while line markers name another file.
+extern SourceContext src_marker_context;
+// The "-D" texts (each becomes a "-D" argument of the preprocessor).
+extern StringList define_texts;
+
+// Expands one file argument (wildcards, "+" subdirectory search) and scans
+// every file through engine_scan_file.
+void src_scan_file_argument(const char *argument);
+
+void src_context_init(SourceContext *context);
+// Pushes a context for the path (file record found or added, include
+// relation recorded); the caller makes it src_current and opens its stream.
+SourceContext *src_push_file(const char *path);
+// Pops the innermost context; returns the resumed one, or null when the
+// stack became empty (all per-scan globals cleared then).
+SourceContext *src_pop_file();
+
+// Reads of a context: from its memory image when it has one, else from the
+// stream.
+int src_seek(SourceContext *context, FILE *stream, long offset, int origin);
+uint32_t src_tell(SourceContext *context, FILE *stream);
+int src_getc(SourceContext *context, FILE *stream);
+int src_ungetc(SourceContext *context, int c, FILE *stream);
+bool src_eof(SourceContext *context, FILE *stream);
+// Frees the memory image and closes the stream (context->stream is cleared
+// when it is the stream closed).
+void src_close(SourceContext *context, FILE *stream);
+// Reads the whole input (stream open, size set) into a memory image.
+void src_load_image(SourceContext *context);
+
+// True when the path is the file of src_current or of an outer context
+// (letter case ignored); warns "recursive call of include file %s".
+bool src_is_on_stack(const char *path);
+// Include search; the name is replaced by the found path. True when found,
+// not open on the stack and not scanned as a top-level file yet.
+bool src_find_include_file(std::string &name, bool quoted);
+// Looks a file up along the include directories only.
+bool src_find_on_include_path(std::string &path);
+// Resolves the file name of a line marker.
+void src_resolve_marker_path(std::string &path);
+// Reads a line marker after its '#': 1, or -1 at the end of the input.
+int src_read_line_marker();
+
+// Line callback of "-D@file".
+void opt_read_name_pair_line(FILE *stream);
+// One "-D" definition; links name2 to name1 for "name1=name2".
+bool opt_add_name_pair(const char *text);
+
+// Prints "%s%s(%u): %s: " with the current file and line and the word.
+void src_print_position_prefix(const char *word);
+
+// Run state of the reader: empty stack, no current context or path.
+void source_reset_state();
+// Closes and frees every context still on the stack and define_texts.
+void source_free_state();
