@@ -10,6 +10,7 @@
 
 struct TypeEntry;
 struct TypeDefinition;
+struct DListNode;
 
 // Output selectors: an operation that takes one writes only to that output.
 constexpr int OUT_TEXT = 1;   // main text list (list_stream)
@@ -20,6 +21,15 @@ constexpr int OUT_RTF = 4;    // RTF calltree topic (rtf_stream)
 extern uint32_t xref_counter;
 // Number of type references written to the text list (0 at the run reset).
 extern uint32_t xref_shown_count;
+
+// The ancestor path: the entries from the root to the node being written
+// (nodes of core/tree.h); empty between roots.
+extern DListNode *ancestor_path_head;
+extern DListNode *ancestor_path_tail;
+// Frees every node of the ancestor path and empties it.
+void ancestor_path_clear();
+// Removes the tail node of the ancestor path (the previous node becomes the tail).
+void ancestor_path_drop_tail();
 
 // Writes the hierarchy of one root (its title before the first root of a run).
 void stree_write_hierarchy(TypeEntry *root);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct TypeEntry;
+struct DListNode;
 
 void stree_write_list_summary(TypeEntry **array);
 void stree_write_call_statistics(TypeEntry **array);
@@ -22,3 +23,7 @@ void stree_write_tags_file(TypeEntry **array);
 // The alias lines of array[index] (later entries sharing its definition),
 // indented by indent blanks; then marks the definition counted.
 void stree_write_aliases(uint32_t index, TypeEntry **array, unsigned indent);
+// True when no node from the given one on (following next when forward,
+// previous otherwise) holds an entry sharing the entry's definition; true for
+// a null node.
+bool dlist_lacks_definition(const TypeEntry *entry, const DListNode *node, bool forward);
