@@ -1,0 +1,36 @@
+// The option list and the source list written beside an analysis database.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/dbf.h"
+#include "core/messages.h"
+#include "core/options.h"
+#include "core/strlist.h"
+#include "core/utils.h"
+
+namespace {
+
+void write_list(const char *default_name, const char *suffix, StringNode *list, const char *format)
+{
+    char path[260];
+    dbf_table_path(path, default_name, suffix);
+    FILE *stream = std::fopen(path, "w");
+    if (!stream) {
+        probe_file(path, true);
+        msg_printf("error opening %s: %s\n", path, std::strerror(errno));
+        return;
+    }
+    for (StringNode *node = list; node; node = node->next)
+        checked_fprintf(stream, format, node->text ? node->text : "");
+    std::fclose(stream);
+}
+
+}  // namespace
+
+void dbf_write_argument_lists(const char *option_default, const char *option_suffix,
+                              const char *source_default, const char *source_suffix)
+{
+    write_list(option_default, option_suffix, option_list, "-%s\n");
+    write_list(source_default, source_suffix, file_argument_list, "%s\n");
+}
