@@ -1,0 +1,824 @@
+// The data-type model: type table, name table and every operation that
+// creates, finds, links or merges their records.
+#include "stree/model.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+#include "core/files.h"
+#include "core/messages.h"
+#include "core/poll.h"
+#include "core/scanner.h"
+#include "core/settings.h"
+#include "core/source.h"
+#include "core/utils.h"
+
+TypeEntry *type_table[MODEL_BUCKETS];
+uint32_t type_entry_count;
+NameEntry *name_table[MODEL_BUCKETS];
+std::vector<std::string> pending_base_names;
+uint32_t multiple_defined_count;
+const char *placeholder_name = "<possible error?>";
+const char *user_defined_dir = "user defined name";
+uint32_t noname_number;
+
+namespace {
+
+// The record of the current path text, remembered for the path it was
+// found for (records live for the whole run).
+std::string stamp_path;
+FileRecord *stamp_file;
+bool stamp_valid;
+
+bool cplusplus_mode()
+{
+    return (option_word_a & OPT_CPLUSPLUS) != 0;
+}
+
+bool starts_with(const char *text, const char *prefix)
+{
+    return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+bool ends_with(const std::string &text, char c)
+{
+    return !text.empty() && text.back() == c;
+}
+
+// Every "* *" becomes "**" until none is left.
+std::string collapse_star_blanks(const char *name)
+{
+    std::string text = name ? name : "";
+    size_t pos;
+    while ((pos = text.find("* *")) != std::string::npos)
+        text.erase(pos + 1, 1);
+    return text;
+}
+
+FileRecord *current_file_record()
+{
+    if (!stamp_valid || stamp_path != src_current_path) {
+        stamp_file = file_find_or_add(src_current_path.c_str());
+        stamp_path = src_current_path;
+        stamp_valid = true;
+    }
+    return stamp_file;
+}
+
+uint32_t current_line()
+{
+    return src_current ? src_current->line : 0;
+}
+
+std::string last_word(const char *text)
+{
+    const char *blank = strrchr(text, ' ');
+    return blank ? std::string(blank + 1) : std::string(text);
+}
+
+void free_definition(TypeDefinition *d)
+{
+    for (TypeMember *m = d->members, *n; m; m = n) {
+        n = m->next;
+        free(m);
+    }
+    for (TypeUserNode *u = d->users, *n; u; u = n) {
+        n = u->next;
+        free(u);
+    }
+    for (BaseClassNode *b = d->bases, *n; b; b = n) {
+        n = b->next;
+        free(b);
+    }
+    for (DerivedClassNode *x = d->derived, *n; x; x = n) {
+        n = x->next;
+        free(x);
+    }
+    free(d);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- run state
+
+void model_reset_state()
+{
+    for (auto &head : type_table)
+        head = nullptr;
+    for (auto &head : name_table)
+        head = nullptr;
+    type_entry_count = 0;
+    multiple_defined_count = 0;
+    noname_number = 0;
+    pending_base_names.clear();
+    placeholder_name = "<possible error?>";
+    user_defined_dir = "user defined name";
+    stamp_path.clear();
+    stamp_file = nullptr;
+    stamp_valid = false;
+}
+
+void model_free_state()
+{
+    // A definition is shared by several entries: free each one once.
+    std::unordered_set<TypeDefinition *> freed;
+    for (auto &head : type_table) {
+        for (TypeEntry *e = head, *next; e; e = next) {
+            poll_gui_events();
+            next = e->next;
+            if (e->definition && freed.insert(e->definition).second)
+                free_definition(e->definition);
+            for (DefinitionPlace *p = e->places, *n; p; p = n) {
+                n = p->next;
+                free(p);
+            }
+            free(e->name);
+            free(e->plain_name_stripped);
+            free(e->stripped_name);
+            free(e);
+        }
+        head = nullptr;
+    }
+    for (auto &head : name_table) {
+        poll_gui_events();
+        for (NameEntry *n = head, *next; n; n = next) {
+            next = n->next;
+            free(n->text);
+            free(n);
+        }
+        head = nullptr;
+    }
+    type_entry_count = 0;
+    pending_base_names.clear();
+    pending_base_names.shrink_to_fit();
+    stamp_path.clear();
+    stamp_file = nullptr;
+    stamp_valid = false;
+}
+
+// ---------------------------------------------------------------- type table
+
+uint32_t stree_classify_keyword(const char *text, bool prefix_form)
+{
+    if (!text)
+        return TYPE_UNRESOLVED;
+    if (prefix_form) {
+        if (strncmp(text, "struct ", 7) == 0)
+            return TYPE_STRUCT;
+        if (strncmp(text, "union ", 6) == 0)
+            return TYPE_UNION;
+        if (strncmp(text, "enum ", 5) == 0)
+            return TYPE_ENUM;
+        if (strncmp(text, "class ", 6) == 0)
+            return TYPE_CLASS;
+        if (strncmp(text, "interface ", 10) == 0)
+            return TYPE_INTERFACE;
+        return TYPE_UNRESOLVED;
+    }
+    if (strcmp(text, "struct") == 0)
+        return TYPE_STRUCT;
+    if (strcmp(text, "union") == 0)
+        return TYPE_UNION;
+    if (strcmp(text, "enum") == 0)
+        return TYPE_ENUM;
+    if (strcmp(text, "class") == 0)
+        return TYPE_CLASS;
+    if (strcmp(text, "interface") == 0)
+        return TYPE_INTERFACE;
+    return TYPE_UNRESOLVED;
+}
+
+TypeEntry *stree_find_type_in_chain(const char *name, TypeEntry *chain)
+{
+    poll_gui_events();
+    for (TypeEntry *e = chain; e; e = e->next)
+        if (strcmp(e->name, name) == 0)
+            return e;
+    return nullptr;
+}
+
+TypeEntry *stree_find_type(const char *name)
+{
+    if (!name)
+        return nullptr;
+    return stree_find_type_in_chain(name, type_table[hash_name(name)]);
+}
+
+TypeEntry *stree_alloc_type_entry(TypeEntry **head)
+{
+    auto *e = static_cast<TypeEntry *>(mem_calloc(sizeof(TypeEntry)));
+    if (head) {
+        TypeEntry **link = head;
+        while (*link)
+            link = &(*link)->next;
+        *link = e;
+    }
+    ++type_entry_count;
+    return e;
+}
+
+void stree_stamp_definition(TypeDefinition *definition)
+{
+    if (!definition)
+        return;
+    definition->file = current_file_record();
+    definition->line = current_line();
+}
+
+void stree_stamp_entry(TypeEntry *entry)
+{
+    if (!entry)
+        return;
+    entry->file = current_file_record();
+    entry->line = current_line();
+}
+
+TypeEntry *stree_new_type(const char *name, uint32_t kind)
+{
+    TypeEntry *e = stree_alloc_type_entry(&type_table[hash_name(name)]);
+    e->name = mem_strdup(name);
+    auto *d = static_cast<TypeDefinition *>(mem_calloc(sizeof(TypeDefinition)));
+    d->kind = kind == TYPE_UNRESOLVED ? stree_classify_keyword(name, true) : kind;
+    d->t_lines = 1;
+    d->used = 0;
+    d->share_count = 1;
+    e->definition = d;
+    stree_stamp_definition(d);
+    stree_stamp_entry(e);
+    return e;
+}
+
+TypeEntry *stree_intern_unqualified(const char *name, uint32_t kind)
+{
+    std::string text = name;
+    while (!text.empty() && (text.back() == '*' || text.back() == '&' || text.back() == ' '))
+        text.pop_back();
+    str_trim_collapse(text);
+    if (text == name)
+        return nullptr;
+    return stree_intern_type(text.c_str(), kind);
+}
+
+TypeEntry *stree_intern_type(const char *name, uint32_t kind)
+{
+    bool force = (kind & TYPE_FORCE_NEW) != 0;
+    kind &= ~TYPE_FORCE_NEW;
+    std::string text = collapse_star_blanks(name);
+    if (text.empty())
+        text = placeholder_name;
+    unsigned bucket = hash_name(text.c_str());
+    TypeEntry *e = nullptr;
+    if (type_table[bucket] && !force) {
+        e = stree_find_type_in_chain(text.c_str(), type_table[bucket]);
+        if (e)
+            e->definition->kind |= kind;
+    }
+    if (!e)
+        e = stree_new_type(text.c_str(), kind);
+    if (stree_is_qualifier_name(text.c_str()))
+        stree_intern_unqualified(text.c_str(), kind);
+    return e;
+}
+
+TypeEntry *stree_new_type_alias(const char *name, TypeEntry *target)
+{
+    TypeEntry *e = stree_alloc_type_entry(&type_table[hash_name(name)]);
+    e->name = mem_strdup(name);
+    e->status = TYPE_TYPEDEF;
+    e->definition = target->definition;
+    e->definition->kind |= stree_classify_keyword(name, true);
+    e->definition->share_count++;
+    stree_stamp_entry(e);
+    return e;
+}
+
+TypeEntry *stree_intern_type_alias(const char *name, TypeEntry *target)
+{
+    if (!target)
+        return nullptr;
+    std::string text = collapse_star_blanks(name);
+    if (text.empty())
+        text = placeholder_name;
+    TypeEntry *found = stree_find_type(text.c_str());
+    if (!found)
+        return stree_new_type_alias(text.c_str(), target);
+    if (!found->definition->members)
+        stree_merge_definition(found, target);
+    return found;
+}
+
+void stree_merge_definition(TypeEntry *entry, TypeEntry *target)
+{
+    if (!entry || !target)
+        return;
+    TypeDefinition *d = entry->definition;
+    TypeDefinition *t = target->definition;
+    if (!d || !t || d == t || d->members)
+        return;
+
+    // The first entry in table order that shares d.
+    unsigned first_bucket = 0;
+    TypeEntry *first = nullptr;
+    for (unsigned b = 0; b < MODEL_BUCKETS && !first; ++b) {
+        for (TypeEntry *e = type_table[b]; e; e = e->next) {
+            poll_gui_events();
+            if (e == target || e->definition != d)
+                continue;
+            first = e;
+            first_bucket = b;
+            break;
+        }
+    }
+    if (!first)
+        return;
+
+    for (TypeUserNode *u = d->users, *n; u; u = n) {
+        n = u->next;
+        stree_add_type_user(target, u->user);
+        free(u);
+    }
+    d->users = nullptr;
+
+    for (unsigned b = first_bucket; b < MODEL_BUCKETS; ++b) {
+        for (TypeEntry *e = type_table[b]; e; e = e->next) {
+            poll_gui_events();
+            if (e == first || e == target || e->definition != d)
+                continue;
+            e->definition = t;
+            t->share_count++;
+            if (!e->typedef_name) {
+                e->file = t->file;
+                e->line = t->line;
+            }
+        }
+    }
+    t->used |= d->used;
+    first->definition = t;
+    t->share_count++;
+    first->file = t->file;
+    first->line = t->line;
+    free_definition(d);
+}
+
+TypeEntry *stree_add_plain_name_alias(const char *name, TypeEntry *target, uint32_t kind)
+{
+    std::string text = collapse_star_blanks(name);
+    if (text.empty() || ends_with(text, '*') || !target)
+        return nullptr;
+    std::string word = stree_base_word(text.c_str());
+    TypeEntry *plain = stree_find_type(word.c_str());
+    if (!plain) {
+        plain = stree_intern_type_alias(word.c_str(), target);
+        plain->line = target->line;
+        plain->status &= ~TYPE_TYPEDEF;
+    }
+    TypeEntry *tagged = nullptr;
+    if (kind & (TYPE_STRUCT | TYPE_UNION | TYPE_ENUM | TYPE_CLASS | TYPE_INTERFACE)) {
+        const char *keyword = "class";
+        if (kind & TYPE_STRUCT)
+            keyword = "struct";
+        else if (kind & TYPE_UNION)
+            keyword = "union";
+        else if (kind & TYPE_ENUM)
+            keyword = "enum";
+        else if (kind & TYPE_INTERFACE)
+            keyword = "interface";
+        std::string spelling = std::string(keyword) + " " + word;
+        tagged = stree_find_type(spelling.c_str());
+        if (!tagged) {
+            tagged = stree_intern_type_alias(spelling.c_str(), target);
+            tagged->line = target->line;
+        }
+    }
+    if (plain == target && tagged)
+        return tagged;
+    return plain;
+}
+
+// ---------------------------------------------------------------- members
+
+void stree_add_type_user(TypeEntry *member_type, TypeEntry *user)
+{
+    if (!member_type || !user || !member_type->definition)
+        return;
+    TypeDefinition *d = member_type->definition;
+    for (TypeUserNode *u = d->users; u; u = u->next)
+        if (u->user == user)
+            return;
+    auto *node = static_cast<TypeUserNode *>(mem_calloc(sizeof(TypeUserNode)));
+    node->user = user;
+    if (!d->users || strcmp(user->name, d->users->user->name) <= 0) {
+        node->next = d->users;
+        d->users = node;
+        return;
+    }
+    TypeUserNode *at = d->users;
+    while (at->next && strcmp(at->next->user->name, user->name) <= 0)
+        at = at->next;
+    node->next = at->next;
+    at->next = node;
+}
+
+TypeMember *stree_add_member(const char *type_text, const char *member_name, TypeEntry *owner,
+                             uint32_t access, uint32_t param_count)
+{
+    if (!owner || !owner->definition)
+        return nullptr;
+    if (!member_name)
+        member_name = "";
+    auto *m = static_cast<TypeMember *>(mem_calloc(sizeof(TypeMember)));
+    TypeMember **link = &owner->definition->members;
+    while (*link)
+        link = &(*link)->next;
+    *link = m;
+
+    std::string type = type_text ? type_text : "";
+    if (type == "virtual" && member_name[0] == '~') {
+        type = "virtual [C++ destructor]";
+    } else if ((type.empty() || type == "virtual") && strchr(member_name, '(') &&
+               strchr(owner->name, ' ')) {
+        const char *fn = member_name[0] == '~' ? member_name + 1 : member_name;
+        std::string function(fn, strchr(fn, '(') - fn);
+        if (function == last_word(owner->name))
+            type = type.empty() ? std::string(owner->name) : "virtual " + std::string(owner->name);
+    }
+
+    m->name = nametab_intern_text(member_name);
+    m->line = current_line();
+    m->access = access;
+    m->param_count = param_count;
+
+    TypeEntry *t = stree_intern_type(type.c_str(), TYPE_UNRESOLVED);
+    if (strcmp(t->name, placeholder_name) == 0 && type.empty()) {
+        if (warning_mask & 8)
+            msg_warning("identifier '%s' in '%s' lacks type or storage class\n", member_name,
+                        owner->name);
+        t = stree_intern_type("int", TYPE_UNRESOLVED);
+    }
+    m->member_type = t;
+    t->definition->used = 1;
+    stree_add_type_user(t, owner);
+    return m;
+}
+
+TypeMember *stree_find_or_add_member(const char *type_text, const char *member_name,
+                                     TypeEntry *owner, uint32_t access, uint32_t param_count)
+{
+    if (!owner || !owner->definition)
+        return nullptr;
+    const char *type = type_text ? type_text : "";
+    for (TypeMember *m = owner->definition->members; m; m = m->next)
+        if (m->member_type && strcmp(m->member_type->name, type) == 0)
+            return m;
+    return stree_add_member(type_text, member_name, owner, access, param_count);
+}
+
+// ---------------------------------------------------------------- bases
+
+void stree_resolve_base_classes(TypeEntry *owner)
+{
+    std::vector<std::string> texts;
+    texts.swap(pending_base_names);
+    if (!owner)
+        return;
+    for (const std::string &text : texts) {
+        // "access words, blank, base name"; a base written without access
+        // word keeps an empty access text.
+        size_t blank = text.rfind(' ');
+        std::string access = blank == std::string::npos ? "" : text.substr(0, blank);
+        std::string base = blank == std::string::npos ? text : text.substr(blank + 1);
+        if (base.empty())
+            continue;
+        static const char *const spellings[] = {"class ", "struct ", "interface ", ""};
+        std::string chosen;
+        for (const char *prefix : spellings) {
+            std::string candidate = prefix + base;
+            if (stree_find_type(candidate.c_str())) {
+                chosen = candidate;
+                break;
+            }
+        }
+        if (chosen.empty())
+            chosen = "class " + base;
+        stree_add_base_class(owner, chosen.c_str(), access.c_str());
+    }
+}
+
+BaseClassNode *stree_add_base_class(TypeEntry *owner, const char *base_name, const char *access)
+{
+    if (!owner || !owner->definition || !base_name)
+        return nullptr;
+    if (stree_is_qualifier_name(base_name) || stree_is_pointer_or_pseudo_name(base_name))
+        return nullptr;
+    BaseClassNode **link = &owner->definition->bases;
+    for (; *link; link = &(*link)->next)
+        if (strcmp((*link)->base->name, base_name) == 0)
+            return *link;
+    auto *node = static_cast<BaseClassNode *>(mem_calloc(sizeof(BaseClassNode)));
+    // An empty access text is stored as it is (not as the placeholder).
+    node->access = access && *access ? nametab_intern_text(access) : "";
+    uint32_t kind = stree_classify_keyword(base_name, true);
+    if (kind == TYPE_UNRESOLVED)
+        kind = TYPE_CLASS;
+    node->base = stree_intern_type(base_name, kind);
+    *link = node;
+    return node;
+}
+
+DerivedClassNode *stree_add_derived_class(TypeEntry *base, TypeEntry *derived)
+{
+    if (!base || !base->definition || !derived)
+        return nullptr;
+    if (stree_is_qualifier_name(derived->name) || stree_is_pointer_or_pseudo_name(derived->name))
+        return nullptr;
+    DerivedClassNode **link = &base->definition->derived;
+    for (; *link; link = &(*link)->next)
+        if ((*link)->entry == derived)
+            return *link;
+    auto *node = static_cast<DerivedClassNode *>(mem_calloc(sizeof(DerivedClassNode)));
+    node->entry = derived;
+    *link = node;
+    return node;
+}
+
+void stree_fill_derived_lists(TypeEntry **sorted, uint32_t count)
+{
+    if (!sorted)
+        return;
+    for (uint32_t i = 0; i < count; ++i) {
+        TypeEntry *e = sorted[i];
+        if (!e || !e->definition || !(e->definition->kind & (TYPE_STRUCT | TYPE_CLASS)))
+            continue;
+        poll_gui_events();
+        for (BaseClassNode *b = e->definition->bases; b; b = b->next)
+            stree_add_derived_class(b->base, e);
+    }
+}
+
+// ---------------------------------------------------------------- name table
+
+NameEntry *nametab_append_node(NameEntry **head)
+{
+    auto *n = static_cast<NameEntry *>(mem_calloc(sizeof(NameEntry)));
+    if (head) {
+        NameEntry **link = head;
+        while (*link)
+            link = &(*link)->next;
+        *link = n;
+    }
+    return n;
+}
+
+NameEntry *nametab_create_entry(const char *text, NameEntry **head)
+{
+    NameEntry *n = nametab_append_node(head);
+    n->text = mem_strdup(text);
+    return n;
+}
+
+NameEntry *nametab_find(const char *text, NameEntry *chain)
+{
+    for (NameEntry *n = chain; n; n = n->next)
+        if (strcmp(n->text, text) == 0)
+            return n;
+    return nullptr;
+}
+
+NameEntry *nametab_intern(const char *text)
+{
+    if (!text || !*text)
+        text = placeholder_name;
+    NameEntry **head = &name_table[hash_name(text)];
+    NameEntry *n = nametab_find(text, *head);
+    return n ? n : nametab_create_entry(text, head);
+}
+
+const char *nametab_intern_text(const char *text)
+{
+    return nametab_intern(text)->text;
+}
+
+// ---------------------------------------------------------------- places
+
+bool stree_add_definition_place(TypeEntry *entry, FileRecord *file)
+{
+    uint32_t line = current_line();
+    DefinitionPlace **link = &entry->places;
+    for (; *link; link = &(*link)->next)
+        if ((*link)->file == file && (*link)->line == line)
+            return true;
+    auto *p = static_cast<DefinitionPlace *>(mem_calloc(sizeof(DefinitionPlace)));
+    p->file = file;
+    p->line = line;
+    *link = p;
+    return false;
+}
+
+void stree_note_redefinition(TypeEntry *entry, const char *display_name)
+{
+    if (!entry || !entry->definition)
+        return;
+    TypeDefinition *d = entry->definition;
+    FileRecord *file = current_file_record();
+    if (file == d->file && current_line() == d->line)
+        return;
+    if (stree_add_definition_place(entry, file))
+        return;
+    if (warning_mask & 1)
+        msg_warning("data type '%s' redefinition, first definition in <%s%s, %u>\n",
+                    display_name ? display_name : entry->name,
+                    d->file && d->file->dir ? d->file->dir : "",
+                    d->file && d->file->name ? d->file->name : "", d->line);
+    if (!(entry->status & STATUS_MULTIPLE)) {
+        entry->status |= STATUS_MULTIPLE;
+        ++multiple_defined_count;
+    }
+    entry->mcnt = entry->mcnt == 0 ? 2 : entry->mcnt + 1;
+    if (src_current && src_current->file)
+        src_current->file->multi_defs++;
+}
+
+// ---------------------------------------------------------------- name tests
+
+bool stree_is_qualifier_name(const char *text)
+{
+    if (!text)
+        return false;
+    if (!strcmp(text, "static") || !strcmp(text, "const") || !strcmp(text, "inline") ||
+        !strcmp(text, "[enum]"))
+        return true;
+    if (starts_with(text, "static ") || starts_with(text, "const ") || starts_with(text, "inline "))
+        return true;
+    if (strstr(text, " static ") || strstr(text, " const ") || strstr(text, " inline "))
+        return true;
+    if (cplusplus_mode()) {
+        if (!strcmp(text, "[C++ constructor]") || !strcmp(text, "[C++ destructor]") ||
+            !strcmp(text, "[C++ operator]") || !strcmp(text, "[C++ friend]") ||
+            !strcmp(text, "virtual") || !strcmp(text, "friend"))
+            return true;
+        if (starts_with(text, "virtual ") || starts_with(text, "friend "))
+            return true;
+        if (strstr(text, " virtual ") || strstr(text, " friend "))
+            return true;
+    }
+    return false;
+}
+
+bool stree_is_pointer_or_pseudo_name(const char *text)
+{
+    if (!text)
+        return false;
+    if (!strcmp(text, "static ") || !strcmp(text, "const ") || !strcmp(text, "inline ") ||
+        !strcmp(text, "[enum]"))
+        return true;
+    if (strchr(text, '*') || strchr(text, '&'))
+        return true;
+    if (cplusplus_mode()) {
+        if (!strcmp(text, "[C++ constructor]") || !strcmp(text, "[C++ destructor]") ||
+            !strcmp(text, "[C++ operator]") || !strcmp(text, "[C++ friend]") ||
+            !strcmp(text, "virtual ") || !strcmp(text, "friend "))
+            return true;
+    }
+    return false;
+}
+
+bool stree_is_ctor_dtor_name(const char *text)
+{
+    if (!text || !strstr(text, "::"))
+        return false;
+    std::string t = text;
+    size_t paren = t.find("()");
+    if (paren != std::string::npos)
+        t.resize(paren);
+    size_t segment_start = 0;
+    size_t pos = 0;
+    while ((pos = t.find("::", pos)) != std::string::npos) {
+        std::string segment = t.substr(segment_start, pos - segment_start);
+        size_t rest_start = pos + 2;
+        if (rest_start < t.size() && t[rest_start] == '~')
+            ++rest_start;
+        if (!segment.empty() && segment == t.substr(rest_start))
+            return true;
+        pos += 2;
+        segment_start = pos;
+    }
+    return false;
+}
+
+const char *stree_base_word(const char *name)
+{
+    static std::string buffer;
+    if (!name) {
+        buffer.clear();
+        return buffer.c_str();
+    }
+    const char *lt = strchr(name, '<');
+    if (!lt) {
+        buffer = last_word(name);
+        return buffer.c_str();
+    }
+    const char *blank = nullptr;
+    for (const char *p = name; p < lt; ++p)
+        if (*p == ' ')
+            blank = p;
+    if (!blank)
+        buffer = name;
+    else
+        buffer.assign(blank + 1, lt);
+    return buffer.c_str();
+}
+
+char *stree_strip_qualifiers(char *text)
+{
+    if (!text)
+        return nullptr;
+    size_t before = strlen(text);
+    static const char *const qualifiers[] = {"static ", "const ", "virtual ", "friend ", "inline "};
+    const char *p = text;
+    for (bool again = true; again;) {
+        again = false;
+        for (const char *q : qualifiers) {
+            if (starts_with(p, q)) {
+                p += strlen(q);
+                again = true;
+            }
+        }
+    }
+    size_t len = strlen(p);
+    memmove(text, p, len + 1);
+    while (len > 0 && (text[len - 1] == '&' || text[len - 1] == '*' || text[len - 1] == ' '))
+        text[--len] = '\0';
+    str_trim_collapse(text);
+    return strlen(text) == before ? nullptr : text;
+}
+
+void stree_set_name_kinds(TypeEntry *entry)
+{
+    if (!entry || !entry->name)
+        return;
+    static const struct {
+        const char *word;
+        uint8_t code;
+    } kinds[] = {{"class ", NAME_KIND_CLASS},
+                 {"struct ", NAME_KIND_STRUCT},
+                 {"union ", NAME_KIND_UNION},
+                 {"enum ", NAME_KIND_ENUM},
+                 {"interface ", NAME_KIND_INTERFACE}};
+    entry->prefix_kind = 0;
+    entry->contained_kind = 0;
+    for (const auto &k : kinds)
+        if (starts_with(entry->name, k.word)) {
+            entry->prefix_kind = k.code;
+            break;
+        }
+    for (const auto &k : kinds)
+        if (strstr(entry->name, k.word)) {
+            entry->contained_kind = k.code;
+            break;
+        }
+}
+
+// ---------------------------------------------------------------- seams
+
+void engine_link_names(const char *name1, const char *name2)
+{
+    if (!name1 || !name2)
+        return;
+    TypeEntry *first = stree_intern_type(name1, TYPE_UNRESOLVED);
+    TypeEntry *alias = stree_intern_type_alias(name2, first);
+    if (!alias || !alias->definition)
+        return;
+    TypeDefinition *d = alias->definition;
+    stamp_valid = false;
+    if (d->file) {
+        free(d->file->dir);
+        d->file->dir = mem_strdup(user_defined_dir);
+    }
+    d->line = 0;
+}
+
+TypeEntry *engine_find_definition_at(const char *line_text, unsigned column, std::string &place,
+                                     uint32_t &line)
+{
+    if (!line_text)
+        return nullptr;
+    std::string word;
+    scan_word_at(line_text, column, word);
+    if (word.empty())
+        return nullptr;
+    TypeEntry *e = stree_find_type(word.c_str());
+    if (!e && !cplusplus_mode()) {
+        for (const char *prefix : {"struct ", "union ", "enum "}) {
+            e = stree_find_type((prefix + word).c_str());
+            if (e)
+                break;
+        }
+    }
+    if (!e)
+        return nullptr;
+    place = std::string(e->file && e->file->dir ? e->file->dir : "") +
+            (e->file && e->file->name ? e->file->name : "");
+    line = e->line;
+    return e;
+}
