@@ -93,6 +93,6 @@ const char *frame_product_title();
 const char *frame_maker_notice();
 
 // Run state: the two streams set to null at a run's start; at its end any
-// stream still open is closed.
+// stream still open is closed (whoever closes one earlier sets it to null).
 void pageframe_reset_state();
 void pageframe_free_state();

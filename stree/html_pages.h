@@ -44,6 +44,11 @@ bool html_open_page_streams();
 // Closes every HTML page stream that is open (the calltree page included).
 void html_close_page_streams();
 
+// The anchor number of a file on the files page: its number when the page
+// lists it (not the pseudo file, and item_count or html_linked set), else 0
+// (the top of the page). Links to "#f..." use it so that none dangles.
+uint32_t html_file_anchor_number(const FileRecord *file);
+
 // The "Go to" links below the heading of every report page.
 void html_write_goto_links(FILE *stream);
 // The names page (html_names_stream). array is sorted_types

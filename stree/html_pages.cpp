@@ -1,0 +1,684 @@
+// HTML and RTF pages of the structure tree.
+#include "stree/html_pages.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/files.h"
+#include "core/messages.h"
+#include "core/pageframe.h"
+#include "core/poll.h"
+#include "core/settings.h"
+#include "core/utils.h"
+#include "stree/hierarchy.h"
+#include "stree/model.h"
+#include "stree/reports.h"
+
+std::string html_calltree_page;
+std::string html_names_page;
+std::string html_files_page;
+std::string html_xref_page;
+std::string html_stat_page;
+std::string html_class_page;
+std::string html_metrics_page;
+
+FILE *html_names_stream = nullptr;
+FILE *html_files_stream = nullptr;
+FILE *html_xref_stream = nullptr;
+FILE *html_stat_stream = nullptr;
+FILE *html_class_stream = nullptr;
+FILE *html_metrics_stream = nullptr;
+
+namespace {
+
+std::string lower_case(std::string text)
+{
+    for (char &c : text)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool class_tree_on()
+{
+    return (option_word_a & OPT_CLASS_GRAPH) != 0;
+}
+
+bool cplusplus_on()
+{
+    return (option_word_a & OPT_CPLUSPLUS) != 0;
+}
+
+// Letter sections: 'A' .. 'Z', then 0 for "others".
+bool in_section(const char *name, char section)
+{
+    unsigned char c = static_cast<unsigned char>(name ? name[0] : 0);
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (section == 0)
+        return !letter;
+    return letter && toupper(c) == section;
+}
+
+const char *const kSections = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr int kSectionCount = 27;   // 26 letters and "others"
+
+char section_at(int i)
+{
+    return i < 26 ? kSections[i] : 0;
+}
+
+void write_section_head(FILE *stream, char section)
+{
+    if (section)
+        checked_fprintf(stream,
+                        "<HR>\n<TABLE WIDTH=\"100%%\"><TR><TH BGCOLOR=\"paleturquoise\"><A NAME=\"%c\">"
+                        "</A><B><FONT SIZE=5>%c</FONT></B></TH></TR></TABLE>\n<PRE>\n",
+                        section, section);
+    else
+        checked_fputs("<HR>\n<TABLE WIDTH=\"100%\"><TR><TH BGCOLOR=\"paleturquoise\"><A NAME=\"others\">"
+                      "</A><B><FONT SIZE=5>others</FONT></B></TH></TR></TABLE>\n<PRE>\n",
+                      stream);
+}
+
+bool is_placeholder(const TypeEntry *entry)
+{
+    return !entry->name || (placeholder_name && strcmp(entry->name, placeholder_name) == 0);
+}
+
+bool is_pseudo_file(const FileRecord *file)
+{
+    return file->dir && strcmp(file->dir, FILE_PSEUDO_DIR) == 0;
+}
+
+uint32_t xref_of(const TypeEntry *entry)
+{
+    return entry->definition ? entry->definition->xref_number : 0;
+}
+
+uint32_t source_line_target(uint32_t line)
+{
+    return line > 3 ? line - 3 : line;
+}
+
+// A type shown in a file's block: its definition lies in the file and has
+// members, or is an enum, class or interface with a parsed body.
+bool listed_in_file(const TypeEntry *entry, const FileRecord *file)
+{
+    const TypeDefinition *d = entry->definition;
+    if (!d || d->file != file || is_placeholder(entry))
+        return false;
+    return d->members || ((d->kind & 0xE0) && (d->kind & TYPE_HAS_BODY));
+}
+
+void sort_by_name(TypeEntry **array)
+{
+    if (array && type_entry_count > 1)
+        qsort(array, type_entry_count, sizeof(TypeEntry *), stree_compare_name_file_line);
+}
+
+// Opens one of the frame files; on failure reports it and returns null.
+FILE *open_frame_file(const std::string &name)
+{
+    FILE *f = html_open_output_file(name.c_str(), "w");
+    if (!f) {
+        std::string path = html_dir.empty() ? name : html_dir + "/" + name;
+        probe_file(path.c_str(), true);
+        msg_printf("\nerror opening output file %s: %s", name.c_str(), strerror(errno));
+    }
+    return f;
+}
+
+// '<A HREF="calltree#n1">name</A>  (<A HREF="xref#x1">1</A>)'
+void write_type_links(FILE *stream, const TypeEntry *entry)
+{
+    uint32_t n = xref_of(entry);
+    std::string name = stree_html_type_name(entry);
+    checked_fprintf(stream, "<A HREF=\"%s#n%u\">%s</A>  (<A HREF=\"%s#x%u\">%u</A>)",
+                    html_escape(html_calltree_page).c_str(), n, name.c_str(),
+                    html_escape(html_xref_page).c_str(), n, n);
+}
+
+} // namespace
+
+uint32_t html_file_anchor_number(const FileRecord *file)
+{
+    if (!file || is_pseudo_file(file))
+        return 0;
+    if (file->item_count != 0 || file->html_linked)
+        return file->number;
+    return 0;
+}
+
+void html_build_page_names()
+{
+    html_prefix = lower_case(html_prefix);
+    html_calltree_page = lower_case(html_prefix + ".HTM");
+    html_names_page = lower_case(html_prefix + "NAMES.HTM");
+    html_files_page = lower_case(html_prefix + "FILES.HTM");
+    html_xref_page = lower_case(html_prefix + "XREF.HTM");
+    html_stat_page = lower_case(html_prefix + "STAT.HTM");
+    html_class_page = lower_case(html_prefix + "CLASS.HTM");
+    html_metrics_page = lower_case(html_prefix + "OOM.HTM");
+}
+
+bool html_open_page_streams()
+{
+    struct Page {
+        const std::string *name;
+        FILE **stream;
+        bool wanted;
+    } pages[] = {
+        {&html_calltree_page, &html_calltree_stream, true},
+        {&html_names_page, &html_names_stream, true},
+        {&html_files_page, &html_files_stream, true},
+        {&html_xref_page, &html_xref_stream, true},
+        {&html_stat_page, &html_stat_stream, true},
+        {&html_class_page, &html_class_stream, class_tree_on()},
+        {&html_metrics_page, &html_metrics_stream, cplusplus_on()},
+    };
+    for (Page &page : pages) {
+        if (!page.wanted)
+            continue;
+        *page.stream = html_open_output_file(page.name->c_str(), "w");
+        if (!*page.stream) {
+            std::string path = html_dir.empty() ? *page.name : html_dir + "/" + *page.name;
+            probe_file(path.c_str(), true);
+            msg_printf("\nerror opening HTML output file %s: %s", page.name->c_str(), strerror(errno));
+            html_close_page_streams();
+            return false;
+        }
+    }
+    return true;
+}
+
+void html_close_page_streams()
+{
+    FILE **streams[] = {&html_calltree_stream, &html_names_stream, &html_files_stream,
+                        &html_xref_stream,     &html_stat_stream,  &html_class_stream,
+                        &html_metrics_stream};
+    for (FILE **s : streams) {
+        if (*s) {
+            fclose(*s);
+            *s = nullptr;
+        }
+    }
+}
+
+void html_write_goto_links(FILE *stream)
+{
+    checked_fprintf(stream, "Go to <A HREF=\"%s#INDEX\">calltree</A><BR>\n",
+                    html_escape(html_calltree_page).c_str());
+    checked_fprintf(stream, "Go to <A HREF=\"%s#INDEX\">name index</A><BR>\n",
+                    html_escape(html_names_page).c_str());
+    checked_fprintf(stream, "Go to <A HREF=\"%s#INDEX\">file index</A><BR>\n",
+                    html_escape(html_files_page).c_str());
+    checked_fprintf(stream, "Go to <A HREF=\"%s#INDEX\">cross reference index</A><BR>\n",
+                    html_escape(html_xref_page).c_str());
+    if (class_tree_on())
+        checked_fprintf(stream, "Go to <A HREF=\"%s#INDEX\">class tree</A><BR>\n",
+                        html_escape(html_class_page).c_str());
+    if (cplusplus_on())
+        checked_fprintf(stream, "Go to <A HREF=\"%s#INDEX\">class metrics</A><BR>\n",
+                        html_escape(html_metrics_page).c_str());
+    checked_fprintf(stream, "Go to <A HREF=\"%s#INDEX\">statistics</A>\n",
+                    html_escape(html_stat_page).c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Names page and index frame
+
+void html_write_names_line(TypeEntry *entry)
+{
+    FILE *s = html_names_stream;
+    if (!s || !entry)
+        return;
+    const TypeDefinition *d = entry->definition;
+    write_type_links(s, entry);
+    stree_write_kind_marker(d, OUT_HTML, s);
+    const FileRecord *file = d ? d->file : nullptr;
+    const char *dir = file && file->dir ? file->dir : "";
+    const char *name = file && file->name ? file->name : "";
+    uint32_t line = d ? d->line : 0;
+    checked_fprintf(s, " &lt;<A HREF=\"%s#f%u\">%s%s</A>, ", html_escape(html_files_page).c_str(),
+                    html_file_anchor_number(file), html_escape(dir).c_str(), html_escape(name).c_str());
+    checked_fprintf(s, "<A HREF=\"\" onClick=\"vsrc('file:%s',%u)\">%u</A>&gt;\n",
+                    html_vsrc_file(dir, name).c_str(), source_line_target(line), line);
+}
+
+void html_write_names_page(TypeEntry **array)
+{
+    FILE *s = html_names_stream;
+    if (!s)
+        return;
+    sort_by_name(array);
+    html_write_page_head(s, "ZEB (TM) HTML names", html_names_page.c_str());
+    html_write_vsrc_script(s);
+    html_write_index_bar(s, "Name");
+    checked_fputs("<HR>\n", s);
+    html_write_goto_links(s);
+    for (int i = 0; i < kSectionCount; ++i) {
+        char section = section_at(i);
+        write_section_head(s, section);
+        for (uint32_t k = 0; array && k < type_entry_count; ++k) {
+            poll_gui_events();
+            TypeEntry *entry = array[k];
+            if (!in_section(entry->name, section) || xref_of(entry) == 0 || is_placeholder(entry))
+                continue;
+            html_write_names_line(entry);
+        }
+        checked_fputs("</PRE>\nBack to <A HREF=\"#INDEX\">index</A>\n", s);
+    }
+    html_write_page_foot(s);
+}
+
+void html_write_index_frame(TypeEntry **array)
+{
+    std::string name = html_prefix + "index.htm";
+    FILE *s = open_frame_file(name);
+    if (!s)
+        return;
+    sort_by_name(array);
+    html_write_doc_comment(s, name.c_str());
+    checked_fprintf(s, "<HTML>\n<HEAD>\n<TITLE>%s (TM) HTML index</TITLE>\n", "ZEB");
+    if (!css_list_sheet.empty())
+        checked_fprintf(s, "<LINK rel=stylesheet type=\"text/css\" href=\"%s\">\n",
+                        html_escape(css_list_sheet).c_str());
+    checked_fputs("</HEAD>\n", s);
+    checked_fputs("<BODY BGCOLOR=\"#ffffff\">\n<BASE TARGET=\"display\">\n", s);
+    checked_fputs("<TABLE WIDTH=\"100%\"><TR><TH BGCOLOR=\"paleturquoise\"><B>Alphabetical index</B>"
+                  "</TH></TR></TABLE>\n<PRE>\n",
+                  s);
+    std::string page = html_escape(html_calltree_page);
+    for (int i = 0; i < kSectionCount; ++i) {
+        char section = section_at(i);
+        for (uint32_t k = 0; array && k < type_entry_count; ++k) {
+            poll_gui_events();
+            TypeEntry *entry = array[k];
+            if (!in_section(entry->name, section) || xref_of(entry) == 0 || is_placeholder(entry))
+                continue;
+            checked_fprintf(s, "<A HREF=\"%s#n%u\">%s</A>\n", page.c_str(), xref_of(entry),
+                            stree_html_type_name(entry).c_str());
+        }
+    }
+    checked_fputs("</PRE>\n</BODY>\n</HTML>\n", s);
+    fclose(s);
+}
+
+// ---------------------------------------------------------------------------
+// Files page
+
+void html_write_file_entry(TypeEntry **array, FileRecord *file)
+{
+    FILE *s = html_files_stream;
+    if (!s || !file)
+        return;
+    const char *dir = file->dir ? file->dir : "";
+    const char *name = file->name ? file->name : "";
+    std::string vsrc = html_vsrc_file(dir, name);
+    checked_fprintf(s,
+                    "<A NAME=\"f%u\"></A><H3>%s%s    <I>[<A HREF=\"\" onClick=\"vsrc('file:%s',0)\">"
+                    "view source</A>]</I></H3>\n",
+                    file->number, html_escape(dir).c_str(), html_escape(name).c_str(), vsrc.c_str());
+    for (uint32_t k = 0; array && k < type_entry_count; ++k) {
+        poll_gui_events();
+        TypeEntry *entry = array[k];
+        if (!listed_in_file(entry, file))
+            continue;
+        const TypeDefinition *d = entry->definition;
+        write_type_links(s, entry);
+        stree_write_kind_marker(d, OUT_HTML, s);
+        checked_fprintf(s, " &lt;<A HREF=\"\" onClick=\"vsrc('file:%s',%u)\">%u</A>&gt;", vsrc.c_str(),
+                        source_line_target(d->line), d->line);
+        checked_fputs("\n", s);
+    }
+    checked_fputs("\n", s);
+}
+
+void html_write_files_page(TypeEntry **array)
+{
+    FILE *s = html_files_stream;
+    if (!s)
+        return;
+    sort_by_name(array);
+    html_write_page_head(s, "ZEB (TM) HTML files", html_files_page.c_str());
+    html_write_vsrc_script(s);
+    html_write_index_bar(s, "File");
+    checked_fputs("<HR>\n", s);
+    html_write_goto_links(s);
+    for (int i = 0; i < kSectionCount; ++i) {
+        char section = section_at(i);
+        write_section_head(s, section);
+        for (FileRecord *file = file_table; file; file = file->next) {
+            poll_gui_events();
+            if (!in_section(file->name, section) || html_file_anchor_number(file) == 0)
+                continue;
+            html_write_file_entry(array, file);
+        }
+        checked_fputs("</PRE>\nBack to <A HREF=\"#INDEX\">index</A>\n", s);
+    }
+    html_write_page_foot(s);
+}
+
+// ---------------------------------------------------------------------------
+// Class metrics page
+
+void html_write_class_metrics_page(TypeEntry **array)
+{
+    FILE *s = html_metrics_stream;
+    if (!s)
+        return;
+    html_write_page_head(s, "ZEB (TM) HTML class metrics", html_metrics_page.c_str());
+    html_write_vsrc_script(s);
+    checked_fputs("<H2>Class Metrics</H2>\n<HR>\n", s);
+    html_write_goto_links(s);
+    checked_fputs("<HR>\n", s);
+    checked_fputs("<H3>Class Specific Metrics</H3>\n", s);
+    checked_fputs("<TABLE>\n", s);
+    static const char *const columns[] = {
+        "CLASS NAME", "MFA", "MAA", "DAM", "OAM", "DOI", "NOC", "NOA", "DAC", "NOM", "NOPrivM", "NOProtM",
+        "CIS", "NOOperM", "NOI", "NOP", "NPM", "NOD", "NAD", "NRA", "NPrivA", "NProtA", "NPA", "CEC"};
+    std::string header = "<TR>";
+    for (const char *c : columns)
+        header += std::string("<TH BGCOLOR=\"paleturquoise\">") + c + "</TH>";
+    header += "</TR>\n";
+    checked_fputs(header.c_str(), s);
+    std::string page = html_escape(html_calltree_page);
+    for (uint32_t k = 0; array && k < type_entry_count; ++k) {
+        poll_gui_events();
+        TypeEntry *entry = array[k];
+        const TypeDefinition *d = entry->definition;
+        if (!d || !(d->kind & TYPE_CLASS) || !entry->name || strncmp(entry->name, "class ", 6) != 0)
+            continue;
+        const ClassMetrics &m = d->class_metrics;
+        checked_fprintf(s, "<TR><TD BGCOLOR=\"paleturquoise\" ALIGN=LEFT><A HREF=\"%s#n%u\">%s</A></TD>",
+                        page.c_str(), d->xref_number, stree_html_type_name(entry).c_str());
+        auto real = [s](double v) {
+            checked_fprintf(s, "<TD BGCOLOR=\"seashell\" ALIGN=RIGHT>%.3f</TD>", v);
+        };
+        auto count = [s](uint32_t v) {
+            checked_fprintf(s, "<TD BGCOLOR=\"seashell\" ALIGN=RIGHT>%lu</TD>", static_cast<unsigned long>(v));
+        };
+        real(m.MFA);
+        real(m.MAA);
+        real(m.DAM);
+        real(m.OAM);
+        count(m.DOI);
+        count(m.NOC);
+        count(m.NOA);
+        count(m.DAC);
+        count(m.NOM);
+        count(m.NPrivM);
+        count(m.NProtM);
+        count(m.CIS);
+        count(m.NOOperM);
+        count(m.NOI);
+        count(m.NOP);
+        real(m.NPM);
+        count(m.NOD);
+        count(m.NAD);
+        count(m.NRA);
+        count(m.NPrivA);
+        count(m.NProtA);
+        count(m.NPA);
+        count(m.CEC);
+        checked_fputs("</TR>\n", s);
+    }
+    checked_fputs("</TABLE>\n", s);
+    html_write_page_foot(s);
+}
+
+// ---------------------------------------------------------------------------
+// Frameset
+
+namespace {
+
+struct NavButton {
+    const char *name;
+    const char *value;
+    int source;
+    const std::string *page;
+};
+
+std::vector<NavButton> nav_buttons()
+{
+    std::vector<NavButton> buttons = {
+        {"CALL", "Calltree", 1, &html_calltree_page},
+        {"XREF", "Cross Reference", 2, &html_xref_page},
+        {"NAME", "Names", 3, &html_names_page},
+        {"FILE", "Files", 4, &html_files_page},
+    };
+    if (class_tree_on())
+        buttons.push_back({"CLASS", "Class Tree", 6, &html_class_page});
+    if (cplusplus_on())
+        buttons.push_back({"METRICS", "Class Metrics", 7, &html_metrics_page});
+    buttons.push_back({"STAT", "Statistics", 5, &html_stat_page});
+    return buttons;
+}
+
+// A page name inside a JavaScript string in single quotes inside an HTML
+// attribute.
+std::string js_page(const std::string &page)
+{
+    std::string js;
+    for (char c : page) {
+        if (c == '\\' || c == '\'')
+            js += '\\';
+        js += c;
+    }
+    return html_escape(js);
+}
+
+// A text written by document.write('...'): a JavaScript string in single
+// quotes whose contents are HTML.
+std::string js_html(const std::string &text)
+{
+    std::string out;
+    for (char c : html_escape(text)) {
+        if (c == '\\' || c == '\'')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+void write_title_head(FILE *s)
+{
+    checked_fprintf(s, "<HTML>\n<HEAD>\n<TITLE>%s</TITLE>\n</HEAD>\n", html_escape_amp(frame_product_title()));
+}
+
+void write_main(const std::string &name)
+{
+    FILE *s = open_frame_file(name);
+    if (!s)
+        return;
+    std::string prefix = js_html(html_prefix);
+    html_write_doc_comment(s, name.c_str());
+    write_title_head(s);
+    checked_fputs("<SCRIPT>\n<!--\nstate=1\nsource=1\n", s);
+    checked_fprintf(s, "document.write('<FRAMESET ROWS=\"*,28\">',\n               '<FRAME SRC=%scont.htm>',\n",
+                    prefix.c_str());
+    checked_fprintf(s,
+                    "               '<FRAME SRC=%snavig.htm SCROLLING=\"NO\" MARGINHEIGHT=\"0\" "
+                    "MARGINWIDTH=\"0\">',\n               '</FRAMESET>')\n// -->\n",
+                    prefix.c_str());
+    checked_fputs("</SCRIPT>\n<NOSCRIPT>\n", s);
+    checked_fputs("<H2>You need a browser which supports <I>JavaScript</I> to view this HTML document!</H2>\n", s);
+    checked_fputs("<H3>If you are using such a browser and you see this message then check if "
+                  "<I>JavaScript</I> is enabled!</H3>\n",
+                  s);
+    std::string plain = html_escape(html_prefix);
+    checked_fprintf(s, "<H3>You can load the %s output with <A HREF=\"%s.htm\">%s.htm</A>.</H3>\n</NOSCRIPT>\n</HTML>\n",
+                    "ZEB", plain.c_str(), plain.c_str());
+    fclose(s);
+}
+
+void write_navig(const std::string &name)
+{
+    FILE *s = open_frame_file(name);
+    if (!s)
+        return;
+    html_write_doc_comment(s, name.c_str());
+    write_title_head(s);
+    checked_fputs("<FORM>\n<CENTER>\n<SCRIPT>\n<!--\n", s);
+    checked_fputs("document.write('<BODY BGCOLOR=\"#ffffff\">')\n", s);
+    std::vector<NavButton> buttons = nav_buttons();
+    checked_fputs("if (parent.state == 1)\n{\n", s);
+    for (const NavButton &b : buttons) {
+        checked_fprintf(s, "  document.write('<INPUT TYPE=\"BUTTON\" NAME=\"%s\" VALUE=\"%s\"')\n", b.name, b.value);
+        checked_fprintf(s,
+                        "  document.write(' onClick=\"parent.source=%d; "
+                        "parent.frames[0].frames[1].location=\\'%s\\'\">')\n",
+                        b.source, js_page(*b.page).c_str());
+    }
+    checked_fputs("  document.write('<INPUT TYPE=\"BUTTON\" NAME=\"HIDE\" VALUE=\"Hide Index\"')\n", s);
+    checked_fputs("  document.write(' onClick=\"parent.state=2; "
+                  "parent.frames[0].location=parent.frames[0].frames[1].location.href; history.go(0)\">')\n",
+                  s);
+    checked_fputs("}\nelse if (parent.state == 2)\n{\n", s);
+    for (const NavButton &b : buttons) {
+        checked_fprintf(s, "  document.write('<INPUT TYPE=\"BUTTON\" NAME=\"%s\" VALUE=\"%s\"')\n", b.name, b.value);
+        checked_fprintf(s, "  document.write(' onClick=\"parent.source=%d; parent.frames[0].location=\\'%s\\'\">')\n",
+                        b.source, js_page(*b.page).c_str());
+    }
+    checked_fputs("  document.write('<INPUT TYPE=\"BUTTON\" NAME=\"SHOW\" VALUE=\"Show Index\"')\n", s);
+    checked_fprintf(s,
+                    "  document.write(' onClick=\"parent.state=1; parent.frames[0].location=\\'%scont.htm\\'; "
+                    "history.go(0)\">')\n",
+                    js_page(html_prefix).c_str());
+    checked_fputs("}\ndocument.write('</BODY>')\n", s);
+    checked_fputs("// -->\n</SCRIPT>\n</CENTER>\n</FORM>\n</HTML>\n", s);
+    fclose(s);
+}
+
+void write_cont(const std::string &name)
+{
+    FILE *s = open_frame_file(name);
+    if (!s)
+        return;
+    html_write_doc_comment(s, name.c_str());
+    checked_fputs("<HTML>\n<SCRIPT>\n<!--\n", s);
+    checked_fputs("if (parent.state == 1)\n{\n", s);
+    bool first = true;
+    std::string prefix = js_html(html_prefix);
+    for (const NavButton &b : nav_buttons()) {
+        checked_fprintf(s, first ? "  if (parent.source == %d)\n" : "  else if (parent.source == %d)\n", b.source);
+        first = false;
+        checked_fprintf(s,
+                        "    document.write('<FRAMESET COLS=\"20%%,80%%\"><FRAME SRC=\"%sindex.htm\" "
+                        "NAME=\"index\"><FRAME SRC=\"%s\" NAME=\"display\"></FRAMESET>')\n",
+                        prefix.c_str(), js_html(*b.page).c_str());
+    }
+    checked_fputs("}\n// -->\n</SCRIPT>\n</HTML>\n", s);
+    fclose(s);
+}
+
+} // namespace
+
+void html_write_frameset()
+{
+    write_main(html_prefix + "main.htm");
+    write_navig(html_prefix + "navig.htm");
+    write_cont(html_prefix + "cont.htm");
+}
+
+// ---------------------------------------------------------------------------
+// RTF
+
+void rtf_write_contents_links()
+{
+    FILE *s = rtf_stream;
+    if (!s)
+        return;
+    checked_fputs("{\\b\\f1\\fs20 {\\uldb Calltree table}{\\v RTFcalltree}\n\\par}", s);
+    checked_fputs("{\\b\\f1\\fs20 {\\uldb File table}{\\v RTFfileindex}\n\\par}", s);
+    checked_fputs("{\\b\\f1\\fs20 {\\uldb Cross reference table}{\\v RTFxrefindex}\n\\par}", s);
+    if (class_tree_on())
+        checked_fputs("{\\b\\f1\\fs20 {\\uldb Class inheritance tree}{\\v RTFclasstree}\n\\par}", s);
+    checked_fputs("{\\b\\f1\\fs20 {\\uldb Statistics}{\\v RTFstatistics}\n\\par}", s);
+}
+
+void rtf_write_file_topic(TypeEntry **array, FileRecord *file)
+{
+    FILE *s = rtf_stream;
+    if (!s || !file)
+        return;
+    const char *name = file->name ? file->name : "";
+    std::string rname = rtf_escape(name);
+    std::string rdir = rtf_escape_unc_path(file->dir ? file->dir : "");
+    checked_fprintf(s, "#{\\footnote %lu}K{\\footnote %s}{\\b %s%s}{\n\\par}",
+                    static_cast<unsigned long>(rtf_file_topic_base + file->number), rname.c_str(), rdir.c_str(),
+                    rname.c_str());
+    for (uint32_t k = 0; array && k < type_entry_count; ++k) {
+        poll_gui_events();
+        TypeEntry *entry = array[k];
+        if (!listed_in_file(entry, file))
+            continue;
+        uint32_t n = xref_of(entry);
+        checked_fprintf(s, "{\\uldb %s}{\\v %u}{  (}{\\uldb %u}{\\v %lu}{) }", rtf_escape(entry->name).c_str(), n, n,
+                        static_cast<unsigned long>(rtf_xref_topic_base + n));
+        stree_write_kind_marker(entry->definition, OUT_RTF, nullptr);
+        checked_fputs("{\n\\par}", s);
+    }
+    checked_fputs("{\n\\par}", s);
+}
+
+void rtf_write_file_index(TypeEntry **array)
+{
+    if (!rtf_stream)
+        return;
+    sort_by_name(array);
+    rtf_begin_file_topic();
+    for (int i = 0; i < kSectionCount; ++i) {
+        char section = section_at(i);
+        for (FileRecord *file = file_table; file; file = file->next) {
+            poll_gui_events();
+            if (!in_section(file->name, section) || is_pseudo_file(file))
+                continue;
+            if (file->item_count == 0 && !file->rtf_linked)
+                continue;
+            rtf_write_file_topic(array, file);
+        }
+    }
+    rtf_end_topic();
+}
+
+void rtf_write_tag_keyword(const char *name)
+{
+    if (!rtf_stream || !name)
+        return;
+    static const char *const prefixes[] = {"class ", "struct ", "interface ", "union ", "enum "};
+    for (const char *p : prefixes) {
+        size_t n = strlen(p);
+        if (strncmp(name, p, n) == 0) {
+            checked_fprintf(rtf_stream, "K{\\footnote %s}", rtf_escape(name + n).c_str());
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+void html_pages_reset_state()
+{
+    html_calltree_page.clear();
+    html_names_page.clear();
+    html_files_page.clear();
+    html_xref_page.clear();
+    html_stat_page.clear();
+    html_class_page.clear();
+    html_metrics_page.clear();
+    html_names_stream = nullptr;
+    html_files_stream = nullptr;
+    html_xref_stream = nullptr;
+    html_stat_stream = nullptr;
+    html_class_stream = nullptr;
+    html_metrics_stream = nullptr;
+}
+
+void html_pages_free_state()
+{
+    html_close_page_streams();
+    html_pages_reset_state();
+}
