@@ -1,0 +1,427 @@
+// File table and include relations.
+#include "core/files.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "core/messages.h"
+#include "core/paths.h"
+#include "core/poll.h"
+#include "core/utils.h"
+
+FileRecord *file_table = nullptr;
+DirectoryStats *directory_stats = nullptr;
+StringList include_dirs = nullptr;
+FileRecord *src_top_file = nullptr;
+FileRecord *src_current_file = nullptr;
+IncludeNode *current_include_node = nullptr;
+uint32_t include_node_counter = 0;
+uint32_t max_include_depth_all = 0;
+
+static IncludeNode *make_node(FileRecord *file, uint32_t number)
+{
+    IncludeNode *node = static_cast<IncludeNode *>(mem_calloc(sizeof(IncludeNode)));
+    node->file = file;
+    node->number = number;
+    return node;
+}
+
+FileRecord *file_find_or_add(const char *path)
+{
+    poll_gui_events();
+    std::string absolute;
+    path_make_absolute(path ? path : "", absolute);
+    size_t slash = absolute.find_last_of("/\\");
+    std::string dir = slash == std::string::npos ? std::string() : absolute.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? absolute : absolute.substr(slash + 1);
+
+    FileRecord **tail = &file_table;
+    for (FileRecord *record = file_table; record; record = record->next) {
+        if (strcasecmp(record->name, name.c_str()) == 0 && strcasecmp(record->dir, dir.c_str()) == 0)
+            return record;
+        tail = &record->next;
+    }
+    FileRecord *record = static_cast<FileRecord *>(mem_calloc(sizeof(FileRecord)));
+    record->name = mem_strdup(name.c_str());
+    record->dir = mem_strdup(dir.c_str());
+    record->tree_node = make_node(record, 0);
+    *tail = record;
+    return record;
+}
+
+FileRecord *file_find_by_name(const char *name)
+{
+    if (!name)
+        return nullptr;
+    for (FileRecord *record = file_table; record; record = record->next)
+        if (strcasecmp(record->name, name) == 0)
+            return record;
+    return nullptr;
+}
+
+void file_sort_and_number(int order)
+{
+    std::vector<FileRecord *> records;
+    for (FileRecord *record = file_table; record; record = record->next) {
+        records.push_back(record);
+        if (!record->name[0])
+            continue;
+        std::string full = std::string(record->dir) + record->name;
+        record->ftime = stat_file_time(full.c_str());
+        if (record->size == 0)
+            record->size = static_cast<uint32_t>(stat_file_size(full.c_str()));
+        if (record->loc > record->lines)
+            record->loc = record->lines;
+    }
+    auto by_name = [](const FileRecord *a, const FileRecord *b) {
+        int c = strcasecmp(a->name, b->name);
+        return c != 0 ? c < 0 : strcasecmp(a->dir, b->dir) < 0;
+    };
+    auto by_dir = [](const FileRecord *a, const FileRecord *b) {
+        int c = strcasecmp(a->dir, b->dir);
+        return c != 0 ? c < 0 : strcasecmp(a->name, b->name) < 0;
+    };
+    if (order == 1)
+        std::stable_sort(records.begin(), records.end(), by_dir);
+    else
+        std::stable_sort(records.begin(), records.end(), by_name);
+
+    file_table = nullptr;
+    FileRecord **tail = &file_table;
+    uint32_t number = 0;
+    for (FileRecord *record : records) {
+        record->number = ++number;
+        record->next = nullptr;
+        *tail = record;
+        tail = &record->next;
+    }
+    for (size_t i = 0; i < records.size(); i++) {
+        FileRecord *record = records[i];
+        if (i + 1 < records.size()) {
+            FileRecord *next = records[i + 1];
+            if (record->name[0] && next->name[0] && strcmp(record->name, next->name) == 0) {
+                record->flags |= FILE_NAME_SHARED;
+                next->flags |= FILE_NAME_SHARED;
+            }
+        }
+        if (strcmp(record->dir, FILE_PSEUDO_DIR) == 0)
+            record->flags |= FILE_NAME_SHARED;
+    }
+}
+
+bool file_any_scanned()
+{
+    for (FileRecord *record = file_table; record; record = record->next)
+        if (record->flags & FILE_SCANNED)
+            return true;
+    return false;
+}
+
+void file_clear_marks()
+{
+    for (FileRecord *record = file_table; record; record = record->next)
+        record->mark = 0;
+}
+
+static std::string include_dir_text(const char *dir)
+{
+    std::string text(dir);
+    if (text.back() != '/' && text.back() != '\\')
+        text += '/';
+    return text;
+}
+
+void src_append_include_dir(const char *dir)
+{
+    if (!dir || !dir[0])
+        return;
+    strlist_append_unique(include_dir_text(dir).c_str(), &include_dirs);
+}
+
+void src_prepend_include_dir(const char *dir)
+{
+    if (!dir || !dir[0])
+        return;
+    strlist_prepend_unique(include_dir_text(dir).c_str(), &include_dirs);
+}
+
+static IncludeRelation *find_relation(FileRecord *owner, FileRecord *file)
+{
+    for (IncludeRelation *r = owner->includes; r; r = r->next)
+        if (r->file == file)
+            return r;
+    return nullptr;
+}
+
+static IncludeRelation *add_relation(FileRecord *owner, FileRecord *file)
+{
+    IncludeRelation **tail = &owner->includes;
+    for (IncludeRelation *r = owner->includes; r; r = r->next) {
+        if (r->file == file)
+            return r;
+        tail = &r->next;
+    }
+    IncludeRelation *relation = static_cast<IncludeRelation *>(mem_calloc(sizeof(IncludeRelation)));
+    relation->file = file;
+    *tail = relation;
+    return relation;
+}
+
+IncludeRelation *src_add_include_relation(FileRecord *file)
+{
+    if (!file || !src_top_file || file == src_top_file)
+        return nullptr;
+    IncludeRelation *relation = find_relation(src_top_file, file);
+    if (relation)
+        return relation;
+    relation = add_relation(src_top_file, file);
+    file->flags |= FILE_INCLUDED;
+    return relation;
+}
+
+bool src_count_include(FileRecord *file)
+{
+    if (!src_top_file || !file || file == src_top_file)
+        return false;
+    IncludeRelation *relation = find_relation(src_top_file, file);
+    if (!relation)
+        return false;
+    relation->count++;
+    return true;
+}
+
+void src_bump_include_counts(FileRecord *file)
+{
+    if (!file)
+        return;
+    for (IncludeRelation *r = file->includes; r; r = r->next)
+        r->count++;
+}
+
+IncludeNode *src_enter_include_node(FileRecord *file)
+{
+    if (!current_include_node)
+        return nullptr;
+    IncludeNode *node = make_node(file, ++include_node_counter);
+    node->parent = current_include_node;
+    IncludeNode **tail = &current_include_node->child;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = node;
+    current_include_node = node;
+    return node;
+}
+
+void src_leave_include_node()
+{
+    if (current_include_node && current_include_node->parent)
+        current_include_node = current_include_node->parent;
+}
+
+IncludeNode *src_find_include_node(IncludeNode *tree, uint32_t number)
+{
+    for (IncludeNode *node = tree; node; node = node->next) {
+        if (node->number == number)
+            return node;
+        if (IncludeNode *found = src_find_include_node(node->child, number))
+            return found;
+    }
+    return nullptr;
+}
+
+void src_free_include_tree(IncludeNode *tree)
+{
+    // Iterative, so that deep include chains cannot exhaust the stack.
+    std::vector<IncludeNode *> pending;
+    if (tree)
+        pending.push_back(tree);
+    while (!pending.empty()) {
+        IncludeNode *node = pending.back();
+        pending.pop_back();
+        if (node->next)
+            pending.push_back(node->next);
+        if (node->child)
+            pending.push_back(node->child);
+        free(node);
+    }
+}
+
+static bool tree_contains(IncludeNode *tree, FileRecord *file)
+{
+    std::vector<IncludeNode *> pending;
+    if (tree)
+        pending.push_back(tree);
+    while (!pending.empty()) {
+        IncludeNode *node = pending.back();
+        pending.pop_back();
+        if (node->file == file)
+            return true;
+        if (node->next)
+            pending.push_back(node->next);
+        if (node->child)
+            pending.push_back(node->child);
+    }
+    return false;
+}
+
+static void add_direct_relations(FileRecord *owner, IncludeNode *children)
+{
+    for (IncludeNode *child = children; child; child = child->next) {
+        if (child->file && child->file != owner) {
+            add_relation(owner, child->file)->direct = 1;
+            add_direct_relations(child->file, child->child);
+        }
+    }
+}
+
+void src_complete_include_relations()
+{
+    for (FileRecord *record = file_table; record; record = record->next) {
+        poll_gui_events();
+        IncludeRelation **link = &record->includes;
+        while (*link) {
+            IncludeRelation *relation = *link;
+            if (!tree_contains(record->tree_node, relation->file)) {
+                *link = relation->next;
+                free(relation);
+            } else {
+                link = &relation->next;
+            }
+        }
+    }
+    for (FileRecord *record = file_table; record; record = record->next) {
+        poll_gui_events();
+        if (record->tree_node)
+            add_direct_relations(record, record->tree_node->child);
+    }
+    for (FileRecord *record = file_table; record; record = record->next) {
+        poll_gui_events();
+        for (IncludeRelation *relation = record->includes; relation; relation = relation->next) {
+            if (!relation->direct)
+                continue;
+            FileRecord *file = relation->file;
+            IncludedByNode **tail = &file->included_by;
+            bool present = false;
+            for (IncludedByNode *by = file->included_by; by; by = by->next) {
+                if (by->file == record) {
+                    present = true;
+                    break;
+                }
+                tail = &by->next;
+            }
+            if (!present) {
+                IncludedByNode *by = static_cast<IncludedByNode *>(mem_calloc(sizeof(IncludedByNode)));
+                by->file = record;
+                *tail = by;
+            }
+        }
+    }
+}
+
+static void measure_depth(IncludeNode *list, uint32_t level, uint32_t &maximum)
+{
+    for (IncludeNode *node = list; node; node = node->next)
+        if (node->child)
+            measure_depth(node->child, level + 1, maximum);
+    if (level > maximum)
+        maximum = level;
+}
+
+void src_compute_include_depths()
+{
+    max_include_depth_all = 0;
+    for (FileRecord *record = file_table; record; record = record->next) {
+        poll_gui_events();
+        record->max_include_depth = 0;
+        if (!(record->flags & FILE_SCANNED) || (record->flags & FILE_INCLUDED))
+            continue;
+        if (!record->tree_node || !record->tree_node->child)
+            continue;
+        uint32_t maximum = 0;
+        measure_depth(record->tree_node->child, 0, maximum);
+        record->max_include_depth = maximum;
+        if (maximum > max_include_depth_all)
+            max_include_depth_all = maximum;
+    }
+}
+
+DirectoryStats *dirstats_find_or_add(const char *path)
+{
+    poll_gui_events();
+    if (!path)
+        path = "";
+    DirectoryStats **tail = &directory_stats;
+    for (DirectoryStats *stats = directory_stats; stats; stats = stats->next) {
+        if (strcasecmp(stats->path, path) == 0)
+            return stats;
+        tail = &stats->next;
+    }
+    DirectoryStats *stats = static_cast<DirectoryStats *>(mem_calloc(sizeof(DirectoryStats)));
+    stats->path = mem_strdup(path);
+    *tail = stats;
+    return stats;
+}
+
+void dirstats_sort()
+{
+    std::vector<DirectoryStats *> all;
+    for (DirectoryStats *stats = directory_stats; stats; stats = stats->next)
+        all.push_back(stats);
+    std::stable_sort(all.begin(), all.end(), [](const DirectoryStats *a, const DirectoryStats *b) {
+        return strcasecmp(a->path, b->path) < 0;
+    });
+    directory_stats = nullptr;
+    DirectoryStats **tail = &directory_stats;
+    for (DirectoryStats *stats : all) {
+        stats->next = nullptr;
+        *tail = stats;
+        tail = &stats->next;
+    }
+}
+
+void files_reset_state()
+{
+    files_free_state();
+}
+
+void files_free_state()
+{
+    FileRecord *record = file_table;
+    while (record) {
+        FileRecord *next = record->next;
+        for (IncludeRelation *r = record->includes; r;) {
+            IncludeRelation *n = r->next;
+            free(r);
+            r = n;
+        }
+        for (IncludedByNode *b = record->included_by; b;) {
+            IncludedByNode *n = b->next;
+            free(b);
+            b = n;
+        }
+        src_free_include_tree(record->tree_node);
+        free(record->name);
+        free(record->dir);
+        free(record);
+        record = next;
+    }
+    file_table = nullptr;
+    DirectoryStats *stats = directory_stats;
+    while (stats) {
+        DirectoryStats *next = stats->next;
+        free(stats->path);
+        free(stats);
+        stats = next;
+    }
+    directory_stats = nullptr;
+    strlist_free(&include_dirs);
+    src_top_file = nullptr;
+    src_current_file = nullptr;
+    current_include_node = nullptr;
+    include_node_counter = 0;
+    max_include_depth_all = 0;
+}
