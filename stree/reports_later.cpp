@@ -1,0 +1,42 @@
+// Minimal forms of the reports and exports that the report driver calls and
+// whose modules are not written yet: the object-oriented metrics, the
+// formatted text lists and the byte-offset program, the graph and model
+// exports, the metrics-limits list and the browse-information import. Each
+// keeps the name of the real writer; the module that implements one deletes
+// it here.
+#include "core/messages.h"
+#include "core/poll.h"
+#include "stree/reports.h"
+
+// Object-oriented metrics: depths stay 0 (the driver's maxima stay 1).
+void stree_compute_inheritance_depth(TypeEntry **) {}
+void stree_compute_base_depth(TypeEntry **) {}
+void stree_compute_class_metrics(TypeEntry **) {}
+void stree_write_oom_file(TypeEntry **) {}
+void stree_write_class_tree(TypeEntry **) {}
+void stree_write_class_relationships(TypeEntry **) {}
+
+// Formatted text lists ("-e") and the byte-offset program ("-O").
+void stree_write_text_tables(TypeEntry **) {}
+void stree_write_offset_program(TypeEntry **) {}
+
+// Graph and model exports.
+void stree_write_rose_uses_classes(TypeEntry **) {}
+void stree_write_rose_uses_fsm(TypeEntry **) {}
+void stree_write_rose_class_diagram(TypeEntry **) {}
+void stree_write_rose_class_fsm(TypeEntry **) {}
+void stree_write_vcg(TypeEntry **) {}
+void stree_write_gml(TypeEntry **) {}
+void stree_write_dot(TypeEntry **) {}
+void stree_write_davinci(TypeEntry **) {}
+
+// Metrics-limits list.
+void stree_write_limits_list(TypeEntry **) {}
+
+// Browse-information import: no reader for ".bsc" files exists here, so the
+// open fails and the run ends as the import's open failure does.
+void stree_import_browse_info()
+{
+    msg_alert("error %s database - execution stopped\n", "opening");
+    jump_run_abort_point();
+}
