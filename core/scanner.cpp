@@ -1,0 +1,890 @@
+// C/C++ scanner.
+#include "core/scanner.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/files.h"
+#include "core/messages.h"
+#include "core/poll.h"
+#include "core/settings.h"
+#include "core/source.h"
+#include "core/utils.h"
+#include "shell/bridge.h"
+
+char token_text[TOKEN_TEXT_MAX + 1];
+size_t token_length;
+uint32_t token_kind = TOKEN_ERROR;
+uint8_t in_comment;
+uint8_t strings_span_lines;
+
+// Warning classes of the scanner's messages.
+static constexpr unsigned WARN_LEVEL_1 = 1;
+static constexpr unsigned WARN_LEVEL_2 = 2;
+
+// Set while a browse-information import runs: no per-line progress then.
+extern uint8_t browse_import_active;
+
+const KeywordEntry keyword_table[] = {
+    {"and", 36}, {"and_eq", 36}, {"asm", 3}, {"auto", 11},
+    {"bitand", 36}, {"bitor", 36}, {"bool", 5}, {"break", 2},
+    {"case", 2}, {"catch", 4}, {"cdecl", 8}, {"char", 3}, {"class", 5}, {"compl", 36},
+    {"const", 11}, {"const_cast", 4}, {"continue", 2},
+    {"default", 2}, {"delete", 4}, {"do", 2}, {"double", 3}, {"dynamic_cast", 4},
+    {"else", 2}, {"enum", 3}, {"explicit", 5}, {"export", 5}, {"extern", 2},
+    {"false", 4}, {"far", 9}, {"float", 3}, {"for", 2}, {"fortran", 9}, {"friend", 5},
+    {"goto", 2},
+    {"huge", 9},
+    {"if", 2}, {"inline", 5}, {"int", 1}, {"interrupt", 9},
+    {"long", 1},
+    {"mutable", 13},
+    {"namespace", 4}, {"near", 9}, {"new", 4}, {"not", 36}, {"not_eq", 36},
+    {"operator", 4}, {"or", 36}, {"or_eq", 36},
+    {"pascal", 9}, {"private", 4}, {"protected", 4}, {"public", 4},
+    {"register", 10}, {"reinterpret_cast", 4}, {"return", 2},
+    {"short", 3}, {"signed", 3}, {"sizeof", 2}, {"static", 11}, {"static_cast", 4},
+    {"struct", 3}, {"switch", 2},
+    {"template", 4}, {"this", 4}, {"throw", 4}, {"true", 4}, {"try", 4},
+    {"typedef", 3}, {"typeid", 4}, {"typename", 4}, {"typeof", 16},
+    {"union", 3}, {"unsigned", 3}, {"using", 4},
+    {"virtual", 5}, {"void", 3}, {"volatile", 11},
+    {"wchar_t", 5}, {"while", 2},
+    {"xor", 36}, {"xor_eq", 36},
+    {"_asm", 9}, {"_based", 9}, {"_cdecl", 8}, {"_emit", 8}, {"_export", 8},
+    {"_far", 9}, {"_fastcall", 9}, {"_fortran", 9}, {"_huge", 9}, {"_inline", 9},
+    {"_interrupt", 9}, {"_loadds", 9}, {"_near", 9}, {"_pascal", 9},
+    {"_saveregs", 8}, {"_seg", 8}, {"_segment", 9}, {"_segname", 8}, {"_self", 8},
+    {"__alignof", 16}, {"__alignof__", 16}, {"__asm", 9}, {"__asm__", 17},
+    {"__attribute", 16}, {"__attribute__", 16}, {"__based", 9}, {"__cdecl", 8},
+    {"__const", 17}, {"__const__", 17}, {"__declspec", 9}, {"__emit", 8},
+    {"__except", 8}, {"__export", 8}, {"__extension__", 16}, {"__far", 9},
+    {"__fastcall", 9}, {"__finally", 8}, {"__fortran", 9}, {"__huge", 9},
+    {"__inline", 9}, {"__inline__", 17}, {"__int16", 11}, {"__int32", 11},
+    {"__int64", 11}, {"__int8", 11}, {"__interrupt", 9}, {"__loadds", 9},
+    {"__near", 9}, {"__pascal", 9}, {"__saveregs", 8}, {"__segment", 9},
+    {"__segname", 8}, {"__self", 8}, {"__signed", 17}, {"__signed__", 17},
+    {"__stdcall", 8}, {"__syscall", 8}, {"__try", 8}, {"__typeof", 16},
+    {"__typeof__", 16}, {"__volatile", 17}, {"__volatile__", 17},
+    {nullptr, 0},
+};
+static_assert(sizeof(keyword_table) / sizeof(keyword_table[0]) == KEYWORD_COUNT + 1);
+
+const AltToken alt_token_table[] = {
+    {"and_eq", "&="}, {"and", "&&"}, {"bitand", "&"}, {"bitor", "|"},
+    {"compl", "~"}, {"not_eq", "!="}, {"not", "!"}, {"or_eq", "|="},
+    {"or", "||"}, {"xor_eq", "^="}, {"xor", "^"},
+};
+static_assert(sizeof(alt_token_table) / sizeof(alt_token_table[0]) == ALT_TOKEN_COUNT);
+
+// First table entry per first letter: 'a' to 'z', and 26 for everything else.
+static const KeywordEntry *keyword_index[27];
+static bool keyword_index_built;
+
+// Character classes: identifier characters of the basic set, and the
+// characters that end a word.
+enum : uint8_t { CC_IDENT = 1, CC_WORD_STOP = 2, CC_BLANK = 4, CC_OPERATOR = 8 };
+static uint8_t char_class[256];
+static bool char_class_built;
+
+static void build_char_classes()
+{
+    for (int c = 0; c < 256; c++) {
+        uint8_t k = 0;
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$')
+            k |= CC_IDENT;
+        if (c == ' ' || c == '\t' || c == '\v' || c == '\f')
+            k |= CC_BLANK;
+        char_class[c] = k;
+    }
+    for (const char *p = "{} -+*/=()[]<>!?%&|~^.,;:#'\"\\`@\n\t\v\f\r"; *p; p++)
+        char_class[(unsigned char)*p] |= CC_WORD_STOP;
+    for (const char *p = " -+*/=()[]<>!?%&|~^.,;:#\n\\"; *p; p++)
+        char_class[(unsigned char)*p] |= CC_OPERATOR;
+    char_class_built = true;
+}
+
+static inline bool counting(const SourceContext *ctx)
+{
+    return !ctx->no_count;
+}
+
+static inline bool level_on(unsigned level)
+{
+    return (warning_mask & level) != 0;
+}
+
+bool scan_is_ident_char(int c)
+{
+    if (!char_class_built)
+        build_char_classes();
+    if (c < 0 || c > 255)
+        return false;
+    if (char_class[c] & CC_IDENT)
+        return true;
+    if (c != 0 && (option_word_b & OPT_EXTRA_CHARSET) && !extra_charset.empty())
+        return std::memchr(extra_charset.data(), c, extra_charset.size()) != nullptr;
+    return false;
+}
+
+// Counts a newline that was just read (or undoes that with undo).
+static void count_newline(SourceContext *ctx)
+{
+    ctx->line++;
+    ctx->input_line++;
+    if (ctx->code_on_line) {
+        ctx->loc++;
+        ctx->code_on_line = 0;
+        ctx->prev_line_had_code = 1;
+    } else {
+        ctx->prev_line_had_code = 0;
+    }
+    if (!browse_import_active) {
+        uint32_t size = ctx->size ? ctx->size : 1;
+        uint64_t pos = src_tell(ctx, ctx->stream);
+        GuiProgressLinePercent(ctx->line, (uint32_t)(pos * 100 / size));
+    }
+}
+
+int scan_get_char()
+{
+    SourceContext *ctx = src_current;
+    int c;
+    if (ctx->pushback_pending) {
+        ctx->pushback_pending = 0;
+        c = ctx->pushback_char;
+    } else {
+        c = src_getc(ctx, ctx->stream);
+        if (c < 0)
+            return SCAN_EOF;
+        switch (c) {
+        case '\r': {
+            int d = src_getc(ctx, ctx->stream);
+            if (d == '\n') {
+                if (in_comment && counting(ctx))
+                    ctx->comment_bytes++;
+            } else if (d >= 0) {
+                src_ungetc(ctx, d, ctx->stream);
+            }
+            c = '\n';
+            break;
+        }
+        case 0xFF:
+            c = ' ';
+            if (counting(ctx) && level_on(WARN_LEVEL_2))
+                msg_warning("unknown/illegal character '0xff' (-1, not at EOF)");
+            break;
+        case 0x1A: {
+            int d = src_getc(ctx, ctx->stream);
+            if (d < 0)
+                return SCAN_EOF;
+            src_ungetc(ctx, d, ctx->stream);
+            c = ' ';
+            if (counting(ctx) && level_on(WARN_LEVEL_2))
+                msg_warning("unexpected character '0x1a' (^Z) not at EOF");
+            break;
+        }
+        case 0:
+            c = ' ';
+            if (counting(ctx) && level_on(WARN_LEVEL_2))
+                msg_warning("unexpected character '0x00' (EOS) found");
+            break;
+        case '\t':
+            if ((option_word_c & OPT_TABWARN) && counting(ctx) && level_on(WARN_LEVEL_1))
+                msg_warning("tabulator character '0x09' found");
+            break;
+        default:
+            break;
+        }
+    }
+    if (c == '\n' && counting(ctx))
+        count_newline(ctx);
+    return c;
+}
+
+void scan_unget_char(int c)
+{
+    SourceContext *ctx = src_current;
+    ctx->pushback_char = (uint8_t)c;
+    ctx->pushback_pending = 1;
+    if (c == '\n' && counting(ctx)) {
+        ctx->line--;
+        ctx->input_line--;
+        if (ctx->prev_line_had_code) {
+            ctx->loc--;
+            ctx->code_on_line = 1;
+            ctx->prev_line_had_code = 0;
+        }
+    }
+}
+
+// Steps the input back over the raw character just read (not the push-back).
+static void step_back(int c)
+{
+    SourceContext *ctx = src_current;
+    src_ungetc(ctx, c, ctx->stream);
+}
+
+static inline bool is_blank(int c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+int scan_next_nonblank()
+{
+    int c;
+    do
+        c = scan_get_char();
+    while (is_blank(c));
+    return c;
+}
+
+// One overflow report per token when "-ignoflow" lets the scan go on.
+static bool overflow_reported;
+
+void scan_append_token_char(int c)
+{
+    if (token_length < TOKEN_TEXT_MAX) {
+        token_text[token_length++] = (char)c;
+        token_text[token_length] = '\0';
+        return;
+    }
+    token_text[TOKEN_TEXT_MAX] = '\0';
+    if (option_word_c & OPT_IGNOFLOW) {
+        if (!overflow_reported) {
+            overflow_reported = true;
+            msg_warning("internal buffer overflow");
+        }
+        return;
+    }
+    msg_error("internal buffer overflow");
+    throw FileAbort{};
+}
+
+static inline void start_token()
+{
+    token_length = 0;
+    token_text[0] = '\0';
+    overflow_reported = false;
+}
+
+static inline void add_comment_bytes(unsigned n)
+{
+    SourceContext *ctx = src_current;
+    if (counting(ctx))
+        ctx->comment_bytes += n;
+}
+
+// Skips a line comment after its "//"; returns the newline or SCAN_EOF.
+static int skip_line_comment()
+{
+    add_comment_bytes(2);
+    int prev = 0;
+    for (;;) {
+        int d = scan_get_char();
+        if (d == SCAN_EOF)
+            return d;
+        if (d == '\n' && prev != '\\')
+            return d;
+        add_comment_bytes(1);
+        prev = d;
+    }
+}
+
+static bool line_comments_allowed()
+{
+    return (option_word_a & OPT_CPLUSPLUS) || (option_word_b & OPT_CPP_COMMENTS);
+}
+
+// Line comment after "//" was seen: skips it, or (not allowed) pushes the
+// second '/' back. Returns the character handed to the caller.
+static int line_comment_or_slash()
+{
+    if (line_comments_allowed())
+        return skip_line_comment();
+    if (counting(src_current) && level_on(WARN_LEVEL_2))
+        msg_warning("probably use of C++ style comment '//' (use -C++ or -// option for correct processing)");
+    scan_unget_char('/');
+    return '/';
+}
+
+bool scan_skip_comment(int *c)
+{
+    int d = scan_get_char();
+    if (d == '/') {
+        *c = line_comment_or_slash();
+        return false;
+    }
+    if (d != '*') {
+        scan_unget_char(d);
+        *c = '/';
+        return false;
+    }
+    SourceContext *ctx = src_current;
+    for (;;) {
+        // Block comment: "/*" read.
+        in_comment = 1;
+        uint32_t start_line = ctx->line;
+        add_comment_bytes(2);
+        int prev = 0;
+        for (;;) {
+            d = scan_get_char();
+            if (d == SCAN_EOF) {
+                if (counting(ctx) && level_on(WARN_LEVEL_1))
+                    msg_warning("unexpected EOF - unterminated comment (starting at line %u)", start_line);
+                in_comment = 0;
+                *c = SCAN_EOF;
+                return false;
+            }
+            add_comment_bytes(1);
+            if (d == '\n') {
+                poll_gui_events();
+            } else if (prev == '*' && d == '/') {
+                break;
+            } else if (prev == '/' && d == '*') {
+                if (counting(ctx) && level_on(WARN_LEVEL_1))
+                    msg_warning("nested comment (starting at line %u)", start_line);
+            }
+            prev = d;
+        }
+        d = scan_get_char();
+        if (d == '/') {
+            int e = scan_get_char();
+            if (e == '*')
+                continue;           // another block comment at once
+            in_comment = 0;
+            if (e == '/') {
+                *c = line_comment_or_slash();
+                return false;
+            }
+            scan_unget_char(e);
+            *c = '/';
+            return false;
+        }
+        in_comment = 0;
+        *c = d;
+        return is_blank(d);
+    }
+}
+
+int scan_skip_line()
+{
+    int prev = 0;
+    int c;
+    for (;;) {
+        c = scan_get_char();
+        if (c == SCAN_EOF)
+            break;
+        if (c == '\n' && prev != '\\')
+            break;
+        prev = c;
+    }
+    token_length = 1;
+    token_text[0] = (char)c;
+    token_text[1] = '\0';
+    return c;
+}
+
+static void build_keyword_index()
+{
+    for (const KeywordEntry *e = keyword_table; e->word; e++) {
+        unsigned char f = (unsigned char)e->word[0];
+        int i = (f >= 'a' && f <= 'z') ? f - 'a' : 26;
+        if (!keyword_index[i])
+            keyword_index[i] = e;
+    }
+    keyword_index_built = true;
+}
+
+uint32_t scan_keyword_flags(const char *word, bool decl_only)
+{
+    if (!keyword_index_built)
+        build_keyword_index();
+    unsigned char f = (unsigned char)word[0];
+    int i = (f >= 'a' && f <= 'z') ? f - 'a' : 26;
+    const KeywordEntry *e = keyword_index[i];
+    if (!e)
+        return 0;
+    for (; e->word; e++) {
+        if (i != 26 && (unsigned char)e->word[0] != f)
+            return 0;
+        if (decl_only && !(e->flags & KW_DECL))
+            continue;
+        if (std::strcmp(e->word, word) == 0) {
+            if ((e->flags & KW_CPLUSPLUS) && !(option_word_a & OPT_CPLUSPLUS))
+                return 0;
+            return e->flags;
+        }
+    }
+    return 0;
+}
+
+bool scan_is_cplusplus_keyword(const char *word)
+{
+    for (const KeywordEntry *e = keyword_table; e->word; e++)
+        if ((e->flags & KW_CPLUSPLUS) && std::strcmp(e->word, word) == 0)
+            return true;
+    return false;
+}
+
+bool scan_replace_alt_token()
+{
+    for (const AltToken &a : alt_token_table) {
+        if (std::strcmp(token_text, a.word) == 0) {
+            std::strcpy(token_text, a.op);
+            token_length = std::strlen(a.op);
+            token_kind = TOKEN_OPERATOR;
+            return true;
+        }
+    }
+    return false;
+}
+
+static inline void set_token(const char *text, uint32_t kind)
+{
+    size_t n = std::strlen(text);
+    std::memcpy(token_text, text, n + 1);
+    token_length = n;
+    token_kind = kind;
+}
+
+// Operator beginning with c (already read).
+static void scan_operator(int c)
+{
+    scan_append_token_char(c);
+    token_kind = TOKEN_OPERATOR;
+    int d;
+    switch (c) {
+    case '!': case '%': case '/': case '=': case '^': case '~':
+        d = scan_next_nonblank();
+        if (d == '=')
+            scan_append_token_char(d);
+        else
+            scan_unget_char(d);
+        break;
+    case '&': case '+': case '|':
+        d = scan_next_nonblank();
+        if (d == c || d == '=')
+            scan_append_token_char(d);
+        else
+            scan_unget_char(d);
+        break;
+    case '-':
+        d = scan_next_nonblank();
+        if (d == '-' || d == '=') {
+            scan_append_token_char(d);
+        } else if (d == '>') {
+            scan_append_token_char(d);
+            d = scan_next_nonblank();
+            if (d == '*')
+                scan_append_token_char(d);
+            else
+                scan_unget_char(d);
+        } else {
+            scan_unget_char(d);
+        }
+        break;
+    case '<': case '>':
+        d = scan_get_char();
+        if (d == c) {
+            scan_append_token_char(d);
+            d = scan_get_char();
+            if (d == '=')
+                scan_append_token_char(d);
+            else
+                scan_unget_char(d);
+        } else if (d == '=') {
+            scan_append_token_char(d);
+        } else {
+            scan_unget_char(d);
+        }
+        break;
+    case '.':
+        d = scan_next_nonblank();
+        if (d == '*') {
+            scan_append_token_char(d);
+            break;
+        }
+        while (d == '.') {
+            scan_append_token_char(d);
+            d = scan_next_nonblank();
+        }
+        scan_unget_char(d);
+        break;
+    case ':':
+        d = scan_next_nonblank();
+        if (d == ':') {
+            scan_append_token_char(d);
+            d = scan_next_nonblank();
+            if (d == '~' || d == '*')
+                scan_append_token_char(d);
+            else
+                scan_unget_char(d);
+        } else if (d == '>') {
+            scan_append_token_char(d);
+        } else {
+            scan_unget_char(d);
+        }
+        break;
+    case '*':
+        d = scan_next_nonblank();
+        if (d == '=') {
+            scan_append_token_char(d);
+            break;
+        }
+        while (d == '*') {
+            scan_append_token_char(d);
+            d = scan_next_nonblank();
+        }
+        scan_unget_char(d);
+        break;
+    case '#':
+        d = scan_next_nonblank();
+        if (d == '#') {
+            scan_append_token_char(d);
+        } else {
+            scan_unget_char(d);
+            src_current->in_directive = 1;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Literal after its opening quote q. 1, or -1 after an error.
+static int scan_literal(int q)
+{
+    bool escaped = false;
+    const char *error = nullptr;
+    for (;;) {
+        int c = scan_get_char();
+        if (c == SCAN_EOF) {
+            error = "unexpected end of file";
+            break;
+        }
+        if (escaped) {
+            scan_append_token_char(c);
+            escaped = false;
+            continue;
+        }
+        if (c == q) {
+            token_kind = q == '\'' ? TOKEN_CHAR : TOKEN_STRING;
+            return 1;
+        }
+        if (c == '\\') {
+            int d = scan_get_char();
+            if (d == '\n')
+                continue;           // line continuation inside the literal
+            scan_append_token_char(c);
+            scan_unget_char(d);
+            escaped = true;
+            continue;
+        }
+        if (c == '\n') {
+            if (strings_span_lines) {
+                scan_append_token_char(' ');
+                continue;
+            }
+            error = q == '\'' ? "no closing single quote" : "unexpected newline";
+            break;
+        }
+        scan_append_token_char(c);
+    }
+    token_kind = TOKEN_ERROR;
+    if (level_on(WARN_LEVEL_1))
+        msg_error("%s - file scan stopped", error);
+    return -1;
+}
+
+// Words that stand for calling conventions and are dropped from the stream.
+static bool is_dropped_word(const char *w)
+{
+    if (w[0] != '_' && w[0] != 'c')
+        return false;
+    return std::strcmp(w, "cdecl") == 0 || std::strcmp(w, "_cdecl") == 0 || std::strcmp(w, "__cdecl") == 0 ||
+           std::strcmp(w, "_stdcall") == 0 || std::strcmp(w, "__stdcall") == 0 ||
+           std::strcmp(w, "_fastcall") == 0 || std::strcmp(w, "__fastcall") == 0;
+}
+
+// Word beginning with c (already read). Returns false when the word is
+// dropped and the next token is to be read instead.
+static bool scan_word(int c)
+{
+    for (;;) {
+        scan_append_token_char(c);
+        c = scan_get_char();
+        if (c == '\\') {
+            int d = scan_get_char();
+            if (d == '\n') {
+                c = scan_get_char();
+                if (scan_is_ident_char(c) && !(char_class[c] & CC_WORD_STOP))
+                    continue;
+                // The continued line does not go on with the word.
+                scan_unget_char(c);
+                break;
+            }
+            if (d != SCAN_EOF)
+                step_back(d);
+            scan_unget_char('\\');
+            break;
+        }
+        if (!scan_is_ident_char(c) || (char_class[c] & CC_WORD_STOP)) {
+            scan_unget_char(c);
+            break;
+        }
+    }
+    unsigned char first = (unsigned char)token_text[0];
+    if (first >= '0' && first <= '9') {
+        token_kind = TOKEN_NUMBER;
+        return true;
+    }
+    if (is_dropped_word(token_text))
+        return false;
+    uint32_t flags = scan_keyword_flags(token_text, false);
+    if (flags) {
+        token_kind = TOKEN_KEYWORD;
+        if ((flags & KW_ALTOP) && !(option_word_b & OPT_NOREPLACE))
+            scan_replace_alt_token();
+        return true;
+    }
+    token_kind = TOKEN_IDENTIFIER;
+    if (!(option_word_a & OPT_CPLUSPLUS) && (option_word_c & OPT_CPPWARN) && counting(src_current) &&
+        level_on(WARN_LEVEL_1) && scan_is_cplusplus_keyword(token_text))
+        msg_warning("C++ keyword '%s' used in C source code", token_text);
+    return true;
+}
+
+int scan_next_token()
+{
+    if (!char_class_built)
+        build_char_classes();
+    poll_gui_events();
+    SourceContext *ctx = src_current;
+    for (;;) {
+        start_token();
+        int c = scan_next_nonblank();
+        while (c == '/') {
+            if (scan_skip_comment(&c)) {
+                c = scan_next_nonblank();
+                continue;
+            }
+            break;
+        }
+        if (c == SCAN_EOF) {
+            token_text[0] = (char)0xFF;
+            token_text[1] = '\0';
+            token_length = 1;
+            token_kind = TOKEN_OPERATOR;
+            return -1;
+        }
+        if (c == '{' || c == '}') {
+            scan_append_token_char(c);
+            token_kind = TOKEN_BRACE;
+        } else if (c == '\'' || c == '"') {
+            if (scan_literal(c) < 0)
+                return -1;
+        } else if (c == '\\') {
+            int d = scan_get_char();
+            if (d == '\n')
+                continue;               // continued line: start again
+            scan_unget_char(d);
+            scan_append_token_char(c);
+            token_kind = TOKEN_OPERATOR;
+        } else if (char_class[c] & CC_OPERATOR) {
+            scan_operator(c);
+        } else if (scan_is_ident_char(c)) {
+            if (!scan_word(c))
+                continue;
+        } else {
+            if ((option_word_b & OPT_CHARWARN) && counting(ctx) && level_on(WARN_LEVEL_1))
+                msg_warning("unknown/illegal character '0x%02x'", (unsigned)c);
+            token_kind = TOKEN_ERROR;
+        }
+        if (counting(ctx) && !ctx->in_directive && token_length > 0) {
+            char f = token_text[0];
+            bool skip = token_length == 1 && (f == '\n' || f == '\r' || f == '#');
+            if (!skip)
+                ctx->code_on_line++;
+        }
+        return 1;
+    }
+}
+
+int scan_read_include_name(std::string &name, int &quoted)
+{
+    name.clear();
+    quoted = 0;
+    if (scan_next_token() < 0)
+        return -1;
+    if (token_kind == TOKEN_OPERATOR && std::strcmp(token_text, "<") == 0) {
+        for (;;) {
+            int c = scan_get_char();
+            if (c == SCAN_EOF)
+                return -1;
+            if (c == '>')
+                break;
+            if (c == '\\') {
+                int d = scan_get_char();
+                if (d == SCAN_EOF)
+                    return -1;
+                if (d == '\n')
+                    continue;
+                name += (char)c;
+                name += (char)d;
+                continue;
+            }
+            name += (char)c;
+        }
+    } else if (token_kind == TOKEN_STRING) {
+        quoted = 1;
+        name.assign(token_text, token_length);
+    }
+    while (!name.empty() && is_blank((unsigned char)name.back()))
+        name.pop_back();
+    return 1;
+}
+
+void scan_word_at(const char *line, size_t pos, std::string &out)
+{
+    out.clear();
+    if (!line)
+        return;
+    size_t len = std::strlen(line);
+    if (pos >= len)
+        return;
+    size_t start = pos;
+    if (!scan_is_ident_char((unsigned char)line[pos])) {
+        if (pos + 1 >= len || !scan_is_ident_char((unsigned char)line[pos + 1]))
+            return;
+        start = pos + 1;
+    } else {
+        while (start > 0 && scan_is_ident_char((unsigned char)line[start - 1]))
+            start--;
+    }
+    size_t end = start;
+    while (end < len && scan_is_ident_char((unsigned char)line[end]))
+        end++;
+    out.assign(line + start, end - start);
+}
+
+FileRecord *scan_resolve_include_at(const char *line, size_t pos, std::string &out, int &found)
+{
+    found = 0;
+    std::string word;
+    scan_word_at(line, pos, word);
+    if (word != "include")
+        return nullptr;
+    const char *p = std::strstr(line, "include");
+    // The word under the position: find its occurrence that covers pos.
+    for (const char *q = p; q; q = std::strstr(q + 1, "include")) {
+        size_t at = (size_t)(q - line);
+        if (at <= pos + 1 && pos < at + 7) {
+            p = q;
+            break;
+        }
+    }
+    if (!p)
+        return nullptr;
+    p += 7;
+    const char *open = std::strpbrk(p, "<\"");
+    if (!open)
+        return nullptr;
+    char close = *open == '<' ? '>' : '"';
+    const char *start = open + 1;
+    const char *stop = std::strchr(start, close);
+    std::string name = stop ? std::string(start, stop) : std::string(start);
+    size_t cut = name.rfind('/');
+    if (cut == std::string::npos)
+        cut = name.rfind('\\');
+    if (cut != std::string::npos)
+        name.erase(0, cut + 1);
+    FileRecord *rec = file_find_by_name(name.c_str());
+    if (!rec) {
+        // 8.3 form: name part 8 characters, extension with its dot 4.
+        std::string base = name, ext;
+        size_t dot = name.rfind('.');
+        if (dot != std::string::npos) {
+            base = name.substr(0, dot);
+            ext = name.substr(dot);
+        }
+        if (base.size() > 8)
+            base.resize(8);
+        if (ext.size() > 4)
+            ext.resize(4);
+        rec = file_find_by_name((base + ext).c_str());
+    }
+    if (!rec)
+        return nullptr;
+    out = str_format("%s%s", rec->dir, rec->name);
+    found = 1;
+    return rec;
+}
+
+void scan_measure_file(FileRecord *record)
+{
+    if (!record)
+        return;
+    std::string path = str_format("%s%s", record->dir ? record->dir : "", record->name ? record->name : "");
+    src_current_path = path;
+    SourceContext *ctx = (SourceContext *)mem_calloc(sizeof(SourceContext));
+    src_context_init(ctx);
+    ctx->file = record;
+    src_current = ctx;
+    main_context = ctx;
+    unsigned saved_mask = warning_mask;
+    warning_mask = 0;
+
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (f) {
+        ctx->stream = f;
+        ctx->size = (uint32_t)stat_file_size(path.c_str());
+        if (ctx->size == 0)
+            ctx->size = (uint32_t)stream_length(f);
+        src_load_image(ctx);
+        // Text mode: a ^Z ends the input.
+        if (ctx->in_memory) {
+            void *z = std::memchr(ctx->image_start, 0x1A, (size_t)(ctx->image_end - ctx->image_start));
+            if (z)
+                ctx->image_end = (unsigned char *)z;
+        }
+        bool complete = true;
+        try {
+            while (scan_next_token() >= 0) {
+                if (token_length == 1 && token_text[0] == '\n')
+                    ctx->in_directive = 0;
+            }
+        } catch (FileAbort &) {
+            complete = false;
+        }
+        if (complete) {
+            record->lines = ctx->line;
+            record->loc = ctx->loc;
+            record->comment_bytes = ctx->comment_bytes;
+            record->pp_lines = 0;
+            record->pp_cond = 0;
+        }
+        src_close(ctx, ctx->stream);
+        ctx->stream = nullptr;
+    }
+    in_comment = 0;
+    std::free(ctx);
+    src_current = nullptr;
+    main_context = nullptr;
+    warning_mask = saved_mask;
+}
+
+void scan_reset_state()
+{
+    start_token();
+    token_kind = TOKEN_ERROR;
+    in_comment = 0;
+    strings_span_lines = 0;
+}
+
+void scan_free_state()
+{
+    start_token();
+    token_kind = TOKEN_ERROR;
+    in_comment = 0;
+    strings_span_lines = 0;
+}

@@ -1,0 +1,424 @@
+// Scan driver of the structure-tree engine and the preprocessor lines of its
+// token stream.
+#include "stree/scan.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/files.h"
+#include "core/messages.h"
+#include "core/poll.h"
+#include "core/ppstream.h"
+#include "core/scanner.h"
+#include "core/settings.h"
+#include "core/source.h"
+#include "core/utils.h"
+#include "shell/bridge.h"
+#include "stree/engine.h"
+#include "stree/model.h"
+#include "stree/parser.h"
+#include "stree/reports.h"
+
+// Preprocessor driver: runs the selected preprocessor over src_current and
+// makes the stream file its input; pp_stream_name names that file.
+int src_run_preprocessor();
+extern std::string pp_stream_name;
+
+uint32_t include_level;
+uint8_t fold_literals;
+
+static constexpr size_t STREAM_BUFFER_SIZE = 5000;
+
+static inline bool token_is(const char *text)
+{
+    return std::strcmp(token_text, text) == 0;
+}
+
+static inline bool token_is_newline()
+{
+    return token_length == 1 && token_text[0] == '\n';
+}
+
+int stree_next_significant_token()
+{
+    for (;;) {
+        if (scan_next_token() < 0)
+            return -1;
+        SourceContext *ctx = src_current;
+        bool newline = token_kind == TOKEN_OPERATOR && token_is_newline();
+        if (newline && !ctx->in_directive)
+            continue;
+        uint32_t kind = token_kind;
+        bool literal = kind == TOKEN_STRING || kind == TOKEN_CHAR;
+        if (!(kind & (TOKEN_OPERATOR | TOKEN_IDENTIFIER | TOKEN_NUMBER | TOKEN_KEYWORD | TOKEN_BRACE))) {
+            bool keep = (ctx->in_directive && kind == TOKEN_STRING) || (fold_literals && literal);
+            if (!keep)
+                continue;
+        }
+        if (ctx->in_directive) {
+            if (newline)
+                ctx->in_directive = 0;
+            return 1;
+        }
+        if (kind == TOKEN_BRACE) {
+            if (token_text[0] == '{') {
+                ctx->brace_depth++;
+            } else {
+                ctx->brace_depth--;
+                if (ctx->brace_depth < 0) {
+                    if (warning_mask & 1)
+                        msg_error("unbalanced braces, processing stopped");
+                    return -1;
+                }
+            }
+        }
+        if (fold_literals && literal) {
+            // The literal becomes one word; its blanks are marked with '#'.
+            std::string word;
+            char quote = kind == TOKEN_STRING ? '"' : '\'';
+            word += quote;
+            for (size_t i = 0; i < token_length; i++)
+                word += token_text[i] == ' ' ? '#' : token_text[i];
+            word += quote;
+            if (word.size() > TOKEN_TEXT_MAX)
+                word.resize(TOKEN_TEXT_MAX);
+            std::memcpy(token_text, word.data(), word.size());
+            token_text[word.size()] = '\0';
+            token_length = word.size();
+            token_kind = TOKEN_IDENTIFIER;
+        }
+        return 1;
+    }
+}
+
+// Consumes the rest of the directive up to its newline; a newline that is
+// already the current token ends it at once.
+static int finish_directive()
+{
+    if (token_is_newline()) {
+        src_current->in_directive = 0;
+        return 1;
+    }
+    for (;;) {
+        if (stree_next_significant_token() < 0)
+            return -1;
+        if (token_is_newline())
+            return 1;
+    }
+}
+
+// "#define NAME words": a replacement of identifiers and keywords only makes
+// the macro name an alias of the collected type text.
+static int handle_define()
+{
+    SourceContext *ctx = src_current;
+    uint32_t noted_line = ctx->line;
+    if (stree_next_significant_token() < 0)
+        return -1;
+    if (token_kind != TOKEN_IDENTIFIER)
+        return finish_directive();
+    std::string name(token_text, token_length);
+    std::string text;
+    for (;;) {
+        if (stree_next_significant_token() < 0)
+            return -1;
+        if (token_kind != TOKEN_IDENTIFIER && token_kind != TOKEN_KEYWORD)
+            break;
+        text.append(token_text, token_length);
+        text += ' ';
+    }
+    if (token_is_newline() && !text.empty()) {
+        text.pop_back();
+        SourceContext *cur = src_current;
+        uint32_t line = cur->line;
+        cur->line = noted_line;
+        TypeEntry *type = stree_intern_type(text.c_str(), TYPE_UNRESOLVED);
+        TypeEntry *alias = stree_intern_type_alias(name.c_str(), type);
+        if (alias)
+            alias->typedef_name = 1;
+        cur->line = line;
+    }
+    return finish_directive();
+}
+
+static int handle_include()
+{
+    if (!(option_word_a & OPT_INCLUDE_FOLLOW))
+        return finish_directive();
+    std::string name;
+    int quoted = 0;
+    if (scan_read_include_name(name, quoted) < 0)
+        return -1;
+    if (name.empty())
+        return finish_directive();
+    std::string include_name = name;
+    if (!src_find_include_file(name, quoted != 0))
+        return finish_directive();
+    include_level++;
+    if (option_word_c & OPT_INCTRACE)
+        msg_printf("%s(%u): including file '%s' [enter include level %u]\n", src_current_path.c_str(),
+                   src_current->line, include_name.c_str(), include_level);
+    msg_progress("include file ");
+    FileRecord *file = file_find_or_add(name.c_str());
+    src_enter_include_node(file);
+    engine_scan_file(name.c_str());
+    src_leave_include_node();
+    include_level--;
+    // The including context reads on: the rest of its #include line.
+    if (stree_next_significant_token() < 0)
+        return -1;
+    return finish_directive();
+}
+
+static int handle_line_marker()
+{
+    if (src_read_line_marker() < 0)
+        return -1;
+    return finish_directive();
+}
+
+static int handle_pragma()
+{
+    if (stree_next_significant_token() < 0)
+        return -1;
+    if (token_is_newline())
+        return finish_directive();
+    std::string word(token_text, token_length);
+    if (ppstream_handle_pragma(word.c_str()) < 0)
+        return -1;
+    return finish_directive();
+}
+
+static bool is_conditional(const char *w)
+{
+    return std::strcmp(w, "if") == 0 || std::strcmp(w, "ifdef") == 0 || std::strcmp(w, "ifndef") == 0 ||
+           std::strcmp(w, "elif") == 0 || std::strcmp(w, "else") == 0 || std::strcmp(w, "endif") == 0;
+}
+
+// One preprocessor line after its '#'. 1, or -1 at the end of the input.
+static int handle_directive()
+{
+    SourceContext *ctx = src_current;
+    if (ctx->no_count)
+        return finish_directive();
+    ctx->pp_lines++;
+    if (stree_next_significant_token() < 0)
+        return -1;
+    if (token_is_newline())
+        return finish_directive();
+    if (token_kind == TOKEN_NUMBER)
+        return handle_line_marker();
+    if (token_is("define"))
+        return handle_define();
+    if (token_is("include"))
+        return handle_include();
+    if (token_is("line"))
+        return handle_line_marker();
+    if (token_is("error") || token_is("warning")) {
+        scan_skip_line();
+        if (token_is_newline())
+            src_current->in_directive = 0;
+        return 1;
+    }
+    if (token_is("pragma"))
+        return handle_pragma();
+    if (is_conditional(token_text))
+        ctx->pp_cond++;
+    return finish_directive();
+}
+
+int stree_next_token()
+{
+    poll_gui_events();
+    if (stree_next_significant_token() < 0)
+        return -1;
+    while (token_kind == TOKEN_OPERATOR && token_is("#")) {
+        if (handle_directive() < 0)
+            return -1;
+        poll_gui_events();
+        if (stree_next_significant_token() < 0)
+            return -1;
+    }
+    return 1;
+}
+
+// Closes and pops every context of the include stack (an abandoned file).
+static void close_all_contexts()
+{
+    while (src_stack) {
+        SourceContext *last = src_stack;
+        while (last->next)
+            last = last->next;
+        if (last->stream || last->in_memory)
+            src_close(last, last->stream);
+        src_pop_file();
+    }
+    src_current = nullptr;
+}
+
+static void remove_stream_file()
+{
+    if (!pp_stream_name.empty())
+        std::remove(pp_stream_name.c_str());
+}
+
+// Steps 4 to 13 of a file's scan, for the context pushed for it.
+static void scan_opened_file(SourceContext *ctx, const std::string &file_text)
+{
+    FILE *stream = std::fopen(file_text.c_str(), "rb");
+    if (!stream) {
+        int err = errno;
+        probe_file(file_text.c_str(), false);
+        if (errno == 0)
+            errno = err;
+        err = errno;
+        msg_printf("error opening %s: %s\n", file_text.c_str(), std::strerror(err));
+        if (err == EMFILE || err == ENFILE)
+            msg_error("include file nesting level too deep");
+        return;
+    }
+    ctx->stream = stream;
+    bool preprocess = (option_word_a & OPT_PREPROCESS) != 0;
+    if (first_file_of_run) {
+        msg_progress("ZEB analysis with%s preprocessing\n", preprocess ? "" : "out");
+        first_file_of_run = false;
+    }
+    model_from_database = 0;
+
+    ctx->size = (uint32_t)stat_file_size(file_text.c_str());
+    msg_progress("processing %s", file_text.c_str());
+    if (include_level > 0)
+        msg_progress(" [include level %u]", include_level);
+    msg_progress("\n");
+    GuiProgressResetLabels();
+    GuiProgressFile(file_text.c_str());
+    src_current_path = file_text;
+    std::setvbuf(stream, nullptr, _IOFBF, STREAM_BUFFER_SIZE);
+
+    if (include_level > 0 && !preprocess)
+        src_count_include(ctx->file);
+
+    int status = 0;
+    if (preprocess) {
+        main_context = ctx;
+        status = src_run_preprocessor();
+        if (status == 0)
+            stree_parse_declarations();
+        // Line markers may have left the copy of the context current, reading
+        // another file: the main context and its file become current again.
+        if (src_current != ctx) {
+            if (src_current && src_current->file == ctx->file) {
+                ctx->brace_depth = src_current->brace_depth;
+                ctx->in_directive = 0;
+            }
+            src_current = ctx;
+        }
+        src_current_file = ctx->file;
+        src_current_path = file_text;
+        if (!(option_word_a & OPT_KEEP_PP_OUTPUT) && status != -3) {
+            if (ctx->stream || ctx->in_memory)
+                src_close(ctx, ctx->stream);
+            remove_stream_file();
+        }
+        if (option_word_c & OPT_GNU_CPP)
+            src_bump_include_counts(ctx->file);
+    } else {
+        if (include_level == 0)
+            main_context = ctx;
+        stree_parse_declarations();
+        if (include_level == 0)
+            main_context = nullptr;
+    }
+
+    if (ctx->stream || ctx->in_memory)
+        src_close(ctx, ctx->stream);
+
+    SourceContext *cur = src_current ? src_current : ctx;
+    FileRecord *own = ctx->file;
+    if (src_current_file == own || !src_current_file) {
+        own->size = (uint32_t)stat_file_size(file_text.c_str());
+        own->lines = cur->line;
+        own->comment_bytes = cur->comment_bytes;
+        if (!preprocess) {
+            own->loc = cur->loc;
+            own->pp_lines = cur->pp_lines;
+            own->pp_cond = cur->pp_cond;
+        }
+        if (own->loc > own->lines)
+            own->loc = own->lines;
+    } else if (!main_context) {
+        FileRecord *r = src_current_file;
+        r->lines = cur->line;
+        if (!preprocess) {
+            r->loc = cur->loc;
+            r->pp_lines = cur->pp_lines;
+            r->pp_cond = cur->pp_cond;
+        }
+        if (r->loc > r->lines)
+            r->loc = r->lines;
+    } else {
+        cur->line = main_context->line;
+        cur->comment_bytes = main_context->comment_bytes;
+    }
+
+    if (status == 0 && include_level == 0)
+        own->flags |= FILE_SCANNED;
+    if (cur->brace_depth > 0 && (warning_mask & 1))
+        msg_warning("unexpected EOF - unbalanced braces");
+}
+
+void engine_scan_file(const char *path)
+{
+    if (include_level == 0) {
+        uint32_t t = elapsed_ms();
+        time_misc += t;
+    }
+    SourceContext *ctx = src_push_file(path);
+    src_current = ctx;
+    std::string file_text = str_format("%s%s", ctx->file->dir ? ctx->file->dir : "",
+                                       ctx->file->name ? ctx->file->name : "");
+
+    if (!(ctx->file->flags & FILE_SCANNED)) {
+        if (include_level == 0) {
+            try {
+                scan_opened_file(ctx, file_text);
+            } catch (FileAbort &) {
+                // The file is abandoned: every context opened for it is
+                // closed, and the run goes on with the next file.
+                close_all_contexts();
+                if (option_word_a & OPT_PREPROCESS)
+                    remove_stream_file();
+                main_context = nullptr;
+                include_level = 0;
+                in_comment = 0;
+                strings_span_lines = 0;
+                fold_literals = 0;
+                uint32_t t = elapsed_ms();
+                time_analysis += t;
+                return;
+            }
+        } else {
+            scan_opened_file(ctx, file_text);
+        }
+    }
+
+    src_current = src_pop_file();
+    if (include_level == 0)
+        main_context = nullptr;
+    uint32_t t = elapsed_ms();
+    time_analysis += t;
+}
+
+void stree_scan_reset_state()
+{
+    include_level = 0;
+    fold_literals = 0;
+}
+
+void stree_scan_free_state()
+{
+    include_level = 0;
+    fold_literals = 0;
+}
