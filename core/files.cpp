@@ -30,20 +30,44 @@ static IncludeNode *make_node(FileRecord *file, uint32_t number)
     return node;
 }
 
+static FileRecord *find_exact(const std::string &dir, const std::string &name, FileRecord ***tail)
+{
+    FileRecord **link = &file_table;
+    for (FileRecord *record = file_table; record; record = record->next) {
+        if (strcmp(record->name, name.c_str()) == 0 && strcmp(record->dir, dir.c_str()) == 0)
+            return record;
+        link = &record->next;
+    }
+    if (tail)
+        *tail = link;
+    return nullptr;
+}
+
+static void split_dir_name(const std::string &path, std::string &dir, std::string &name)
+{
+    size_t slash = path.find_last_of('/');
+    dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Paths are the same file when they are equal byte for byte. A spelling
+// whose letter case differs from an existing file is first given the stored
+// case, so both spellings reach one record.
 FileRecord *file_find_or_add(const char *path)
 {
     poll_gui_events();
     std::string absolute;
     path_make_absolute(path ? path : "", absolute);
-    size_t slash = absolute.find_last_of("/\\");
-    std::string dir = slash == std::string::npos ? std::string() : absolute.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? absolute : absolute.substr(slash + 1);
-
-    FileRecord **tail = &file_table;
-    for (FileRecord *record = file_table; record; record = record->next) {
-        if (strcasecmp(record->name, name.c_str()) == 0 && strcasecmp(record->dir, dir.c_str()) == 0)
+    std::string dir, name;
+    split_dir_name(absolute, dir, name);
+    FileRecord **tail = nullptr;
+    if (FileRecord *record = find_exact(dir, name, &tail))
+        return record;
+    std::string stored = absolute;
+    if (!name.empty() && path_find_existing(stored) && stored != absolute) {
+        split_dir_name(stored, dir, name);
+        if (FileRecord *record = find_exact(dir, name, &tail))
             return record;
-        tail = &record->next;
     }
     FileRecord *record = static_cast<FileRecord *>(mem_calloc(sizeof(FileRecord)));
     record->name = mem_strdup(name.c_str());
@@ -57,6 +81,9 @@ FileRecord *file_find_by_name(const char *name)
 {
     if (!name)
         return nullptr;
+    for (FileRecord *record = file_table; record; record = record->next)
+        if (strcmp(record->name, name) == 0)
+            return record;
     for (FileRecord *record = file_table; record; record = record->next)
         if (strcasecmp(record->name, name) == 0)
             return record;
@@ -356,7 +383,7 @@ DirectoryStats *dirstats_find_or_add(const char *path)
         path = "";
     DirectoryStats **tail = &directory_stats;
     for (DirectoryStats *stats = directory_stats; stats; stats = stats->next) {
-        if (strcasecmp(stats->path, path) == 0)
+        if (strcmp(stats->path, path) == 0)
             return stats;
         tail = &stats->next;
     }

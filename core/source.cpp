@@ -1,0 +1,717 @@
+// Source reader: include stack, reads through streams and memory images,
+// include search, line markers, file arguments and "-D" name pairs.
+#include "core/source.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <vector>
+
+#include "core/messages.h"
+#include "core/paths.h"
+#include "core/poll.h"
+#include "core/scanner.h"
+#include "core/settings.h"
+#include "core/utils.h"
+#include "shell/bridge.h"
+#include "stree/model.h"
+#include "stree/scan.h"
+
+SourceContext *src_stack = nullptr;
+SourceContext *src_current = nullptr;
+SourceContext *main_context = nullptr;
+std::string src_current_path;
+SourceContext src_marker_context;
+StringList define_texts = nullptr;
+
+// Deepest include nesting that is followed; deeper includes are reported
+// instead of opened, so an endless chain (a symbolic-link loop) ends cleanly.
+static constexpr unsigned MAX_INCLUDE_NESTING = 200;
+
+namespace {
+
+void split_dir_name(const std::string &path, std::string &dir, std::string &name)
+{
+    size_t slash = path.find_last_of("/\\");
+    dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void split_name_ext(const std::string &file, std::string &name, std::string &ext)
+{
+    size_t dot = file.rfind('.');
+    if (dot == std::string::npos) {
+        name = file;
+        ext.clear();
+    } else {
+        name = file.substr(0, dot);
+        ext = file.substr(dot);
+    }
+}
+
+std::string record_path(const FileRecord *record)
+{
+    return record ? std::string(record->dir) + record->name : std::string();
+}
+
+bool is_rooted(const std::string &path)
+{
+    return !path.empty() && (path[0] == '/' || path[0] == '\\');
+}
+
+// Internal form of a candidate and the platform's existence test (exact
+// name first, then a case-insensitive match in its directory).
+bool candidate_exists(const std::string &candidate, std::string &found)
+{
+    std::string path = candidate;
+    path_to_slashes(path);
+    path_simplify(path);
+    if (!path_find_existing(path))
+        return false;
+    found = path;
+    return true;
+}
+
+unsigned stack_depth()
+{
+    unsigned depth = 0;
+    for (SourceContext *c = src_stack; c; c = c->next)
+        depth++;
+    return depth;
+}
+
+void free_image(SourceContext *context)
+{
+    free(context->image_start);
+    context->image_start = context->image_end = context->image_cur = nullptr;
+    context->in_memory = 0;
+    context->image_size = 0;
+}
+
+// The real path of a file, to recognise one file reached under two names.
+std::string real_path(const std::string &path)
+{
+    char *resolved = realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return std::string();
+    std::string out(resolved);
+    free(resolved);
+    return out;
+}
+
+// Steps 4 to 6 of the include search for one name.
+bool search_include_dirs(const std::string &name, std::string &found)
+{
+    for (StringNode *d = strlist_next(include_dirs, nullptr); d; d = strlist_next(include_dirs, d))
+        if (candidate_exists(std::string(d->text) + name, found))
+            return true;
+    FileRecord *top = main_context && main_context->file ? main_context->file : src_top_file;
+    if (main_context && top) {
+        for (StringNode *d = strlist_next(include_dirs, nullptr); d; d = strlist_next(include_dirs, d))
+            if (candidate_exists(std::string(top->dir) + "/" + d->text + "/" + name, found))
+                return true;
+    }
+    if (src_current && src_current->file) {
+        for (StringNode *d = strlist_next(include_dirs, nullptr); d; d = strlist_next(include_dirs, d))
+            if (!is_rooted(d->text) &&
+                candidate_exists(std::string(src_current->file->dir) + "/" + d->text + "/" + name, found))
+                return true;
+    }
+    return false;
+}
+
+// The 8.3 form of a name: name part cut to 8 characters, extension (with its
+// dot) to 4.
+std::string short_name(const std::string &path)
+{
+    std::string dir, file, name, ext;
+    split_dir_name(path, dir, file);
+    split_name_ext(file, name, ext);
+    return dir + name.substr(0, 8) + ext.substr(0, 4);
+}
+
+bool search_include(const std::string &name, bool quoted, std::string &found)
+{
+    std::string dir, file;
+    split_dir_name(name, dir, file);
+    if (is_rooted(name))
+        return candidate_exists(name, found);
+    if (quoted) {
+        if (dir.empty() && src_current && src_current->file) {
+            if (candidate_exists(std::string(src_current->file->dir) + name, found))
+                return true;
+        } else if (candidate_exists(name, found)) {
+            return true;
+        }
+        for (SourceContext *c = src_stack; c; c = c->next)
+            if (c->file && candidate_exists(std::string(c->file->dir) + name, found))
+                return true;
+    }
+    return search_include_dirs(name, found);
+}
+
+void scan_one_file(const std::string &path)
+{
+    main_context = nullptr;
+    std::string fixed = path;
+    path_fix_case(fixed);
+    engine_scan_file(fixed.c_str());
+}
+
+struct DirEntry {
+    std::string name;
+    bool directory;
+    bool symlink;
+    bool special;
+};
+
+// The entries of a directory, hidden ones left out, in the order of their
+// names (letter case ignored, then exact).
+std::vector<DirEntry> list_directory(const std::string &dir)
+{
+    std::vector<DirEntry> entries;
+    DIR *d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return entries;
+    while (struct dirent *e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        DirEntry entry{e->d_name, false, false, false};
+        std::string path = dir + e->d_name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            entry.symlink = true;
+        if (stat(path.c_str(), &st) == 0) {
+            entry.directory = S_ISDIR(st.st_mode);
+            entry.special = !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
+        }
+        entries.push_back(entry);
+    }
+    closedir(d);
+    std::sort(entries.begin(), entries.end(), [](const DirEntry &a, const DirEntry &b) {
+        int c = strcasecmp(a.name.c_str(), b.name.c_str());
+        return c != 0 ? c < 0 : a.name < b.name;
+    });
+    return entries;
+}
+
+void expand_wildcards(const std::string &argument)
+{
+    std::string work = argument;
+    bool recursive = false;
+    if (!work.empty() && work[0] == '+') {
+        recursive = true;
+        work.erase(0, 1);
+    }
+    path_to_slashes(work);
+    std::string dir, pattern;
+    split_dir_name(work, dir, pattern);
+    if (dir.find_first_of("*?") != std::string::npos)
+        return;
+    std::vector<DirEntry> entries = list_directory(dir);
+    bool matched = false;
+    for (const DirEntry &entry : entries) {
+        if (run_stop_requested)
+            return;
+        if (entry.directory || entry.special || !path_wildcard_match(pattern.c_str(), entry.name.c_str()))
+            continue;
+        matched = true;
+        scan_one_file(dir + entry.name);
+    }
+    if (!matched && !recursive)
+        msg_printf("no matching files found for '%s'\n", argument.c_str());
+    if (!recursive)
+        return;
+    for (const DirEntry &entry : entries) {
+        if (run_stop_requested)
+            return;
+        if (!entry.directory || entry.symlink)
+            continue;
+        expand_wildcards("+" + dir + entry.name + "/" + pattern);
+    }
+}
+
+} // namespace
+
+void src_scan_file_argument(const char *argument)
+{
+    if (!argument || !argument[0])
+        return;
+    std::string arg(argument);
+    if (arg.find_first_of("*?") == std::string::npos && arg[0] != '+') {
+        std::string path = arg;
+        path_to_slashes(path);
+        std::string dir, file, name, ext;
+        split_dir_name(path, dir, file);
+        split_name_ext(file, name, ext);
+        if ((name.empty() && ext == ".") || (name == "." && ext == "."))
+            return;
+        if (path_is_directory(path))
+            return;
+        scan_one_file(path);
+    } else {
+        expand_wildcards(arg);
+    }
+    main_context = nullptr;
+}
+
+void src_context_init(SourceContext *context)
+{
+    if (!context)
+        return;
+    context->stream = nullptr;
+    context->file = nullptr;
+    context->saved_pos = 0;
+    context->comment_bytes = 0;
+    context->line = 1;
+    context->loc = 0;
+    context->pp_lines = 0;
+    context->pp_cond = 0;
+    context->code_on_line = 0;
+    context->prev_line_had_code = 0;
+    context->input_line = 1;
+    context->pushback_char = ' ';
+    context->pushback_pending = 0;
+    context->no_count = 0;
+    context->brace_depth = 0;
+    context->in_directive = 0;
+    context->in_memory = 0;
+    context->image_size = 0;
+    context->image_start = context->image_end = context->image_cur = nullptr;
+}
+
+SourceContext *src_push_file(const char *path)
+{
+    poll_gui_events();
+    SourceContext *context = static_cast<SourceContext *>(mem_calloc(sizeof(SourceContext)));
+    if (src_stack) {
+        SourceContext *last = src_stack;
+        while (last->next)
+            last = last->next;
+        last->next = context;
+        context->prev = last;
+        last->saved_pos = src_tell(last, last->stream);
+    } else {
+        src_stack = context;
+    }
+    src_context_init(context);
+    context->file = file_find_or_add(path ? path : "");
+    src_current_file = context->file;
+    if (src_top_file) {
+        src_add_include_relation(context->file);
+    } else {
+        src_top_file = context->file;
+        current_include_node = context->file->tree_node;
+        include_node_counter = 0;
+    }
+    return context;
+}
+
+static void release_context(SourceContext *context)
+{
+    free_image(context);
+    if (context->stream) {
+        fclose(context->stream);
+        context->stream = nullptr;
+    }
+    if (src_current == context)
+        src_current = nullptr;
+    if (main_context == context)
+        main_context = nullptr;
+    free(context);
+}
+
+SourceContext *src_pop_file()
+{
+    poll_gui_events();
+    if (!src_stack)
+        return nullptr;
+    if (!src_stack->next) {
+        release_context(src_stack);
+        src_stack = nullptr;
+        src_current = nullptr;
+        src_current_path.clear();
+        src_top_file = nullptr;
+        src_current_file = nullptr;
+        current_include_node = nullptr;
+        GuiProgressClear();
+        return nullptr;
+    }
+    SourceContext *last = src_stack;
+    while (last->next)
+        last = last->next;
+    SourceContext *resumed = last->prev;
+    resumed->next = nullptr;
+    release_context(last);
+    if (resumed->stream || resumed->in_memory)
+        src_seek(resumed, resumed->stream, static_cast<long>(resumed->saved_pos), SEEK_SET);
+    src_current_path = record_path(resumed->file);
+    src_current_file = resumed->file;
+    src_current = resumed;
+    GuiProgressFileLine(src_current_path.c_str(), resumed->line);
+    return resumed;
+}
+
+int src_seek(SourceContext *context, FILE *stream, long offset, int origin)
+{
+    if (context && context->in_memory) {
+        long size = static_cast<long>(context->image_end - context->image_start);
+        long here = static_cast<long>(context->image_cur - context->image_start);
+        long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? here : size;
+        if (offset > LONG_MAX - base || offset < -base)   // outside without overflow
+            return 1;
+        long target = base + offset;
+        if (target < 0 || target > size)
+            return 1;
+        context->image_cur = context->image_start + target;
+        return 0;
+    }
+    if (!stream)
+        return 1;
+    return fseek(stream, offset, origin) == 0 ? 0 : 1;
+}
+
+uint32_t src_tell(SourceContext *context, FILE *stream)
+{
+    if (context && context->in_memory)
+        return static_cast<uint32_t>(context->image_cur - context->image_start);
+    if (!stream)
+        return 0;
+    long pos = ftell(stream);
+    return pos < 0 ? 0 : static_cast<uint32_t>(pos);
+}
+
+int src_getc(SourceContext *context, FILE *stream)
+{
+    if (context && context->in_memory) {
+        if (context->image_cur >= context->image_end)
+            return -1;
+        return *context->image_cur++;
+    }
+    if (!stream)
+        return -1;
+    int c = getc(stream);
+    return c == EOF ? -1 : c;
+}
+
+int src_ungetc(SourceContext *context, int c, FILE *stream)
+{
+    if (c < 0)
+        return -1;
+    if (context && context->in_memory) {
+        if (context->image_cur <= context->image_start)
+            return -1;
+        context->image_cur--;
+        return c;
+    }
+    if (!stream)
+        return -1;
+    int r = ungetc(c, stream);
+    return r == EOF ? -1 : r;
+}
+
+bool src_eof(SourceContext *context, FILE *stream)
+{
+    if (context && context->in_memory)
+        return context->image_cur >= context->image_end;
+    if (!stream)
+        return true;
+    return feof(stream) != 0;
+}
+
+void src_close(SourceContext *context, FILE *stream)
+{
+    if (context)
+        free_image(context);
+    if (stream) {
+        fclose(stream);
+        if (context && context->stream == stream)
+            context->stream = nullptr;
+    }
+}
+
+void src_load_image(SourceContext *context)
+{
+    if (!context || context->size == 0)
+        return;
+    free_image(context);
+    unsigned char *image = static_cast<unsigned char *>(mem_alloc(static_cast<size_t>(context->size) + 10));
+    size_t total = 0;
+    while (context->stream && total < context->size) {
+        size_t piece = std::min<size_t>(200000, context->size - total);
+        size_t got = fread(image + total, 1, piece, context->stream);
+        if (got == 0)
+            break;
+        total += got;
+    }
+    context->in_memory = 1;
+    context->image_size = context->size;
+    context->image_start = image;
+    context->image_end = image + total;
+    context->image_cur = image;
+}
+
+bool src_is_on_stack(const char *path)
+{
+    if (!path)
+        return false;
+    std::string real = real_path(path);
+    for (SourceContext *c = src_current; c; c = c->prev) {
+        if (!c->file)
+            continue;
+        std::string text = record_path(c->file);
+        if (text == path || (!real.empty() && real_path(text) == real)) {
+            if (warning_mask & 1)
+                msg_warning("recursive call of include file %s", text.c_str());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool src_find_include_file(std::string &name, bool quoted)
+{
+    const std::string saved = name;
+    std::string found;
+    bool ok = false;
+    for (int attempt = 0; attempt < 2 && !ok; attempt++) {
+        std::string wanted = attempt == 0 ? saved : short_name(saved);
+        std::string work = wanted;
+        path_to_slashes(work);
+        ok = search_include(work, quoted, found);
+        if (ok)
+            break;
+        unsigned line = src_current ? src_current->line : 0;
+        if (option_word_b & OPT_MISSING_INCLUDE_WARNING) {
+            if (warning_mask & 1)
+                msg_warning("can't find include file %s (at or near line %u)", wanted.c_str(), line);
+        } else {
+            msg_error("can't find include file %s (at or near line %u)", wanted.c_str(), line);
+        }
+        if (!(option_word_b & OPT_INCLUDE_8P3))
+            break;
+    }
+    if (!ok)
+        return false;
+    std::string path = path_make_absolute(found);
+    if (src_is_on_stack(path.c_str()))
+        return false;
+    if (stack_depth() >= MAX_INCLUDE_NESTING) {
+        msg_error("include file nesting level too deep");
+        return false;
+    }
+    name = path;
+    FileRecord *record = file_find_or_add(name.c_str());
+    src_add_include_relation(record);
+    return !(record->flags & FILE_SCANNED);
+}
+
+bool src_find_on_include_path(std::string &path)
+{
+    std::string saved = path;
+    path_to_slashes(saved);
+    path_simplify(saved);
+    for (int attempt = 0; attempt < 2; attempt++) {
+        std::string work = attempt == 0 ? saved : short_name(saved);
+        std::string dir, file;
+        split_dir_name(work, dir, file);
+        std::string found;
+        for (StringNode *d = strlist_next(include_dirs, nullptr); d; d = strlist_next(include_dirs, d)) {
+            if (candidate_exists(std::string(d->text) + "/" + file, found)) {
+                path = path_make_absolute(found);
+                return true;
+            }
+        }
+        bool relative_dir = !dir.empty() && !is_rooted(dir) &&
+                            !(dir.size() > 1 && (dir[1] == '/' || dir[1] == '\\' || dir[1] == ':'));
+        if (relative_dir) {
+            for (StringNode *d = strlist_next(include_dirs, nullptr); d; d = strlist_next(include_dirs, d)) {
+                if (candidate_exists(std::string(d->text) + "/" + dir + "/" + file, found)) {
+                    path = path_make_absolute(found);
+                    return true;
+                }
+            }
+        }
+        if (!(option_word_b & OPT_INCLUDE_8P3))
+            break;
+    }
+    return false;
+}
+
+void src_resolve_marker_path(std::string &path)
+{
+    std::string work = path;
+    path_to_slashes(work);
+    std::string dir, file;
+    split_dir_name(work, dir, file);
+    std::string candidate = work;
+    if (dir.empty() && src_current && src_current->file)
+        candidate = std::string(src_current->file->dir) + work;
+    std::string found;
+    if (candidate_exists(candidate, found)) {
+        path = found;
+        return;
+    }
+    if (is_rooted(work))
+        return;
+    if (search_include_dirs(work, found))
+        path = found;
+}
+
+int src_read_line_marker()
+{
+    if (!src_current)
+        return -1;
+    if (!(token_kind & TOKEN_NUMBER)) {
+        if (scan_next_token() == -1)
+            return -1;
+    }
+    unsigned long number = 1;
+    if (token_kind & TOKEN_NUMBER)
+        number = strtoul(token_text, nullptr, 10);
+    if (number == 0)
+        number = 1;
+    if (number > UINT32_MAX)
+        number = UINT32_MAX;
+    if (scan_next_token() == -1)
+        return -1;
+    if (!(token_kind & TOKEN_STRING)) {
+        bool newline = token_text[0] == '\n';
+        src_current->line = static_cast<uint32_t>(newline ? number : number - 1);
+        GuiProgressLine(src_current->line);
+        return 1;
+    }
+    uint32_t reached = src_current->line;
+    std::string path(token_text);
+    while (!path.empty() && path.back() == ' ')
+        path.pop_back();
+    src_resolve_marker_path(path);
+    src_current_path = path;
+    FileRecord *leaving = src_current_file;
+    FileRecord *record = file_find_or_add(path.c_str());
+    src_current_file = record;
+    src_add_include_relation(record);
+    if (record == src_top_file) {
+        if (main_context) {
+            if (src_current != main_context) {
+                main_context->line = src_current->line;
+                main_context->input_line = src_current->input_line;
+                main_context->image_cur = src_current->image_cur;
+            }
+            src_current = main_context;
+        } else {
+            main_context = src_current;
+        }
+    } else {
+        if (src_current != &src_marker_context) {
+            src_marker_context = *src_current;
+            src_current = &src_marker_context;
+        }
+    }
+    if (leaving)
+        leaving->lines = reached;
+    src_current->line = static_cast<uint32_t>(number - 1);
+    GuiProgressFile(src_current_path.c_str());
+    GuiProgressLine(src_current->line);
+    return 1;
+}
+
+void opt_read_name_pair_line(FILE *stream)
+{
+    if (!stream)
+        return;
+    std::string line;
+    int c;
+    bool any = false;
+    while ((c = getc(stream)) != EOF) {
+        any = true;
+        line += static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    if (!any)
+        return;
+    size_t start = line.find_first_not_of(' ');
+    line.erase(0, start == std::string::npos ? line.size() : start);
+    if (line.empty() || line[0] == '#' || line[0] == '\n' || static_cast<unsigned char>(line[0]) == 0xFF)
+        return;
+    if (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (line.empty())
+        return;
+    opt_add_name_pair(line.c_str());
+}
+
+bool opt_add_name_pair(const char *text)
+{
+    if (!text)
+        return true;
+    strlist_append_unique(text, &define_texts);
+    std::string work(text);
+    str_trim_collapse(work);
+    size_t eq = work.find('=');
+    if (eq == std::string::npos)
+        return true;
+    std::string left = work.substr(0, eq);
+    std::string right = work.substr(eq + 1);
+    str_trim_collapse(left);
+    str_trim_collapse(right);
+    static const char allowed[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_ 0123456789";
+    if (left.empty() || right.empty() || left.find_first_not_of(allowed) != std::string::npos ||
+        right.find_first_not_of(allowed) != std::string::npos)
+        return true;
+    engine_link_names(left.c_str(), right.c_str());
+    return true;
+}
+
+void src_print_position_prefix(const char *word)
+{
+    FileRecord *record = file_find_or_add(src_current_path.c_str());
+    msg_printf("%s%s(%u): %s: ", record->dir, record->name, src_current ? src_current->line : 0u,
+               word ? word : "");
+}
+
+bool src_message_position(std::string &directory, std::string &name, unsigned &line)
+{
+    directory.clear();
+    name.clear();
+    line = 0;
+    if (!src_current)
+        return false;
+    FileRecord *record = file_find_or_add(src_current_path.c_str());
+    directory = record->dir;
+    name = record->name;
+    line = src_current->line;
+    return true;
+}
+
+void source_reset_state()
+{
+    source_free_state();
+}
+
+void source_free_state()
+{
+    SourceContext *context = src_stack;
+    while (context) {
+        SourceContext *next = context->next;
+        free_image(context);
+        if (context->stream)
+            fclose(context->stream);
+        free(context);
+        context = next;
+    }
+    src_stack = nullptr;
+    src_current = nullptr;
+    main_context = nullptr;
+    src_current_path.clear();
+    src_current_path.shrink_to_fit();
+    memset(&src_marker_context, 0, sizeof src_marker_context);
+    strlist_free(&define_texts);
+}
