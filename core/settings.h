@@ -126,8 +126,10 @@ extern std::string html_dir;               // -HTML[x]        ""
 extern std::string html_prefix;            // -HTMLPREx       "ZEB"
 extern std::string css_list_sheet;         // -CSSLST=x       ""
 extern std::string css_source_sheet;       // -CSSSRC=x       ""
-extern std::string database_base;          // -G[name]        "KAL"
-extern std::string database_read_base;     // -g[name]        "KAL"
+// -G[name] and -g[name], default "KAL": defined with the table layer
+// (core/dbf.h), owned copies made with mem_strdup.
+extern char *database_base;
+extern char *database_read_base;
 extern std::string extra_charset;          // -Jcharset       ""
 extern std::string pp_output_path;         // -vpath          ""
 extern std::string start_type_name;        // -mtype          "" ("+" asks for the topmost type)
@@ -156,6 +158,8 @@ void opt_free_settings();
 // The option parser of the structure-tree engine: one word without its "-".
 // May end the run (help, illegal option letter) by throwing RunAbort.
 void engine_handle_option(const char *word);
-// "-?" (grouped) and "-??" (table order).
+// "-?" (grouped) and "-??" (table order), and the table they print.
+struct HelpEntry;
+const HelpEntry *opt_help_table();
 void opt_print_help();
 void opt_print_help_sorted();

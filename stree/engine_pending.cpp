@@ -33,3 +33,11 @@ void opt_reset_compiler_type() {}
 void opt_count_cplusplus_macros() {}
 void opt_set_compiler_type(const char *) {}
 void opt_set_type_sizes(const char *) {}
+
+// Analysis database of the structure tree: not written yet.
+void database_reset_state() {}
+void database_free_state() {}
+void stree_read_database()
+{
+    msg_printf("error reading database - execution stopped\n");
+}

@@ -1,0 +1,381 @@
+// The structure-tree engine's run: options, the per-file loop, the output
+// phase, and the reset and release of the run's whole state.
+#include "stree/engine.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unistd.h>
+
+#include "core/deps.h"
+#include "core/files.h"
+#include "core/frames.h"
+#include "core/messages.h"
+#include "core/options.h"
+#include "core/pageframe.h"
+#include "core/poll.h"
+#include "core/scanner.h"
+#include "core/settings.h"
+#include "core/source.h"
+#include "core/stats.h"
+#include "core/strlist.h"
+#include "core/tree.h"
+#include "core/utils.h"
+#include "shell/bridge.h"
+#include "stree/database.h"
+#include "stree/hierarchy.h"
+#include "stree/html_pages.h"
+#include "stree/model.h"
+#include "stree/reports.h"
+#include "stree/scan.h"
+
+// Compiler type selection of the preprocessor driver.
+void opt_reset_compiler_type();
+void opt_count_cplusplus_macros();
+// The preprocessor output file of the run ("" when none was written).
+extern std::string pp_stream_name;
+
+int run_result = 0;
+std::string saved_working_dir;
+std::string run_working_dir;
+bool first_file_of_run = false;
+uint32_t rtf_xref_topic_base = 0;
+uint32_t rtf_file_topic_base = 0;
+uint32_t rtf_stat_topic_base = 0;
+uint32_t rtf_class_topic_base = 0;
+char *list_buffer = nullptr;
+
+// Copy of output_name taken when the main text list was opened.
+static std::string list_name_copy;
+
+static const char *const LIST_MISSING = "error option '@': no listfile specified\n";
+static const char *const LIST_OPEN = "error option '@': can't open listfile %s\n";
+
+static std::string current_directory()
+{
+    std::string dir;
+    char *cwd = getcwd(nullptr, 0);
+    if (cwd) {
+        dir = cwd;
+        free(cwd);
+    }
+    return dir;
+}
+
+void stree_reset_state()
+{
+    opt_reset_settings();
+    log_file = nullptr;
+    log_screen_too = false;
+    list_stream = nullptr;
+    list_name_copy.clear();
+    rtf_xref_topic_base = rtf_file_topic_base = rtf_stat_topic_base = rtf_class_topic_base = 0;
+    options_reset_state();
+    scan_reset_state();
+    source_reset_state();
+    files_reset_state();
+    stats_reset_state();
+    tree_reset_state();
+    pageframe_reset_state();
+    html_pages_reset_state();
+    hierarchy_reset_state();
+    reports_reset_state();
+    stree_scan_reset_state();
+    database_reset_state();
+    opt_reset_compiler_type();
+    list_buffer = static_cast<char *>(mem_alloc(LIST_BUFFER_SIZE));
+    model_reset_state();
+}
+
+// Closes a stream of the run without checking (the run is over).
+static void close_quietly(FILE *&stream)
+{
+    if (stream) {
+        fclose(stream);
+        stream = nullptr;
+    }
+}
+
+void stree_free_state()
+{
+    if (list_stream)
+        fflush(list_stream);
+    if (log_file)
+        fflush(log_file);
+    model_free_state();
+    source_free_state();
+    files_free_state();
+    tree_free_state();
+    hierarchy_free_state();
+    reports_free_state();
+    stree_scan_free_state();
+    scan_free_state();
+    options_free_state();
+    opt_free_settings();
+    utils_free_state();
+    close_quietly(log_file);
+    log_screen_too = false;
+    database_free_state();
+    html_pages_free_state();
+    pageframe_free_state();
+    close_quietly(list_stream);
+    free(list_buffer);
+    list_buffer = nullptr;
+    if (!pp_stream_name.empty() &&
+        (run_result == 1 ||
+         ((option_word_a & OPT_PREPROCESS) && !(option_word_a & OPT_KEEP_PP_OUTPUT))))
+        unlink(pp_stream_name.c_str());
+}
+
+// Reports a failed open of an output file and probes it.
+static void report_output_open_failure(const char *format, const char *name)
+{
+    int error = errno;
+    errno = 0;
+    probe_file(name, true);
+    if (errno)
+        error = errno;
+    msg_printf(format, name, strerror(error));
+}
+
+// Opens the main text list, the HTML pages and the RTF file and writes the
+// head of the text list. False when an output could not be opened.
+static bool open_output_streams()
+{
+    list_stream = fopen(output_name.c_str(), "w");
+    if (!list_stream) {
+        report_output_open_failure("\nerror opening output file %s: %s", output_name.c_str());
+        return false;
+    }
+    list_name_copy = output_name;
+    setvbuf(list_stream, list_buffer, _IOFBF, LIST_BUFFER_SIZE);
+    msg_progress("\nwriting output file %s", output_name.c_str());
+    if (type_entry_count > 0 && (option_word_b & OPT_HTML)) {
+        if (!html_open_page_streams())
+            return false;
+        msg_progress(", HTML-output files");
+    }
+    if (type_entry_count > 0 && (option_word_b & OPT_RTF)) {
+        rtf_stream = fopen(rtf_name.c_str(), "w");
+        if (!rtf_stream) {
+            report_output_open_failure("\nerror opening RTF output file %s: %s", rtf_name.c_str());
+            return false;
+        }
+        msg_progress(", RTF-output file %s", rtf_name.c_str());
+    }
+    msg_progress("\n");
+    list_write_banner(list_stream);
+    list_write_notice();
+    write_list_legend();
+    if (option_word_b & OPT_CMDLINE)
+        opt_write_command_line();
+    return true;
+}
+
+// Flushes and closes a report stream; a write error ends the run.
+static void close_checked(FILE *&stream)
+{
+    if (!stream)
+        return;
+    if (fflush(stream) != 0 || ferror(stream))
+        fatal_disk_full();
+    FILE *closing = stream;
+    stream = nullptr;
+    if (fclose(closing) != 0)
+        fatal_disk_full();
+}
+
+// True when two output names clash (exact comparison).
+static bool output_names_clash()
+{
+    bool html = (option_word_b & OPT_HTML) != 0;
+    bool rtf = (option_word_b & OPT_RTF) != 0;
+    if (html && output_name == html_calltree_page) {
+        msg_printf("error: identical names for output file and HTML-output file\n");
+        return true;
+    }
+    if (rtf && output_name == rtf_name) {
+        msg_printf("error: identical names for output file and RTF-output file\n");
+        return true;
+    }
+    if (html && rtf && html_calltree_page == rtf_name) {
+        msg_printf("error: identical names for HTML-output file and RTF-output file\n");
+        return true;
+    }
+    return false;
+}
+
+// Steps from the options to the end of the output; returns early (result 0)
+// where the run has nothing more to do.
+static void run_steps(int argc, char **argv)
+{
+    msg_printf("%s\n\n", banner_text);
+    if (argc < 2) {
+        opt_print_help();
+        return;
+    }
+    opt_read_environment(ZEB_TOOL_NAME, " ", opt_take_environment_word, false);
+    opt_process_arguments(argc, argv);
+
+    opt_count_cplusplus_macros();
+    strlist_append_unique("", &include_dirs);
+    if (option_word_a & OPT_CPLUSPLUS)
+        nametab_intern("_KAL_CPLUSPLUS_ANALYZED_");
+    html_build_page_names();
+    if (!(option_word_a & OPT_CPLUSPLUS)) {
+        option_word_a &= ~OPT_CLASS_GRAPH;
+        option_word_c &= ~OPT_OOM;
+    }
+    if (output_names_clash())
+        return;
+
+    if (option_word_a & OPT_READ_DATABASE) {
+        time_misc += elapsed_ms();
+        stree_read_database();
+        time_database_read += elapsed_ms();
+    }
+
+    for (int i = 1; i < argc; ++i) {
+        const char *word = argv[i];
+        if (!word || !word[0])
+            continue;
+        std::string argument = word;
+        if (argument[0] == '@')
+            opt_read_file_list(argument.c_str() + 1, LIST_MISSING, LIST_OPEN);
+        else
+            src_scan_file_argument(argument.c_str());
+        if (run_stop_requested)
+            break;
+    }
+    GuiDisableStop();
+
+    if (!file_any_scanned()) {
+        msg_printf("nothing to do!\n");
+        return;
+    }
+    time_misc += elapsed_ms();
+    msg_progress("\n");
+    file_sort_and_number(0);
+    src_complete_include_relations();
+    stats_print_run_summary();
+
+    uint32_t n = type_entry_count / 1000 + 1;
+    rtf_xref_topic_base = n * 1000;
+    rtf_file_topic_base = n * 2000;
+    rtf_stat_topic_base = n * 3000;
+    rtf_class_topic_base = n * 4000;
+
+    bool output = !(option_word_a & OPT_NO_OUTPUT);
+    if (output && !open_output_streams()) {
+        html_close_page_streams();
+        return;
+    }
+    stree_write_reports();
+    if (output) {
+        stats_write_report("data types", (option_word_a & OPT_LEGACY_P) != 0);
+        close_checked(list_stream);
+    }
+    if (html_calltree_stream) {
+        html_end_calltree_page();
+        html_close_page_streams();
+        html_write_frameset();
+        if (option_word_c & OPT_HTMLHELP)
+            html_write_help_project();
+    }
+    if (rtf_stream) {
+        rtf_end_document(ZEB_TOOL_NAME);
+        close_checked(rtf_stream);
+        rtf_write_help_project();
+    }
+    time_output += elapsed_ms();
+}
+
+// "-time": the run-time report on the screen and at the end of the text list.
+static void write_run_time_report()
+{
+    FILE *stream = nullptr;
+    if (!(option_word_a & OPT_NO_OUTPUT) && !list_name_copy.empty())
+        stream = fopen(list_name_copy.c_str(), "a");
+    struct Phase {
+        const char *label;
+        uint32_t ms;
+        bool rates;
+    } phases[] = {
+        {"preprocessing", time_preprocessing, true},   {"analysis", time_analysis, true},
+        {"output", time_output, false},                {"database read", time_database_read, false},
+        {"database write", time_database_write, false}, {"misc.", time_misc, false},
+    };
+    try {
+        msg_printf_to(stream, "\nRuntime information [min:sec.msec]");
+        uint32_t total = 0;
+        for (const Phase &phase : phases) {
+            total += phase.ms;
+            print_run_time(stream, phase.label, phase.ms);
+            if (phase.rates && scan_lines_total && scan_bytes_total && phase.ms) {
+                double lines = static_cast<double>(scan_lines_total) * 1000.0 / phase.ms;
+                double bytes = static_cast<double>(scan_bytes_total) * 1000.0 / phase.ms;
+                msg_printf_to(stream, "  [%lu lines/s, %lu bytes/s]",
+                              static_cast<unsigned long>(lines), static_cast<unsigned long>(bytes));
+            }
+        }
+        print_run_time(stream, "total run", total);
+        msg_printf_to(stream, "\n");
+    } catch (const RunAbort &) {
+        run_result = 1;
+    }
+    if (stream)
+        fclose(stream);
+}
+
+int engine_main(int argc, char **argv)
+{
+    run_result = 0;
+    first_file_of_run = true;
+    run_working_dir.clear();
+    saved_working_dir = current_directory();
+    run_abort_point_set = true;
+    try {
+        tz_force_gmt(true);
+        stree_reset_state();
+        time_misc = TIME_NOT_STARTED;
+        time_misc = elapsed_ms();
+        run_steps(argc, argv);
+    } catch (const RunAbort &) {
+        run_result = 1;
+    } catch (const std::bad_alloc &) {
+        run_result = 1;
+        try {
+            fatal_out_of_memory();
+        } catch (...) {
+        }
+    }
+
+    // Clean-up: an abort can no longer jump into the half-freed state.
+    run_abort_lock = 1;
+    run_abort_point_set = false;
+    try {
+        tz_restore();
+        stree_free_state();
+    } catch (...) {
+        run_result = 1;
+    }
+    time_misc += elapsed_ms();
+
+    if (run_result == 0) {
+        try {
+            msg_printf("\n%s\n", notice_lines[0]);
+        } catch (...) {
+        }
+        if (option_word_b & OPT_TIME)
+            write_run_time_report();
+    }
+    list_name_copy.clear();
+    std::string().swap(list_name_copy);
+    if (!run_working_dir.empty())
+        ChangeWorkingDirectory(saved_working_dir.c_str());
+    run_abort_lock = 0;
+    std::string().swap(saved_working_dir);
+    std::string().swap(run_working_dir);
+    return run_result;
+}
