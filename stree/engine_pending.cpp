@@ -16,9 +16,6 @@ int src_run_preprocessor()
     return 1;
 }
 
-// Set while a browse-information import runs.
-uint8_t browse_import_active;
-
 // Declaration parser: not written yet; reads the token stream to its end.
 #include "stree/scan.h"
 void stree_parse_declarations()
@@ -34,10 +31,3 @@ void opt_count_cplusplus_macros() {}
 void opt_set_compiler_type(const char *) {}
 void opt_set_type_sizes(const char *) {}
 
-// Analysis database of the structure tree: not written yet.
-void database_reset_state() {}
-void database_free_state() {}
-void stree_read_database()
-{
-    msg_printf("error reading database - execution stopped\n");
-}
