@@ -55,12 +55,12 @@ FILE *open_project_file(const std::string &name)
 
 const char *frame_product_title()
 {
-    return "ZEB Data Structure Analyzer";
+    return "ZEB Structure Tree Generator for C/C++";
 }
 
 const char *frame_maker_notice()
 {
-    return "(C) the makers of the KAL source analysis tools";
+    return "KAL Source Analysis";
 }
 
 // ---------------------------------------------------------------------------
@@ -97,6 +97,10 @@ const char *html_make_file_url(const char *directory)
         buffer = "//";
         buffer += path + 2;
         path_to_slashes(buffer);
+    } else if (path[0] == '/') {
+        // An absolute path already brings the slash of the root.
+        buffer = "//";
+        buffer += path;
     } else {
         buffer = "///";
         buffer += path;
@@ -106,8 +110,19 @@ const char *html_make_file_url(const char *directory)
 
 std::string html_vsrc_file(const char *directory, const char *name)
 {
-    std::string text = html_make_file_url(directory);
-    text += name ? name : "";
+    std::string url = html_make_file_url(directory);
+    url += name ? name : "";
+    // Characters that would end or redirect the path part of the URL.
+    std::string text;
+    for (char c : url) {
+        switch (c) {
+        case '%': text += "%25"; break;
+        case '#': text += "%23"; break;
+        case '?': text += "%3F"; break;
+        case ' ': text += "%20"; break;
+        default: text += c; break;
+        }
+    }
     // First a JavaScript string literal in single quotes ...
     std::string js;
     for (char c : text) {

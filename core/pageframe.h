@@ -48,7 +48,8 @@ void html_end_calltree_page();
 void html_write_tree_indent(FILE *stream);
 
 // The text behind "file:" of a link to a file in that directory: "//" and the
-// rest for a network path beginning with two backslashes, else "///" + path.
+// rest for a network path beginning with two backslashes, "//" + path for an
+// absolute path (it begins with "/"), else "///" + path.
 // Valid until the next call.
 const char *html_make_file_url(const char *directory);
 // The text escaped for HTML: '&', '<', '>' and '"' become entities. Valid
@@ -58,8 +59,9 @@ const char *html_escape_amp(const char *text);
 // The same as an owned string.
 std::string html_escape(const std::string &text);
 // The argument of vsrc('file:...',line) for a file: the file URL of the
-// directory followed by the name, escaped for a JavaScript string literal in
-// single quotes and then for an HTML attribute. Written behind "file:".
+// directory followed by the name ('%', '#', '?' and blanks percent-encoded),
+// escaped for a JavaScript string literal in single quotes and then for an
+// HTML attribute. Written behind "file:".
 std::string html_vsrc_file(const char *directory, const char *name);
 
 // Writes "<prefix>.hhp" (lower case) in the current directory (-HTMLHELP).
