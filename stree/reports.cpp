@@ -21,6 +21,7 @@
 #include "core/strlist.h"
 #include "core/utils.h"
 #include "shell/bridge.h"
+#include "stree/database.h"
 #include "stree/hierarchy.h"
 #include "stree/html_pages.h"
 #include "stree/lists.h"
@@ -38,9 +39,6 @@ uint32_t call_graph_connections = 0;
 // Kind bits that a status mirrors and that the kind fix-up replaces.
 static constexpr uint32_t STATUS_KIND_KEEP = 0xFB;      // status keeps 0x4 and bits above 0x80
 static constexpr uint32_t KIND_REPLACE_MASK = 0x1FB;    // keeps anonymous, body and template
-// The database writer (stree/database.h).
-bool stree_write_database(TypeEntry **items);
-
 static constexpr const char *CPLUSPLUS_MARKER = "_KAL_CPLUSPLUS_ANALYZED_";
 
 void reports_reset_state()
