@@ -1,5 +1,5 @@
 // File table and include relations: one FileRecord per source or include file
-// of a run, found again by its absolute path (letter case ignored), with its
+// of a run, found again by its absolute path, with its
 // counters, its include relations and its include hierarchy tree; the
 // directory statistics list and the include directory list.
 #pragma once
@@ -96,9 +96,12 @@ extern uint32_t max_include_depth_all;
 constexpr const char *FILE_PSEUDO_DIR = "user defined name";
 
 // Polls; makes the path absolute and returns the record of that directory and
-// name (letter case ignored), appending a new one when there is none.
+// name, appending a new one when there is none. Paths are the same file when
+// they are equal byte for byte; a spelling that differs in letter case from
+// an existing file is first given the stored case, so it reaches the same
+// record.
 FileRecord *file_find_or_add(const char *path);
-// First record whose name equals the text, letter case ignored.
+// First record whose name equals the text (exactly, else letter case ignored).
 FileRecord *file_find_by_name(const char *name);
 // Sets time and size, sorts the table (order 0: name, directory; order 1:
 // directory, name; letter case ignored), numbers it from 1 and marks shared
@@ -136,7 +139,7 @@ void src_complete_include_relations();
 // Sets max_include_depth of every top-level source and max_include_depth_all.
 void src_compute_include_depths();
 
-// Polls; the record of the directory (letter case ignored), appended when new.
+// Polls; the record of the directory (exact text), appended when new.
 DirectoryStats *dirstats_find_or_add(const char *path);
 // Sorts directory_stats by path, letter case ignored.
 void dirstats_sort();
