@@ -221,6 +221,8 @@ void html_write_index_bar(FILE *stream, const char *index_name)
 
 void html_write_vsrc_script(FILE *stream)
 {
+    // End tags inside the script's strings are written "<\/": the same text
+    // for JavaScript, and the script block does not end there for HTML.
     checked_fputs("<SCRIPT>\n<!--\n", stream);
     checked_fputs("function vsrc(fname,fline)\n{\n", stream);
     checked_fputs("  var browserType = navigator.userAgent;\n", stream);
@@ -240,12 +242,12 @@ void html_write_vsrc_script(FILE *stream)
         }
         checked_fprintf(stream, "CSS=\"%s\" ", sheet.c_str());
     }
-    checked_fputs("HIDDEN=\"true\"></EMBED>')\n    }\n", stream);
+    checked_fputs("HIDDEN=\"true\"><\\/EMBED>')\n    }\n", stream);
     checked_fputs("    else\n    {\n", stream);
     checked_fputs("      SccPlugIn = navigator.plugins[\"npscc.so\"];\n", stream);
     checked_fputs("      if (SccPlugIn)\n      {\n", stream);
     checked_fputs("        document.write('<EMBED SRC=\"' + fname + '\" LINE=\"' + fline + "
-                  "'\" LINENO=\"1\" HIDDEN=\"true\"></EMBED>')\n      }\n",
+                  "'\" LINENO=\"1\" HIDDEN=\"true\"><\\/EMBED>')\n      }\n",
                   stream);
     checked_fputs("      else\n      {\n", stream);
     checked_fputs("        window.open(fname)\n      }\n    }\n  }\n", stream);

@@ -501,7 +501,7 @@ void write_main(const std::string &name)
                     prefix.c_str());
     checked_fprintf(s,
                     "               '<FRAME SRC=%snavig.htm SCROLLING=\"NO\" MARGINHEIGHT=\"0\" "
-                    "MARGINWIDTH=\"0\">',\n               '</FRAMESET>')\n// -->\n",
+                    "MARGINWIDTH=\"0\">',\n               '<\\/FRAMESET>')\n// -->\n",
                     prefix.c_str());
     checked_fputs("</SCRIPT>\n<NOSCRIPT>\n", s);
     checked_fputs("<H2>You need a browser which supports <I>JavaScript</I> to view this HTML document!</H2>\n", s);
@@ -547,7 +547,7 @@ void write_navig(const std::string &name)
                     "  document.write(' onClick=\"parent.state=1; parent.frames[0].location=\\'%scont.htm\\'; "
                     "history.go(0)\">')\n",
                     js_page(html_prefix).c_str());
-    checked_fputs("}\ndocument.write('</BODY>')\n", s);
+    checked_fputs("}\ndocument.write('<\\/BODY>')\n", s);
     checked_fputs("// -->\n</SCRIPT>\n</CENTER>\n</FORM>\n</HTML>\n", s);
     fclose(s);
 }
@@ -567,7 +567,7 @@ void write_cont(const std::string &name)
         first = false;
         checked_fprintf(s,
                         "    document.write('<FRAMESET COLS=\"20%%,80%%\"><FRAME SRC=\"%sindex.htm\" "
-                        "NAME=\"index\"><FRAME SRC=\"%s\" NAME=\"display\"></FRAMESET>')\n",
+                        "NAME=\"index\"><FRAME SRC=\"%s\" NAME=\"display\"><\\/FRAMESET>')\n",
                         prefix.c_str(), js_html(*b.page).c_str());
     }
     checked_fputs("}\n// -->\n</SCRIPT>\n</HTML>\n", s);
