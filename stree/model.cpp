@@ -234,6 +234,16 @@ void stree_stamp_entry(TypeEntry *entry)
     entry->line = current_line();
 }
 
+FileRecord *stree_current_file()
+{
+    return current_file_record();
+}
+
+uint32_t stree_current_line()
+{
+    return current_line();
+}
+
 TypeEntry *stree_new_type(const char *name, uint32_t kind)
 {
     TypeEntry *e = stree_alloc_type_entry(&type_table[hash_name(name)]);

@@ -198,6 +198,10 @@ TypeEntry *stree_add_plain_name_alias(const char *name, TypeEntry *target, uint3
 void stree_merge_definition(TypeEntry *entry, TypeEntry *target);
 void stree_stamp_definition(TypeDefinition *definition);
 void stree_stamp_entry(TypeEntry *entry);
+// The place that stamping uses: the record of the current path text and the
+// current line of the current source context (0 when there is none).
+FileRecord *stree_current_file();
+uint32_t stree_current_line();
 
 // ---- members, users, bases ----
 TypeMember *stree_add_member(const char *type_text, const char *member_name, TypeEntry *owner,
