@@ -652,7 +652,7 @@ void rtf_write_tag_keyword(const char *name)
     for (const char *p : prefixes) {
         size_t n = strlen(p);
         if (strncmp(name, p, n) == 0) {
-            checked_fprintf(rtf_stream, "K{\\footnote %s}", rtf_escape(name + n).c_str());
+            checked_fprintf(rtf_stream, "K{\\footnote %s}", name + n);
             return;
         }
     }

@@ -71,7 +71,7 @@ void rtf_write_contents_links();
 void rtf_write_file_index(TypeEntry **array);
 void rtf_write_file_topic(TypeEntry **array, FileRecord *file);
 // "K{\footnote rest}" for a name beginning "class ", "struct ", "interface ",
-// "union " or "enum ".
+// "union " or "enum ". The name is given as it stands in RTF (escaped).
 void rtf_write_tag_keyword(const char *name);
 
 // Run state: page names emptied, streams null; at the end any open page
