@@ -501,10 +501,14 @@ void read_definitions(ReaderIndex &index, SourceContext *context)
             raise_noname_number(name);
             TypeEntry *entry;
             if (!owner) {
-                // Always a new entry of its own: stored entries are unique,
-                // and the stored model already holds every spelling.
-                entry = stree_new_type(name.c_str(), kind ? kind : TYPE_UNRESOLVED);
-                TypeDefinition *def = entry->definition;
+                // Always a new entry with a new definition, made directly:
+                // stored entries are unique and the stored model already
+                // holds every spelling, so nothing is interned or stamped
+                // (a stamp would add a file record for the pseudo file).
+                entry = stree_alloc_type_entry(&type_table[hash_name(name.c_str())]);
+                entry->name = mem_strdup(name.c_str());
+                TypeDefinition *def = static_cast<TypeDefinition *>(mem_calloc(sizeof(TypeDefinition)));
+                entry->definition = def;
                 def->file = file;
                 def->line = line;
                 def->t_lines = t_lines;
