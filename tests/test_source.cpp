@@ -442,3 +442,78 @@ TEST_F(FileArgumentTest, StopEndsTheExpansion)
     src_scan_file_argument("+d/*.c");
     EXPECT_TRUE(scanned().empty());
 }
+
+// Whole runs: list files, include directories from "-I", "-E" and INCLUDE.
+namespace {
+
+size_t count_of(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+struct EnvVar {
+    std::string name;
+    EnvVar(const char *n, const char *value) : name(n) { setenv(n, value, 1); }
+    ~EnvVar() { unsetenv(name.c_str()); }
+};
+
+} // namespace
+
+TEST(FileArgumentRun, ListFilesNameEachFileOnce)
+{
+    ScratchDir scratch;
+    write_file("src/one.c", "struct one { int i; };\n");
+    write_file("src/two.c", "struct two { int i; };\n");
+    write_file("files.lst", "# sources\nsrc/one.c src/one.c\n+*.c  # again\nsrc/*.x\n");
+    EngineRun run = run_engine({"-N", "@files.lst"});
+    EXPECT_EQ(run.result, 0) << run.output;
+    std::string dir = abs_of(scratch.path());
+    EXPECT_EQ(count_of(run.output, "processing " + dir + "/src/one.c\n"), 1u) << run.output;
+    EXPECT_EQ(count_of(run.output, "processing " + dir + "/src/two.c\n"), 1u) << run.output;
+    EXPECT_LT(run.output.find("src/one.c\n"), run.output.find("src/two.c\n"));
+    EXPECT_NE(run.output.find("no matching files found for 'src/*.x'\n"), std::string::npos) << run.output;
+
+    run = run_engine({"-N", "nothing*.c"});
+    EXPECT_NE(run.output.find("no matching files found for 'nothing*.c'\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("nothing to do!"), std::string::npos) << run.output;
+}
+
+TEST(FileArgumentRun, IncludeDirectoriesFromOptionsAndEnvironment)
+{
+    ScratchDir scratch;
+    write_file("main.c", "#include <one.h>\n#include <two.h>\n#include <three.h>\n#include <four.h>\n"
+                         "#include <gone.h>\nstruct m { int i; };\n");
+    for (const char *f : {"d1/one.h", "d2/two.h", "d3/three.h", "d4/four.h"})
+        write_file(f, "struct x { int i; };\n");
+    std::string dir = abs_of(scratch.path());
+    EnvVar include("INCLUDE", "d1:d2;d3");
+    EnvVar mine("MYINC", "d4");
+    EngineRun run = run_engine({"-N", "-I", "-Emyinc", "main.c"});
+    for (const char *f : {"d1/one.h", "d2/two.h", "d3/three.h", "d4/four.h"})
+        EXPECT_NE(run.output.find("include file processing " + dir + "/" + f + " [include level 1]"),
+                  std::string::npos)
+            << f << "\n"
+            << run.output;
+    EXPECT_NE(run.output.find(dir + "/main.c(5): error: can't find include file gone.h (at or near line 5)\n"),
+              std::string::npos)
+        << run.output;
+
+    // "-I*": a missing include file is a warning.
+    run = run_engine({"-N", "-I*", "-Id1", "main.c"});
+    EXPECT_NE(run.output.find("warning: can't find include file two.h (at or near line 2)\n"), std::string::npos)
+        << run.output;
+}
+
+TEST(FileArgumentRun, RecursiveIncludeIsReportedNotFollowed)
+{
+    ScratchDir scratch;
+    write_file("self.h", "#include \"self.h\"\nstruct s { int i; };\n");
+    write_file("main.c", "#include \"self.h\"\n");
+    EngineRun run = run_engine({"-N", "-I", "main.c"});
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(count_of(run.output, "recursive call of include file"), 1u) << run.output;
+    EXPECT_EQ(count_of(run.output, "include file processing"), 1u) << run.output;
+}
