@@ -40,6 +40,14 @@ std::string lower_case(std::string text)
     return text;
 }
 
+// Closes a written file; a failed flush or close is a write error.
+void close_written(FILE *f)
+{
+    bool failed = fflush(f) != 0 || ferror(f);
+    if (fclose(f) != 0 || failed)
+        fatal_disk_full();
+}
+
 // Opens a help project in the current directory; on failure reports it.
 FILE *open_project_file(const std::string &name)
 {
@@ -328,7 +336,7 @@ void html_write_help_project()
     checked_fprintf(f, "%snavig.htm\n", p);
     checked_fprintf(f, "%scont.htm\n", p);
     checked_fprintf(f, "%sindex.htm\n", p);
-    fclose(f);
+    close_written(f);
 }
 
 // ---------------------------------------------------------------------------
@@ -455,7 +463,7 @@ void rtf_write_help_project()
     checked_fprintf(f, "copyright=%s %s\n", "ZEB", frame_maker_notice());
     checked_fprintf(f, "title=%s\n", frame_product_title());
     checked_fprintf(f, "\n[FILES]\n%s%s\n", name, extension);
-    fclose(f);
+    close_written(f);
 }
 
 // ---------------------------------------------------------------------------

@@ -118,6 +118,14 @@ void sort_by_name(TypeEntry **array)
         qsort(array, type_entry_count, sizeof(TypeEntry *), stree_compare_name_file_line);
 }
 
+// Closes a frame file; a failed flush or close is a write error.
+void close_frame_file(FILE *f)
+{
+    bool failed = fflush(f) != 0 || ferror(f);
+    if (fclose(f) != 0 || failed)
+        fatal_disk_full();
+}
+
 // Opens one of the frame files; on failure reports it and returns null.
 FILE *open_frame_file(const std::string &name)
 {
@@ -193,17 +201,35 @@ bool html_open_page_streams()
     return true;
 }
 
-void html_close_page_streams()
+namespace {
+
+// Closes every page stream; with check set a failed flush or close of a page
+// is a write error that ends the run (after all of them are closed).
+void close_pages(bool check)
 {
     FILE **streams[] = {&html_calltree_stream, &html_names_stream, &html_files_stream,
                         &html_xref_stream,     &html_stat_stream,  &html_class_stream,
                         &html_metrics_stream};
+    bool failed = false;
     for (FILE **s : streams) {
         if (*s) {
-            fclose(*s);
+            FILE *closing = *s;
             *s = nullptr;
+            if (fflush(closing) != 0 || ferror(closing))
+                failed = true;
+            if (fclose(closing) != 0)
+                failed = true;
         }
     }
+    if (failed && check)
+        fatal_disk_full();
+}
+
+} // namespace
+
+void html_close_page_streams()
+{
+    close_pages(true);
 }
 
 void html_write_goto_links(FILE *stream)
@@ -303,7 +329,7 @@ void html_write_index_frame(TypeEntry **array)
         }
     }
     checked_fputs("</PRE>\n</BODY>\n</HTML>\n", s);
-    fclose(s);
+    close_frame_file(s);
 }
 
 // ---------------------------------------------------------------------------
@@ -511,7 +537,7 @@ void write_main(const std::string &name)
     std::string plain = html_escape(html_prefix);
     checked_fprintf(s, "<H3>You can load the %s output with <A HREF=\"%s.htm\">%s.htm</A>.</H3>\n</NOSCRIPT>\n</HTML>\n",
                     "ZEB", plain.c_str(), plain.c_str());
-    fclose(s);
+    close_frame_file(s);
 }
 
 void write_navig(const std::string &name)
@@ -549,7 +575,7 @@ void write_navig(const std::string &name)
                     js_page(html_prefix).c_str());
     checked_fputs("}\ndocument.write('<\\/BODY>')\n", s);
     checked_fputs("// -->\n</SCRIPT>\n</CENTER>\n</FORM>\n</HTML>\n", s);
-    fclose(s);
+    close_frame_file(s);
 }
 
 void write_cont(const std::string &name)
@@ -571,7 +597,7 @@ void write_cont(const std::string &name)
                         prefix.c_str(), js_html(*b.page).c_str());
     }
     checked_fputs("}\n// -->\n</SCRIPT>\n</HTML>\n", s);
-    fclose(s);
+    close_frame_file(s);
 }
 
 } // namespace
@@ -679,6 +705,6 @@ void html_pages_reset_state()
 
 void html_pages_free_state()
 {
-    html_close_page_streams();
+    close_pages(false);
     html_pages_reset_state();
 }

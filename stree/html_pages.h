@@ -41,7 +41,8 @@ void html_build_page_names();
 // prints "\nerror opening HTML output file %s: %s", closes the pages opened so
 // far and returns false.
 bool html_open_page_streams();
-// Closes every HTML page stream that is open (the calltree page included).
+// Closes every HTML page stream that is open (the calltree page included);
+// a page whose buffered text cannot be written ends the run (disk full).
 void html_close_page_streams();
 
 // The anchor number of a file on the files page: its number when the page
