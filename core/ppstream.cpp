@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/files.h"
 #include "core/scanner.h"
@@ -70,6 +71,12 @@ static void book_loc_to_current_node(SourceContext *ctx)
     if (current_include_node && current_include_node->file) {
         current_include_node->file->loc += ctx->loc;
         ctx->loc = 0;
+        // A marker that entered an include file before this pragma read on
+        // in a copy of the main context, which carried the main file's
+        // running count along: that count is booked now, so the main
+        // context starts again from 0 and books no line twice.
+        if (main_context && ctx != main_context && current_include_node->file == main_context->file)
+            main_context->loc = 0;
     }
 }
 
@@ -81,7 +88,11 @@ static FileRecord *enter_named_file(int *result)
     *result = scan_next_token();
     if (*result < 0 || token_kind != TOKEN_STRING)
         return nullptr;
-    FileRecord *file = file_find_or_add(token_text);
+    // Resolved like the name of a line marker, so that the pragma and the
+    // marker that enters the file find the same record.
+    std::string path(token_text, token_length);
+    src_resolve_marker_path(path);
+    FileRecord *file = file_find_or_add(path.c_str());
     src_count_include(file);
     src_enter_include_node(file);
     return file;
@@ -125,9 +136,11 @@ int ppstream_includefileend()
     if (r) {
         if (r->comment_bytes == 0)
             r->comment_bytes = n[0];
-        if (r->loc == 0)
-            r->loc = n[1];
-        r->loc += ctx->loc;
+        // The code lines counted in the file's text; the writer's own count
+        // only when the text gave none (the GNU-derived writer writes 0), so
+        // that no line is counted twice.
+        uint32_t counted = r->loc + ctx->loc;
+        r->loc = counted ? counted : n[1];
         ctx->loc = 0;
         r->pp_lines = n[2];
         r->pp_cond = n[3];
@@ -152,21 +165,52 @@ int ppstream_fileend()
         ctx->file->pp_lines = a;
         ctx->file->pp_cond = b;
     }
+    // Like an includefileend line, the pragma and the empty line before it
+    // (or the marker that precedes it) are no lines of the source.
+    if (ctx->line >= 2)
+        ctx->line -= 2;
+    else if (ctx->line == 1)
+        ctx->line = 0;
     return 1;
+}
+
+// Reads the rest of a pragma line up to its newline. The writer's comment
+// tail is no comment of the source: its bytes are not counted.
+static int skip_pragma_tail(SourceContext *ctx)
+{
+    uint32_t comment_bytes = ctx->comment_bytes;
+    int result = 1;
+    while (!at_line_end()) {
+        if (scan_next_token() < 0) {
+            result = -1;
+            break;
+        }
+    }
+    ctx->comment_bytes = comment_bytes;
+    return result;
 }
 
 int ppstream_handle_pragma(const char *word)
 {
+    SourceContext *ctx = src_current;
+    int result;
     switch (ppstream_pragma_kind(word)) {
     case PPSTREAM_PRAGMA_INCLUDEFILE:
-        return ppstream_includefile();
+        result = ppstream_includefile();
+        break;
     case PPSTREAM_PRAGMA_INCLUDEFILEONCE:
-        return ppstream_includefileonce();
+        result = ppstream_includefileonce();
+        break;
     case PPSTREAM_PRAGMA_INCLUDEFILEEND:
-        return ppstream_includefileend();
+        result = ppstream_includefileend();
+        break;
     case PPSTREAM_PRAGMA_FILEEND:
-        return ppstream_fileend();
+        result = ppstream_fileend();
+        break;
     default:
         return 0;
     }
+    if (result < 0)
+        return -1;
+    return skip_pragma_tail(ctx);
 }

@@ -37,6 +37,8 @@ int ppstream_includefileonce();
 int ppstream_includefileend();
 int ppstream_fileend();
 
-// Dispatches a pragma word to its handler. Returns 0 when the word is none
-// of the stream pragmas (nothing read), else the handler's result.
+// Dispatches a pragma word to its handler and reads the rest of the line up
+// to its newline (the current token then), without counting the writer's
+// comment tail. Returns 0 when the word is none of the stream pragmas
+// (nothing read), else 1, or -1 at the end of the input.
 int ppstream_handle_pragma(const char *word);
