@@ -517,3 +517,21 @@ TEST(FileArgumentRun, RecursiveIncludeIsReportedNotFollowed)
     EXPECT_EQ(count_of(run.output, "recursive call of include file"), 1u) << run.output;
     EXPECT_EQ(count_of(run.output, "include file processing"), 1u) << run.output;
 }
+
+TEST(FileArgumentRun, LongLinesAndNulBytes)
+{
+    ScratchDir scratch;
+    std::string names;
+    for (int i = 0; names.size() < 30000; i++)
+        names += (i ? ", v" : "v") + std::to_string(i);
+    write_file("long.c", "/* " + std::string(30000, 'x') + " */\nstruct a { int " + names + "; };\n");
+    write_file("nul.c", std::string("struct b {\0 int i; };\n\0\0\nstruct c { int j; };\n", 45));
+    EngineRun run = run_engine({"-N", "long.c", "nul.c"});
+    EXPECT_EQ(run.result, 0) << run.output;
+    std::string dir = abs_of(scratch.path());
+    EXPECT_EQ(run.output.find("overflow"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("2 source files"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(dir + "/nul.c(1): warning: unexpected character '0x00'"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(count_of(run.output, dir + "/nul.c(2): warning: unexpected character '0x00'"), 2u) << run.output;
+}
