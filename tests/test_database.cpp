@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -308,6 +310,20 @@ std::string tuple(const Row &row, std::initializer_list<const char *> names)
     return s;
 }
 
+// Runs the independent checker (dbfread) over the database in the current
+// directory; its output, or an empty text when it is not available.
+bool run_checker(std::string &output)
+{
+    if (std::system("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1") != 0)
+        return false;
+    std::string command = "/usr/bin/python3 " + (test_source_dir() / "scripts/check_database.py").string() +
+                          " KAL > checker.out 2>&1";
+    int status = std::system(command.c_str());
+    output = read_file("checker.out");
+    output += "exit " + std::to_string(WEXITSTATUS(status)) + "\n";
+    return true;
+}
+
 }  // namespace
 
 TEST(DatabaseWriter, EmptyModelWritesEmptyTables)
@@ -436,6 +452,10 @@ TEST(DatabaseWriter, RowsLinksAndOrder)
     EXPECT_EQ(m_rows, (std::vector<std::string>{foo_entry + ",0," + sf_number("d.h") + ",8"}));
     // The M row stands after the E rows of struct foo (its own definition).
     EXPECT_EQ(se.back().fields["TYPE"], "M");
+
+    std::string checker;
+    if (run_checker(checker))
+        EXPECT_NE(checker.find("0 faults\nexit 0\n"), std::string::npos) << checker;
 }
 
 // Writing, reading into a fresh model and writing again gives the same model
@@ -593,6 +613,10 @@ TEST(DatabaseReader, DamagedDatabasesStopTheRun)
         for (auto &[suffix, image] : good)
             write_file(std::string("KAL") + suffix + ".DBF", image);
         c.damage();
+        // The independent checker finds every broken link the reader refuses.
+        std::string checker;
+        if (c.message == reading && run_checker(checker))
+            EXPECT_NE(checker.find("exit 1\n"), std::string::npos) << checker;
         m.clear();
         set_text(database_base, "BASE");
         char *base = database_base;
@@ -635,6 +659,11 @@ TEST(DatabaseWriter, WideNumbersWidenTheirFields)
     EXPECT_EQ(sf->fields[4].length, 8);   // SIZE
     EXPECT_EQ(sf->fields[6].length, 7);   // LINES
     dbf_close(sf);
+    std::string checker;
+    if (run_checker(checker)) {
+        EXPECT_NE(checker.find("KALSS.DBF: field LINE widened to 7"), std::string::npos) << checker;
+        EXPECT_NE(checker.find("0 faults\nexit 0\n"), std::string::npos) << checker;
+    }
     m.clear();
     EXPECT_EQ(read_database(), "");
     EXPECT_EQ(dump_model(), before);

@@ -1,0 +1,66 @@
+#!/bin/bash
+# Writes the analysis database of a small source tree and of a source of more
+# than 99,999 lines with "zeb -G", checks both with the independent checker
+# (dbfread), reads them back with "-g" and compares the reports of both runs.
+# usage: check_database.sh BIN_DIR TESTS_DIR
+set -u
+bin=$(cd "$1" && pwd)
+tests=$(cd "$2" && pwd)
+zeb=$bin/zeb
+checker="/usr/bin/python3 $tests/scripts/check_database.py"
+if ! /usr/bin/python3 -c 'import dbfread' 2>/dev/null; then
+    echo "python3-dbfread not installed: skipped"
+    exit 0
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail=0
+check() { if ! "$@"; then echo "FAILED: $*"; fail=1; fi; }
+
+# 1. A small tree: write, check, read back, compare the lists.
+mkdir -p "$work/src" "$work/db" "$work/one" "$work/two"
+cp "$tests"/fixtures/database/*.[ch] "$work/src/"
+cd "$work/src" || exit 1
+check "$zeb" -G../db/PROJ -I -oone.lst draw.c undo.c > ../one/messages.txt
+check $checker ../db/PROJ
+for t in SN SS SD SE SF SI; do
+    check test -s "../db/PROJ$t.DBF"
+done
+check grep -q -- '-G../db/PROJ' ../db/PROJSX.CMD
+check grep -qx 'draw.c' ../db/PROJSX.SRC
+# No more than 99,999 of anything here: every numeric field has its listed width.
+if $checker ../db/PROJ | grep -q widened; then echo "FAILED: a field was widened"; fail=1; fi
+check "$zeb" -g../db/PROJ -otwo.lst > ../two/messages.txt
+if grep -q 'error' ../two/messages.txt; then echo "FAILED: errors reading the database"; cat ../two/messages.txt; fail=1; fi
+# The lists of both runs agree from the first hierarchy on (the headers name
+# the files processed, which only the first run did).
+strip() { sed -n '/^[^ ]*[Hh]ierarch/,$p' "$1" | grep -v -i 'processed\|time for\|runtime\|^ZEBWIN'; }
+check diff <(strip one.lst) <(strip two.lst)
+# Writing the read database again gives the same tables.
+mkdir -p ../db2
+check "$zeb" -g../db/PROJ -G../db2/PROJ -N > /dev/null
+for t in SN SS SD SE SF SI; do
+    check cmp <(tail -c +33 "../db/PROJ$t.DBF") <(tail -c +33 "../db2/PROJ$t.DBF")
+done
+
+# 2. More than 99,999 lines: numeric fields are widened, never cut.
+mkdir -p "$work/big"
+cd "$work/big" || exit 1
+{
+    echo 'struct first { int a; };'
+    for ((i = 0; i < 100010; i++)); do echo '/* filler */'; done
+    echo 'struct late {'
+    echo '    struct first f;'
+    echo '    long count;'
+    echo '};'
+} > big.c
+check "$zeb" -G -N big.c > messages.txt
+check $checker KAL
+$checker KAL | grep -q 'widened' || { echo "FAILED: no field widened for line 100012"; fail=1; }
+check "$zeb" -g -N > read.txt
+if grep -q 'error' read.txt; then echo "FAILED: errors reading the wide database"; cat read.txt; fail=1; fi
+check "$zeb" -g -GAGAIN -N > /dev/null
+for t in SN SS SD SE SF SI; do
+    check cmp <(tail -c +33 "KAL$t.DBF") <(tail -c +33 "AGAIN$t.DBF")
+done
+exit $fail
