@@ -16,14 +16,6 @@ int src_run_preprocessor()
     return 1;
 }
 
-// Declaration parser: not written yet; reads the token stream to its end.
-#include "stree/scan.h"
-void stree_parse_declarations()
-{
-    while (stree_next_token() >= 0) {
-    }
-}
-
 // Compiler types and type sizes of the preprocessor driver: not written yet;
 // "-T" and "-B" are accepted and change nothing.
 void opt_reset_compiler_type() {}
