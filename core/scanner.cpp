@@ -78,6 +78,7 @@ static_assert(sizeof(alt_token_table) / sizeof(alt_token_table[0]) == ALT_TOKEN_
 
 // First table entry per first letter: 'a' to 'z', and 26 for everything else.
 static const KeywordEntry *keyword_index[27];
+static uint8_t keyword_length[KEYWORD_COUNT];
 static bool keyword_index_built;
 
 // Character classes: identifier characters of the basic set, and the
@@ -139,10 +140,27 @@ static void count_newline(SourceContext *ctx)
         ctx->prev_line_had_code = 0;
     }
     if (!browse_import_active) {
-        uint32_t size = ctx->size ? ctx->size : 1;
-        uint64_t pos = src_tell(ctx, ctx->stream);
-        GuiProgressLinePercent(ctx->line, (uint32_t)(pos * 100 / size));
+        // The position of a stream costs a system call: it is taken again
+        // every 64 lines only, the percentage shown in between stays.
+        static uint32_t percent;
+        if (ctx->in_memory || (ctx->line & 63) == 0) {
+            uint32_t size = ctx->size ? ctx->size : 1;
+            uint64_t pos = src_tell(ctx, ctx->stream);
+            percent = (uint32_t)(pos * 100 / size);
+        }
+        GuiProgressLinePercent(ctx->line, percent);
     }
+}
+
+// Next byte of the context's input (0 ... 255), -1 at its end.
+static inline int read_byte(SourceContext *ctx)
+{
+    if (ctx->in_memory)
+        return ctx->image_cur < ctx->image_end ? *ctx->image_cur++ : -1;
+    if (!ctx->stream)
+        return -1;
+    int c = getc_unlocked(ctx->stream);
+    return c == EOF ? -1 : c;
 }
 
 int scan_get_char()
@@ -153,12 +171,16 @@ int scan_get_char()
         ctx->pushback_pending = 0;
         c = ctx->pushback_char;
     } else {
-        c = src_getc(ctx, ctx->stream);
+        c = read_byte(ctx);
         if (c < 0)
             return SCAN_EOF;
+        if (c >= ' ' && c < 0x7F) {
+            // Printable characters need no further look.
+            return c;
+        }
         switch (c) {
         case '\r': {
-            int d = src_getc(ctx, ctx->stream);
+            int d = read_byte(ctx);
             if (d == '\n') {
                 if (in_comment && counting(ctx))
                     ctx->comment_bytes++;
@@ -174,7 +196,7 @@ int scan_get_char()
                 msg_warning("unknown/illegal character '0xff' (-1, not at EOF)");
             break;
         case 0x1A: {
-            int d = src_getc(ctx, ctx->stream);
+            int d = read_byte(ctx);
             if (d < 0)
                 return SCAN_EOF;
             src_ungetc(ctx, d, ctx->stream);
@@ -387,6 +409,7 @@ int scan_skip_line()
 static void build_keyword_index()
 {
     for (const KeywordEntry *e = keyword_table; e->word; e++) {
+        keyword_length[e - keyword_table] = (uint8_t)std::strlen(e->word);
         unsigned char f = (unsigned char)e->word[0];
         int i = (f >= 'a' && f <= 'z') ? f - 'a' : 26;
         if (!keyword_index[i])
@@ -404,12 +427,13 @@ uint32_t scan_keyword_flags(const char *word, bool decl_only)
     const KeywordEntry *e = keyword_index[i];
     if (!e)
         return 0;
+    size_t length = std::strlen(word);
     for (; e->word; e++) {
         if (i != 26 && (unsigned char)e->word[0] != f)
             return 0;
         if (decl_only && !(e->flags & KW_DECL))
             continue;
-        if (std::strcmp(e->word, word) == 0) {
+        if (keyword_length[e - keyword_table] == length && std::memcmp(e->word, word, length) == 0) {
             if ((e->flags & KW_CPLUSPLUS) && !(option_word_a & OPT_CPLUSPLUS))
                 return 0;
             return e->flags;
@@ -599,7 +623,7 @@ static int scan_literal(int q)
 // Words that stand for calling conventions and are dropped from the stream.
 static bool is_dropped_word(const char *w)
 {
-    if (w[0] != '_' && w[0] != 'c')
+    if ((w[0] != '_' && w[0] != 'c') || token_length < 5 || token_length > 10)
         return false;
     return std::strcmp(w, "cdecl") == 0 || std::strcmp(w, "_cdecl") == 0 || std::strcmp(w, "__cdecl") == 0 ||
            std::strcmp(w, "_stdcall") == 0 || std::strcmp(w, "__stdcall") == 0 ||
@@ -658,7 +682,11 @@ int scan_next_token()
 {
     if (!char_class_built)
         build_char_classes();
-    poll_gui_events();
+    // Polling reads the clock; every 16th token is often enough to keep the
+    // window responsive.
+    static unsigned poll_count;
+    if ((++poll_count & 15) == 0)
+        poll_gui_events();
     SourceContext *ctx = src_current;
     for (;;) {
         start_token();

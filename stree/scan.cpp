@@ -231,7 +231,11 @@ static int handle_directive()
 
 int stree_next_token()
 {
-    poll_gui_events();
+    // Polling reads the clock: every 16th call on entry, and after every
+    // preprocessor line.
+    static unsigned poll_count;
+    if ((++poll_count & 15) == 0)
+        poll_gui_events();
     if (stree_next_significant_token() < 0)
         return -1;
     while (token_kind == TOKEN_OPERATOR && token_is("#")) {
