@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -429,9 +430,11 @@ void stree_write_call_reference_list(TypeEntry **array)
                 poll_gui_events();
                 bool first_in_file = true;
                 int line_count = 0;
+                // Each using definition once, whatever the number of its spellings.
+                std::set<const TypeDefinition *> seen;
                 for (uint32_t j = 0; j < type_entry_count; ++j) {
                     TypeEntry *x = array[j];
-                    if (!numbered(x) || x->definition->file != f)
+                    if (!numbered(x) || x->definition->file != f || !seen.insert(x->definition).second)
                         continue;
                     for (TypeMember *m = x->definition->members; m; m = m->next) {
                         if (m->member_type->definition != d)
