@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <unistd.h>
 #include <vector>
 
@@ -37,22 +38,62 @@ bool exists(const std::string &path, struct stat *st)
     return !path.empty() && stat(path.c_str(), st) == 0;
 }
 
+// Names of a directory by their lower-case form, kept while the directory's
+// modification time stays the same.
+struct DirectoryNames {
+    struct timespec mtime;
+    std::unordered_map<std::string, std::vector<std::string>> by_lower;
+};
+
+std::string lower_text(const std::string &text)
+{
+    std::string out = text;
+    for (char &c : out)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+const DirectoryNames *directory_names(const std::string &dir)
+{
+    static std::unordered_map<std::string, DirectoryNames> cache;
+    std::string key = dir.empty() ? "." : dir;
+    struct stat st;
+    if (stat(key.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return nullptr;
+    auto it = cache.find(key);
+    if (it != cache.end() && it->second.mtime.tv_sec == st.st_mtim.tv_sec &&
+        it->second.mtime.tv_nsec == st.st_mtim.tv_nsec)
+        return &it->second;
+    DIR *d = opendir(key.c_str());
+    if (!d)
+        return nullptr;
+    if (cache.size() > 4096)
+        cache.clear();
+    DirectoryNames &names = cache[key];
+    names.mtime = st.st_mtim;
+    names.by_lower.clear();
+    while (struct dirent *entry = readdir(d))
+        names.by_lower[lower_text(entry->d_name)].push_back(entry->d_name);
+    closedir(d);
+    return &names;
+}
+
 // The entry of the directory whose name equals the component without regard
 // to letter case; the smallest such name when there are several.
 bool find_case_insensitive(const std::string &dir, const std::string &component, std::string &found)
 {
-    DIR *d = opendir(dir.empty() ? "." : dir.c_str());
-    if (!d)
+    const DirectoryNames *names = directory_names(dir);
+    if (!names)
+        return false;
+    auto it = names->by_lower.find(lower_text(component));
+    if (it == names->by_lower.end())
         return false;
     std::vector<std::string> matches;
-    while (struct dirent *entry = readdir(d)) {
-        if (strcasecmp(entry->d_name, component.c_str()) != 0)
-            continue;
+    for (const std::string &name : it->second) {
         struct stat st;
-        if (exists(dir + entry->d_name, &st))
-            matches.push_back(entry->d_name);
+        if (exists(dir + name, &st))
+            matches.push_back(name);
     }
-    closedir(d);
     if (matches.empty())
         return false;
     found = *std::min_element(matches.begin(), matches.end());
@@ -304,8 +345,21 @@ bool path_find_existing(std::string &path)
     struct stat st;
     if (exists(path, &st))
         return !S_ISDIR(st.st_mode);
+    // Common case: the directory exists as written; only the name's letter
+    // case may differ.
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string fixed;
-    if (!resolve_case(path, fixed, false) || !exists(fixed, &st) || S_ISDIR(st.st_mode))
+    if (directory_names(dir)) {
+        std::string found;
+        if (name.empty() || name == "." || name == ".." || !find_case_insensitive(dir, name, found))
+            return false;
+        fixed = dir + found;
+    } else if (!resolve_case(path, fixed, false)) {
+        return false;
+    }
+    if (!exists(fixed, &st) || S_ISDIR(st.st_mode))
         return false;
     path = fixed;
     return true;
