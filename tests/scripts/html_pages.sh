@@ -1,0 +1,168 @@
+#!/bin/bash
+# Runs zeb with HTML output on the small C and C++ projects and checks the
+# page set: every link target (pages and "#..." anchors, frame sources, the
+# buttons' pages) exists, every vsrc(...) link names a source file that
+# exists, every page parses with xmllint's HTML parser, and names holding
+# <, >, & or quotes show as written.
+# Arguments: the bin folder, the tests folder.
+set -u
+shopt -s nullglob
+bin=$(cd "$1" && pwd)
+tests=$(cd "$2" && pwd)
+zeb="$bin/zeb"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+
+if ! command -v xmllint >/dev/null 2>&1; then
+    echo "xmllint not found (package libxml2-utils)"
+    exit 1
+fi
+
+check_pages() {
+    # $1: folder of the pages, $2: prefix, $3: names that must show as written
+    python3 - "$1" "$2" "$3" <<'EOF'
+import html
+import html.parser
+import os
+import re
+import sys
+import urllib.parse
+
+folder, prefix, wanted = sys.argv[1], sys.argv[2], sys.argv[3]
+faults = []
+
+class Page(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.anchors = set()
+        self.links = []
+        self.clicks = []
+        self.text = []
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag == 'a':
+            if a.get('name') is not None:
+                self.anchors.add(a['name'])
+            if a.get('href') is not None:
+                self.links.append(a['href'])
+            if a.get('onclick'):
+                self.clicks.append(a['onclick'])
+    def handle_data(self, data):
+        self.text.append(data)
+
+pages = {}
+for name in sorted(os.listdir(folder)):
+    if name.endswith('.htm'):
+        p = Page()
+        with open(os.path.join(folder, name), encoding='latin-1') as f:
+            raw = f.read()
+        p.feed(raw)
+        p.raw = raw
+        pages[name] = p
+
+for must in ('main', 'navig', 'cont', 'index', '', 'names', 'files', 'xref', 'stat'):
+    if prefix + must + '.htm' not in pages:
+        faults.append('missing page %s%s.htm' % (prefix, must))
+
+def js_string(text):
+    # The contents of a JavaScript literal in single quotes.
+    return re.sub(r"\\(.)", lambda m: {'n': '\n', 'r': '\r'}.get(m.group(1), m.group(1)), text)
+
+checked = 0
+for name, p in pages.items():
+    for href in p.links:
+        if href == '':
+            continue
+        target, _, frag = href.partition('#')
+        page = target or name
+        if page not in pages:
+            faults.append('%s: link to missing page %s' % (name, href))
+        elif frag and frag not in pages[page].anchors:
+            faults.append('%s: link to missing anchor %s' % (name, href))
+        checked += 1
+    for click in p.clicks:
+        m = re.fullmatch(r"vsrc\('file:((?:[^'\\]|\\.)*)',(\d+)\)", click)
+        if not m:
+            faults.append('%s: odd onClick %r' % (name, click))
+            continue
+        url = urllib.parse.unquote(js_string(m.group(1)))
+        if not url.startswith('//'):
+            faults.append('%s: file URL without // %r' % (name, url))
+            continue
+        path = url[2:]
+        if not os.path.exists(path):
+            faults.append('%s: vsrc names a missing file %r' % (name, path))
+        checked += 1
+    # Frame sources and the pages the buttons load.
+    for src in re.findall(r"FRAME SRC=\"?([^\" >]+)", p.raw):
+        if src not in pages:
+            faults.append('%s: frame source %s missing' % (name, src))
+        checked += 1
+    for src in re.findall(r"location=\\'([^\\]+)\\'", p.raw):
+        if src not in pages:
+            faults.append('%s: button page %s missing' % (name, src))
+        checked += 1
+
+# Names with HTML specials show as written in the text of the pages, and
+# never stand raw in the files.
+alltext = ''.join(''.join(p.text) for p in pages.values())
+for name in [w for w in wanted.split('|') if w]:
+    if name not in alltext:
+        faults.append('name %r is not shown as written' % name)
+    if '<' in name and any(name in p.raw for p in pages.values()):
+        faults.append('name %r stands unescaped in a page' % name)
+
+for f in faults:
+    print(f)
+print('%d pages, %d links checked, %d faults' % (len(pages), checked, len(faults)))
+sys.exit(1 if faults or checked == 0 else 0)
+EOF
+}
+
+lint_pages() {
+    # The calltree names every plain member line with the anchor of its
+    # type's number ("n0" for an unnumbered type, at the top of the page), so
+    # an anchor name may stand more than once; a link leads to the first one,
+    # the type's own entry. The checker's complaints about repeated IDs
+    # (three lines each) are left out; every other one fails the test.
+    local out
+    for page in "$1"/*.htm; do
+        out=$(xmllint --html --noout "$page" 2>&1 |
+            awk '/validity error : ID .* already defined/ { skip = 3 } skip > 0 { skip--; next } { print }')
+        if [ -n "$out" ]; then
+            echo "xmllint: $page"
+            echo "$out" | head -5
+            status=1
+        fi
+    done
+}
+
+run_zeb() {
+    # $1: project folder name; the rest: zeb arguments
+    local project=$1
+    shift
+    mkdir -p "$work/$project"
+    cp "$tests/fixtures/$project"/* "$work/$project/"
+    (cd "$work/$project" && "$zeb" "$@" >zeb.out 2>&1)
+    local rc=$?
+    if [ $rc -ne 0 ]; then
+        echo "zeb ended with $rc in $project:"
+        cat "$work/$project/zeb.out"
+        status=1
+    fi
+}
+
+# The C project: default prefix, pages in the working directory.
+run_zeb pages_c -I -HTML -RTF -HTMLHELP main.c
+lint_pages "$work/pages_c"
+check_pages "$work/pages_c" zeb "a&b's.h" || status=1
+
+# The C++ project: own prefix, pages in a folder of their own, class metrics
+# page.
+mkdir -p "$work/pages_cpp/html"
+run_zeb pages_cpp -I -C++ -HTMLhtml -HTMLPREProj main.cpp
+lint_pages "$work/pages_cpp/html"
+check_pages "$work/pages_cpp/html" proj "Box<int>|Box<Point>|operator < () const|&centre" || status=1
+
+exit $status
