@@ -86,8 +86,9 @@ void opt_read_environment(const char *name, const char *separators,
             msg_alert("warning: environment variable '%s' not found\n", upper.c_str());
         return;
     }
+    // Directory lists are split at ":" as well as at ";" on this platform.
     if (!separators)
-        separators = " ,;";
+        separators = " ,;:";
     const char *p = value;
     while (*p) {
         while (*p == ' ')
@@ -223,7 +224,8 @@ void opt_read_command_file_option(FILE *stream)
                          word.c_str(), static_cast<unsigned>(OPT_WORD_MAX));
         return;
     }
-    // 3. Trimmed, collapsed and handled.
+    // 3. Trimmed, collapsed and handled. A NUL byte (binary text) ends the word.
+    word.resize(strlen(word.c_str()));
     str_trim_collapse(word);
     if (!word.empty())
         take_option(word.c_str());

@@ -20,7 +20,8 @@ extern StringNode *list_file_scratch;
 // file_argument_list and stays.
 void opt_process_arguments(int argc, char **argv);
 
-// Splits the environment variable's value into words (separators null: " ,;")
+// Splits the environment variable's value into words (separators null:
+// " ,;:", the separators of directory lists)
 // and calls the callback for each non-empty word. With warn set a missing
 // variable is reported. The name is looked up as given and in upper case.
 void opt_read_environment(const char *name, const char *separators,

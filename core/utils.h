@@ -73,8 +73,10 @@ char *str_strip_blanks(char *text);
 void str_trim_collapse(std::string &text);
 
 // One row of an option help table. group -1: a continuation row printed only
-// together with the row before it. The table ends with a row whose
-// description is null.
+// together with the row before it. A row with a syntax text prints it and a
+// tab before the description ("" gives the tab alone, so continuation rows
+// line up); a null syntax prints the description alone. The table ends with a
+// row whose description is null.
 struct HelpEntry {
     int group;
     const char *syntax;

@@ -152,7 +152,7 @@ TEST(Options, EveryOptionWord)
     write_file("pairs.lst", "word=int\n");
     std::filesystem::create_directory("sub");
     write_file("exists.lst", "old");
-    setenv("KAL_TEST_INC", "/inc/a;/inc/b", 1);
+    setenv("KAL_TEST_INC", "/inc/a:/inc/b", 1);
     unsetenv("KAL_NO_SUCH_VAR");
 
     const uint32_t search_off = OPT_START_TYPE | OPT_SHORT_FORM | OPT_ALL_TYPES;
@@ -569,6 +569,13 @@ TEST(OptionSources, EnvironmentSeparatorsAndArgumentVector)
     ScratchDir dir;
     write_file("more.cmd", "-b\n");
     setenv("KAL_WORDS", "  one,two;  three   four ;;", 1);
+    setenv("KAL_DIRS", "/a:/b;/c", 1);
+    std::vector<std::string> dirs;
+    static std::vector<std::string> *dir_sink;
+    dir_sink = &dirs;
+    opt_read_environment("KAL_DIRS", nullptr, [](const char *w) { dir_sink->push_back(w); }, false);
+    EXPECT_EQ(dirs, (std::vector<std::string>{"/a", "/b", "/c"}));
+    unsetenv("KAL_DIRS");
     std::vector<std::string> words;
     static std::vector<std::string> *sink;
     sink = &words;
