@@ -5,7 +5,7 @@
 # The pages are written into a temporary folder; the PNG goes to the given
 # path (default: ./zeb_frame.png). Needs chromium (apt-get install -y chromium).
 set -eu
-bin=${1:?usage: screenshot_html.sh <bin folder> [output png]}
+bin=$(cd "${1:?usage: screenshot_html.sh <bin folder> [output png]}" && pwd)
 out=${2:-$PWD/zeb_frame.png}
 case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
 tests=$(cd "$(dirname "$0")" && pwd)
@@ -35,8 +35,10 @@ fi
 # free local port for the screenshot.
 python3 - "$work" "$work/.port" <<'EOF_PY' &
 import functools, http.server, sys
-handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
-handler.log_message = lambda *args: None
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+handler = functools.partial(Quiet, directory=sys.argv[1])
 server = http.server.HTTPServer(('127.0.0.1', 0), handler)
 with open(sys.argv[2], 'w') as f:
     f.write(str(server.server_address[1]))
