@@ -349,6 +349,10 @@ int engine_main(int argc, char **argv)
             fatal_out_of_memory();
         } catch (...) {
         }
+    } catch (...) {
+        // A file or preprocessor jump that no inner point caught ends the
+        // run like an abort instead of the process.
+        run_result = 1;
     }
 
     // Clean-up: an abort can no longer jump into the half-freed state.
