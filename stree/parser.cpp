@@ -22,6 +22,8 @@
 #include "stree/reports.h"
 #include "stree/scan.h"
 
+void (*parser_file_done_hook)();
+
 namespace {
 
 struct Token {
@@ -700,6 +702,7 @@ std::string complete_member(TypeEntry *owner, uint32_t access, std::string t,
 {
     bool cpp = cplusplus();
     uint32_t params = 0;
+    bool counted = false;
     size_t split = 0;
     if (!continuation) {
         if (cpp && ends_with(t, "=0")) {
@@ -712,6 +715,7 @@ std::string complete_member(TypeEntry *owner, uint32_t access, std::string t,
             if (paren != std::string::npos && (bracket == std::string::npos || paren < bracket) &&
                 t.find(") const") == std::string::npos && !has_top_level_call_pair(t)) {
                 reduce_parameter_list(t, paren, params);
+                counted = true;
                 if (paren > 0 && t[paren - 1] == ' ')
                     t.erase(paren - 1, 1);
             }
@@ -723,7 +727,7 @@ std::string complete_member(TypeEntry *owner, uint32_t access, std::string t,
             for (size_t pos = t.find('('); pos != std::string::npos; pos = t.find('(', pos)) {
                 uint32_t count = 0;
                 pos = reduce_parameter_list(t, pos, count);
-                if (first)
+                if (first && !counted)
                     params = count;
                 first = false;
             }
@@ -1698,4 +1702,6 @@ void stree_parse_declarations()
     if ((option_word_a & OPT_INCLUDE_FOLLOW) && (option_word_c & OPT_INCTRACE) && include_level > 0)
         msg_printf("%s(%u): [leaving include level %u]\n", src_current_path.c_str(),
                    stree_current_line(), include_level);
+    if (parser_file_done_hook && include_level == 0)
+        parser_file_done_hook();
 }

@@ -27,5 +27,9 @@ int stree_skip_braces();
 int stree_skip_template_args();
 int stree_collect_template_args(std::string &text);
 int stree_skip_to_char(char c);
+// Test seam: called when the parse of a top-level file (include level 0)
+// has ended, while the model is complete up to that file.
+extern void (*parser_file_done_hook)();
+
 // '#' marks become blanks; then, when one was found, trim and collapse.
 void stree_unmark_blanks(std::string &text);

@@ -1,0 +1,16 @@
+// Test-only text dump of the data-type model.
+#pragma once
+#include <string>
+#include <vector>
+
+// The model as text: every entry in name order with its definition number,
+// place, flags and further places, then every definition once with kind,
+// counts, members (name, type, line, access, parameters), users, bases with
+// access, and derived classes. File places show the file name only.
+std::string model_dump();
+
+// Runs the engine with the words and returns the dump of the model as it
+// stood after the last top-level file was parsed ("" when none was).
+// The run's messages go to *messages when given.
+std::string model_dump_after_run(const std::vector<std::string> &words,
+                                 std::string *messages = nullptr);

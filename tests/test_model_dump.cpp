@@ -1,0 +1,263 @@
+// End-to-end checks of the declaration parser and the data-type model: each
+// case scans a small source tree with the engine and compares the model dump
+// (and the messages that matter) with tests/expected/model/<case>.txt.
+// KAL_UPDATE_EXPECTED=1 rewrites the expected files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "support/model_dump.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct Snippet {
+    const char *name;
+    std::vector<std::pair<const char *, const char *>> files;
+    std::vector<std::string> words;   // options and file arguments
+    std::vector<std::string> messages; // texts the run must show
+};
+
+const Snippet snippets[] = {
+    {"c_member_texts",
+     {{"a.c", "struct foo {\n"
+              "  int a;\n"
+              "  char *name;\n"
+              "  char buf[16];\n"
+              "  unsigned flags:3;\n"
+              "  unsigned : 4;\n"
+              "  int *f(int a);\n"
+              "  int (*fp)(int);\n"
+              "  int (*cb)(int (*)(int), char);\n"
+              "  long g(int a, int b);\n"
+              "  FOO;\n"
+              "  int;\n"
+              "  int x, *y, z[2];\n"
+              "  const char *const names[N + 1];\n"
+              "};\n"}},
+     {"a.c"},
+     {"identifier 'FOO' in 'struct foo' lacks type or storage class"}},
+    {"c_typedef_lists",
+     {{"a.c", "typedef struct tag { int x; } T, *PT;\n"
+              "typedef struct { int x; } POINT;\n"
+              "struct { int y; } v;\n"
+              "struct { int z; } w;\n"
+              "typedef struct later LATER, *PLATER;\n"
+              "struct later { char c; };\n"
+              "typedef union { int i; float f; } NUM, NUMS[4];\n"}},
+     {"a.c"},
+     {}},
+    {"c_typedef_plain",
+     {{"a.c", "typedef unsigned long ULONG;\n"
+              "typedef char *PSTR;\n"
+              "typedef char **PPSTR;\n"
+              "typedef int (*HANDLER)(int);\n"
+              "typedef void sig_fn(int);\n"
+              "typedef char NAME[32];\n"
+              "typedef int A, *B;\n"
+              "typedef const struct cs *PCS;\n"
+              "typedef int 9bad;\n"
+              "typedef int I1, 2bad;\n"}},
+     {"a.c"},
+     {"identifier expected"}},
+    {"c_declared_and_shared",
+     {{"a.c", "struct foo *p;\n"
+              "struct foo { int a; };\n"
+              "typedef struct foo FOO;\n"
+              "struct bar b1, b2;\n"}},
+     {"a.c"},
+     {}},
+    {"c_merge_users",
+     {{"a.c", "struct zeta { HANDLE h; };\n"
+              "struct alpha { HANDLE g; HANDLE k; };\n"
+              "struct real { int x; };\n"
+              "typedef struct real HANDLE;\n"
+              "typedef struct { int q; } Y;\n"
+              "typedef struct other { long l; } Y;\n"}},
+     {"a.c"},
+     {}},
+    {"c_enum",
+     {{"a.c", "enum e { X = 1, Y };\n"
+              "enum { A = F(1, 2), B, C = (3, 4) };\n"
+              "typedef enum { RED, GREEN, } colour;\n"}},
+     {"a.c"},
+     {}},
+    {"c_nested",
+     {{"a.c", "struct outer {\n"
+              "  struct inner { int x; };\n"
+              "  struct inner *p;\n"
+              "  int a, *b;\n"
+              "  union { int i; float f; };\n"
+              "  struct { int c; } anon_member;\n"
+              "  struct pair { int l, r; } *pp, q;\n"
+              "  typedef struct { int x; } T;\n"
+              "  enum mode { ON, OFF } m;\n"
+              "};\n"}},
+     {"a.c"},
+     {"identifier 'T' in 'struct outer' lacks type or storage class"}},
+    {"c_extern_and_asm",
+     {{"a.c", "extern \"C\" {\n"
+              "struct ext { int a; };\n"
+              "}\n"
+              "extern struct es { int b; } ev;\n"
+              "extern int x;\n"
+              "extern struct fwd decl;\n"
+              "__asm__(\"nop; struct no { int z; };\");\n"
+              "int f(void) { struct local { int l; } v; return 0; }\n"}},
+     {"a.c"},
+     {}},
+    {"c_class_body_in_c",
+     {{"a.c", "class A { struct in { int x; }; int y; void f() { } };\n"}},
+     {"a.c"},
+     {}},
+    {"c_define_and_link",
+     {{"a.c", "#define BOOL int\n"
+              "#define MAX 10\n"
+              "#define P(x) x\n"
+              "struct s { BOOL flag:1; DWORD d; };\n"}},
+     {"-DULONG=DWORD", "a.c"},
+     {}},
+    {"c_redefinition",
+     {{"a.c", "struct foo { int a; };\n"},
+      {"b.c", "\nstruct foo { int a; };\nstruct foo { int a; };\n"},
+      {"c.c", "typedef struct foo { int a; } FOO;\n"}},
+     {"a.c", "b.c", "c.c"},
+     {"data type 'struct foo' redefinition, first definition in <"}},
+    {"cpp_class_members",
+     {{"a.cpp", "class A {\n"
+                "  A();\n"
+                "  A(int x, char y) : n(x) { }\n"
+                "  virtual ~A();\n"
+                "  int f(int, char) const;\n"
+                "  virtual void g() = 0;\n"
+                "  virtual int h() const = 0;\n"
+                "public:\n"
+                "  A &operator=(const A &o);\n"
+                "  operator int();\n"
+                "  bool operator==(const A &o) const;\n"
+                "  bool operator<(const A &o) const;\n"
+                "  void *operator new(unsigned long size);\n"
+                "  int get() const { return n; }\n"
+                "protected:\n"
+                "  friend class B;\n"
+                "  friend void helper(A &);\n"
+                "  static int count;\n"
+                "private:\n"
+                "  int n;\n"
+                "  int (*fp)(int);\n"
+                "};\n"}},
+     {"-C++", "a.cpp"},
+     {}},
+    {"cpp_heads_and_aliases",
+     {{"a.cpp", "struct foo *p;\n"
+                "class Foo obj;\n"
+                "class EXPORT Bar { int a; };\n"
+                "struct tag { int x; };\n"
+                "typedef struct tag TAG;\n"
+                "typedef class Bar BAR;\n"}},
+     {"-C++", "a.cpp"},
+     {}},
+    {"cpp_bases",
+     {{"a.cpp", "struct Base { int b; };\n"
+                "class C { int c; };\n"
+                "class D : public Base, protected C { int d; };\n"
+                "class E : virtual public D, Unknown { };\n"
+                "class Outer {\n"
+                "  class Inner : public Base { int i; } in;\n"
+                "};\n"}},
+     {"-C++", "a.cpp"},
+     {}},
+    {"cpp_templates",
+     {{"a.cpp", "template <class T> class Vec { T *data; int n; };\n"
+                "template <typename T> struct Box { T value; };\n"
+                "class Holder { Vec<int> v; std::map<int, char> m; template <class U> void put(U u); };\n"
+                "typedef Vec<int> IntVec;\n"}},
+     {"-C++", "a.cpp"},
+     {}},
+    {"include_follow",
+     {{"src/a.c", "#include \"h.h\"\n#include \"h.h\"\nstruct user { struct shared s; };\n"},
+      {"inc/h.h", "struct shared {\n  int a;\n};\n"}},
+     {"-Iinc", "src/a.c"},
+     {}},
+    {"unbalanced_brace",
+     {{"a.c", "struct a { int x; };\n}\nstruct lost { int y; };\n"},
+      {"b.c", "struct b { int y; };\n"}},
+     {"a.c", "b.c"},
+     {"unbalanced braces, processing stopped"}},
+};
+
+std::string normalise(std::string text, const std::string &dir)
+{
+    for (size_t pos; (pos = text.find(dir)) != std::string::npos;)
+        text.replace(pos, dir.size(), "<dir>");
+    return text;
+}
+
+class ModelDump : public ::testing::TestWithParam<Snippet> {};
+
+TEST_P(ModelDump, MatchesExpected)
+{
+    const Snippet &s = GetParam();
+    ScratchDir dir;
+    for (const auto &[name, text] : s.files)
+        write_file(dir.path() / name, text);
+    std::string messages;
+    std::vector<std::string> words = s.words;
+    words.insert(words.begin(), "-N");
+    std::string dump = model_dump_after_run(words, &messages);
+    ASSERT_FALSE(dump.empty()) << messages;
+    for (const std::string &m : s.messages)
+        EXPECT_NE(messages.find(m), std::string::npos) << m << "\n" << messages;
+
+    auto expected_path = test_source_dir() / "expected" / "model" / (std::string(s.name) + ".txt");
+    if (getenv("KAL_UPDATE_EXPECTED")) {
+        write_file(expected_path, dump);
+        return;
+    }
+    EXPECT_EQ(read_file(expected_path), dump) << normalise(messages, dir.path().string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Snippets, ModelDump, ::testing::ValuesIn(snippets),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A type text of thousands of words and a member name far beyond the
+// parser's nominal text sizes are kept whole; an identifier longer than the
+// token buffer abandons only its own file.
+TEST(ModelLimits, LongTextsAndIdentifiers)
+{
+    ScratchDir dir;
+    std::string words;
+    for (int i = 0; i < 2500; ++i)
+        words += "w" + std::to_string(i) + " ";
+    std::string long_name(3000, 'n');
+    write_file(dir.path() / "a.c", "struct big { " + words + "x; int " + long_name + "; };\n");
+    write_file(dir.path() / "b.c", "struct huge_" + std::string(10000, 'h') + " { int a; };\n");
+    write_file(dir.path() / "c.c", "struct after { int a; };\n");
+    std::string messages;
+    std::string dump = model_dump_after_run({"-N", "a.c", "b.c", "c.c"}, &messages);
+    EXPECT_NE(messages.find("internal buffer overflow"), std::string::npos) << messages;
+    EXPECT_NE(dump.find("'struct after'"), std::string::npos);
+    std::string type = words.substr(0, words.size() - 1);
+    EXPECT_NE(dump.find("member 'x' : '" + type + "'"), std::string::npos);
+    EXPECT_NE(dump.find("member '" + long_name + "' : 'int'"), std::string::npos);
+    EXPECT_EQ(dump.find("huge_"), std::string::npos);
+
+    // With -ignoflow the identifier is cut to the token buffer and kept.
+    dump = model_dump_after_run({"-N", "-ignoflow", "b.c"}, &messages);
+    EXPECT_NE(dump.find("'struct huge_" + std::string(3999 - 5, 'h') + "'"), std::string::npos);
+}
+
+// The same source read twice in one process gives the same model (nothing
+// of the first run carries over, anonymous numbers start again).
+TEST(ModelLimits, SecondRunStartsEmpty)
+{
+    ScratchDir dir;
+    write_file(dir.path() / "a.c", "struct { int a; } v;\ntypedef struct s { int b; } S;\n");
+    std::string first = model_dump_after_run({"-N", "a.c"});
+    std::string second = model_dump_after_run({"-N", "a.c"});
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first.find("'struct NONAME_1'"), std::string::npos) << first;
+}
+
+} // namespace
