@@ -84,6 +84,7 @@ void stree_reset_state()
     stree_scan_reset_state();
     database_reset_state();
     opt_reset_compiler_type();
+    free(list_buffer);
     list_buffer = static_cast<char *>(mem_alloc(LIST_BUFFER_SIZE));
     model_reset_state();
 }
