@@ -305,8 +305,9 @@ TEST(Frames, AsciiSetAndBannerAndNotice)
         EXPECT_EQ(lines[5 + i].find(notice_lines[i]), 9u) << i;
     EXPECT_EQ(lines[9].find("File creation date: "), 9u);
     for (size_t i = 0; i <= 10; ++i) {
-        if (!lines[i].empty())
+        if (!lines[i].empty()) {
             EXPECT_EQ(lines[i].size(), 80u) << i;
+        }
     }
     EXPECT_LE(strlen(banner_text), 78u);
 }
