@@ -113,6 +113,7 @@ void list_write_notice()
         list_write_framed_text(stream, line, 9, true);
     // The creation date is shown in the user's own time zone.
     tz_restore();
+    tzset();   // the user may have changed TZ since the last run
     time_t now = time(nullptr);
     struct tm local;
     char date[64] = "";
