@@ -316,3 +316,44 @@ TEST(EngineRun, WriteErrorOnTheTextList)
     EXPECT_FALSE(contains(run.output, "Runtime information"));
     expect_run_released();
 }
+
+// The creation date of the notice box is in the user's zone of each run.
+TEST(EngineRun, NoticeDateInTheUsersZone)
+{
+    ScratchDir dir;
+    write_file("t.c", SOURCE);
+    const char *old = getenv("TZ");
+    std::string old_value = old ? old : "";
+    struct Zone {
+        const char *tz;
+        long offset;   // seconds east of GMT
+    } zones[] = {{"EST5", -5 * 3600}, {"UTC0", 0}, {"XYZ-3", 3 * 3600}};
+    for (const Zone &zone : zones) {
+        SCOPED_TRACE(zone.tz);
+        setenv("TZ", zone.tz, 1);
+        time_t before = time(nullptr);
+        EngineRun run = run_engine({"t.c"});
+        time_t after = time(nullptr);
+        ASSERT_EQ(run.result, 0) << run.output;
+        std::string list = read_file("ZEB.LST");
+        size_t at = list.find("File creation date: ");
+        ASSERT_NE(at, std::string::npos);
+        std::string shown = list.substr(at + 20, 24);
+        bool matches = false;
+        for (time_t t = before; t <= after && !matches; ++t) {
+            time_t local = t + zone.offset;
+            struct tm tm;
+            gmtime_r(&local, &tm);
+            char text[64];
+            strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &tm);
+            matches = shown == text;
+        }
+        EXPECT_TRUE(matches) << shown;
+        EXPECT_STREQ(getenv("TZ"), zone.tz);   // the run leaves the zone alone
+    }
+    if (old)
+        setenv("TZ", old_value.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
