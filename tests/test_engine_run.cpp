@@ -249,6 +249,14 @@ TEST(EngineRun, StopEndsTheFileLoopOnly)
     EXPECT_TRUE(contains(run.output, "a.c"));
     EXPECT_FALSE(contains(run.output, "b.c"));
     EXPECT_TRUE(std::filesystem::exists("ZEB.LST"));
+
+    // The same inside a list file: its remaining names are not scanned.
+    write_file("files.lst", "a.c b.c\n");
+    PollHook again(1, request_stop);
+    run = run_engine({"@files.lst", "b.c"});
+    EXPECT_EQ(run.result, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "a.c"));
+    EXPECT_FALSE(contains(run.output, "b.c"));
 }
 
 // Abort, out of memory and disk full at chosen polls of a run: each ends the
