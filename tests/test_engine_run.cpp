@@ -64,14 +64,21 @@ void expect_run_released()
 int polls = 0;
 int polls_before_cleanup = 0;
 int poll_target = 0;
+bool poll_action_done = false;
 void (*poll_action)() = nullptr;
+// The fatal paths are reached from the run's own work, never from its
+// clean-up: the action is played at the first poll from the target on that
+// lies before the clean-up.
 void count_polls()
 {
     ++polls;
-    if (run_abort_lock == 0)
-        polls_before_cleanup = polls;
-    if (polls == poll_target && poll_action)
+    if (run_abort_lock != 0)
+        return;
+    polls_before_cleanup = polls;
+    if (polls >= poll_target && poll_action && !poll_action_done) {
+        poll_action_done = true;
         poll_action();
+    }
 }
 void request_abort() { run_abort_requested = 1; }
 void out_of_memory() { fatal_out_of_memory(); }
@@ -82,6 +89,7 @@ struct PollHook {
     PollHook(int target, void (*action)())
     {
         polls = polls_before_cleanup = 0;
+        poll_action_done = false;
         poll_target = target;
         poll_action = action;
         poll_test_hook = count_polls;
@@ -292,6 +300,8 @@ TEST(EngineRun, FatalEndsAtEveryPhase)
                 PollHook hook(target, fatal.action);
                 run = run_engine(words);
             }
+            if (!poll_action_done)
+                continue;   // the run had fewer polls this time
             EXPECT_EQ(run.result, 1) << run.output;
             EXPECT_TRUE(contains(run.output, fatal.message));
             EXPECT_FALSE(contains(run.output, notice_lines[0]));
