@@ -670,9 +670,18 @@ bool opt_add_name_pair(const char *text)
     return true;
 }
 
+// The record of the current path: the current file when it is that path
+// (no look-up, no poll inside a message), else found or added.
+static FileRecord *position_record()
+{
+    if (src_current_file && src_current_path == record_path(src_current_file))
+        return src_current_file;
+    return file_find_or_add(src_current_path.c_str());
+}
+
 void src_print_position_prefix(const char *word)
 {
-    FileRecord *record = file_find_or_add(src_current_path.c_str());
+    FileRecord *record = position_record();
     msg_printf("%s%s(%u): %s: ", record->dir, record->name, src_current ? src_current->line : 0u,
                word ? word : "");
 }
@@ -684,7 +693,7 @@ bool src_message_position(std::string &directory, std::string &name, unsigned &l
     line = 0;
     if (!src_current)
         return false;
-    FileRecord *record = file_find_or_add(src_current_path.c_str());
+    FileRecord *record = position_record();
     directory = record->dir;
     name = record->name;
     line = src_current->line;
