@@ -53,10 +53,11 @@ std::string kind_text(uint32_t kind)
 }
 
 std::string captured;
+std::string (*capture_function)() = model_dump;
 
 void capture_dump()
 {
-    captured = model_dump();
+    captured = capture_function();
 }
 
 } // namespace
@@ -119,12 +120,44 @@ std::string model_dump()
     return out.str();
 }
 
-std::string model_dump_after_run(const std::vector<std::string> &words, std::string *messages)
+std::string model_dump_records()
+{
+    std::vector<TypeEntry *> entries;
+    for (TypeEntry *head : type_table)
+        for (TypeEntry *e = head; e; e = e->next)
+            entries.push_back(e);
+    std::stable_sort(entries.begin(), entries.end(), [](TypeEntry *a, TypeEntry *b) {
+        return strcmp(a->name, b->name) < 0;
+    });
+    std::map<TypeDefinition *, int> numbers;
+    std::vector<TypeDefinition *> definitions;
+    std::ostringstream out;
+    for (TypeEntry *e : entries) {
+        TypeDefinition *d = e->definition;
+        if (!(d->kind & TYPE_HAS_BODY) || !(d->kind & TYPE_TAG_KINDS))
+            continue;
+        auto [it, added] = numbers.emplace(d, static_cast<int>(definitions.size()) + 1);
+        if (added)
+            definitions.push_back(d);
+        out << "R\t" << e->name << "\t" << it->second << "\t" << kind_text(d->kind) << "\t"
+            << d->line << "\n";
+    }
+    for (size_t i = 0; i < definitions.size(); ++i)
+        for (TypeMember *m = definitions[i]->members; m; m = m->next)
+            out << "M\t" << i + 1 << "\t" << m->name << "\t"
+                << (m->member_type ? m->member_type->name : "") << "\n";
+    return out.str();
+}
+
+std::string model_dump_after_run(const std::vector<std::string> &words, std::string *messages,
+                                 std::string (*dump)())
 {
     captured.clear();
+    capture_function = dump;
     parser_file_done_hook = capture_dump;
     EngineRun run = run_engine(words);
     parser_file_done_hook = nullptr;
+    capture_function = model_dump;
     if (messages)
         *messages = run.output;
     return captured;

@@ -1,0 +1,201 @@
+#!/usr/bin/env python3
+"""Compares the structures, unions and enumerations of the model with the
+ones clang sees, for preprocessed system headers.
+
+Usage: model_vs_clang.py WORKDIR NAME...   (for each NAME the files
+NAME.c (the preprocessed text), NAME.json (clang's AST dump) and NAME.records
+(the model's records) must exist in WORKDIR).
+
+Prints per header the number of records clang has, how many of them the model
+holds, and how many have the same members in the same order; then every
+difference with its class. Exit status 1 when a record that clang sees is
+missing from the model, or a member difference falls outside the known
+classes.
+"""
+import bisect
+import json
+import re
+import sys
+from collections import defaultdict
+
+QUALIFIERS = {"const", "volatile", "restrict", "__restrict", "__restrict__", "__const",
+              "__volatile__", "__volatile", "struct", "union", "enum", "signed", "unsigned",
+              "register"}
+IDENT = re.compile(r"[A-Za-z_$][A-Za-z0-9_$]*")
+
+
+def member_identifier(name):
+    for word in IDENT.findall(name):
+        if word not in QUALIFIERS:
+            return word
+    return None
+
+
+class ClangRecord:
+    def __init__(self, node, kind, begin, end, fields):
+        self.id = node.get("id")
+        self.name = node.get("name")
+        self.kind = kind          # struct, union, enum
+        self.begin = begin
+        self.end = end
+        self.fields = fields      # member names in order
+        self.typedef_name = None
+
+
+def clang_records(path, source):
+    newlines = [i for i, c in enumerate(source) if c == "\n"]
+
+    def line_of(loc):
+        if not loc or "offset" not in loc:
+            return None
+        return bisect.bisect_right(newlines, loc["offset"] - 1) + 1
+
+    with open(path) as f:
+        root = json.load(f)
+    records = []
+    owned = {}
+
+    def walk(node):
+        kind = node.get("kind")
+        if kind in ("RecordDecl", "EnumDecl") and not node.get("isImplicit"):
+            rng = node.get("range", {})
+            begin, end = line_of(rng.get("begin")), line_of(rng.get("end"))
+            inner = node.get("inner", [])
+            if kind == "RecordDecl" and node.get("completeDefinition") and begin:
+                fields = [n["name"] for n in inner
+                          if n.get("kind") == "FieldDecl" and n.get("name") and not n.get("isImplicit")]
+                records.append(ClangRecord(node, node.get("tagUsed", "struct"), begin, end, fields))
+            elif kind == "EnumDecl" and begin and any(n.get("kind") == "EnumConstantDecl" for n in inner):
+                fields = [n["name"] for n in inner if n.get("kind") == "EnumConstantDecl"]
+                records.append(ClangRecord(node, "enum", begin, end, fields))
+        if kind == "TypedefDecl":
+            stack = list(node.get("inner", []))
+            while stack:
+                t = stack.pop()
+                tag = t.get("ownedTagDecl") or t.get("decl")
+                if isinstance(tag, dict) and "id" in tag:
+                    owned.setdefault(tag["id"], node.get("name"))
+                stack.extend(t.get("inner", []))
+        for child in node.get("inner", []):
+            walk(child)
+
+    walk(root)
+    for r in records:
+        if not r.name:
+            r.typedef_name = owned.get(r.id)
+    return records
+
+
+def model_records(path):
+    entries = defaultdict(list)     # definition -> [(name, kind, line)]
+    members = defaultdict(list)     # definition -> [(name, type)]
+    with open(path) as f:
+        for line in f:
+            parts = line.rstrip("\n").split("\t")
+            if parts[0] == "R":
+                entries[parts[2]].append((parts[1], parts[3], int(parts[4])))
+            elif parts[0] == "M":
+                members[parts[1]].append((parts[2], parts[3]))
+    return entries, members
+
+
+def kind_of(kind_text):
+    for k, word in (("UNION", "union"), ("ENUM", "enum"), ("STRUCT", "struct"), ("CLASS", "class")):
+        if k in kind_text.split("|"):
+            return word
+    return None
+
+
+def classify_member_difference(model_names, clang_fields):
+    """Names a known cause of a member difference, or None when the lists
+    differ for no known cause; "equal" when they agree."""
+    idents = [i for i in (member_identifier(n) for n, _ in model_names) if i]
+    if idents == clang_fields:
+        return "equal"
+    # Several declarators behind a nested body form one member text:
+    # 'struct pair {...} *pp, q;' is recorded as the single member '*ppq'.
+    i = j = 0
+    joined = False
+    while i < len(idents) and j < len(clang_fields):
+        if idents[i] == clang_fields[j]:
+            i += 1
+            j += 1
+            continue
+        k = j + 2
+        while k <= len(clang_fields) and "".join(clang_fields[j:k]) != idents[i]:
+            k += 1
+        if k > len(clang_fields):
+            return None
+        joined = True
+        i += 1
+        j = k
+    if i == len(idents) and j == len(clang_fields) and joined:
+        return "declarators behind a nested body joined into one member"
+    return None
+
+
+def main():
+    workdir, names = sys.argv[1], sys.argv[2:]
+    total = found = same = 0
+    bad = 0
+    known = defaultdict(list)
+    for name in names:
+        source = open(f"{workdir}/{name}.c").read()
+        crecs = clang_records(f"{workdir}/{name}.json", source)
+        entries, members = model_records(f"{workdir}/{name}.records")
+        by_name = {}
+        for d, es in entries.items():
+            for (ename, kind, line) in es:
+                by_name.setdefault(ename, d)
+        anonymous = [(d, kind_of(es[0][1]), es[0][2]) for d, es in entries.items()
+                     if "ANONYMOUS" in es[0][1]]
+        used_anon = set()
+        h_total = h_found = h_same = 0
+        # innermost anonymous records first, so each takes its own body line
+        order = sorted(crecs, key=lambda r: (r.name is not None, (r.end or 0) - (r.begin or 0)))
+        for r in order:
+            h_total += 1
+            d = None
+            if r.name:
+                d = by_name.get(f"{r.kind} {r.name}")
+            elif r.typedef_name and r.typedef_name in by_name:
+                d = by_name[r.typedef_name]
+                used_anon.add(d)
+            if d is None and not r.name:
+                cands = [a for a in anonymous if a[0] not in used_anon and a[1] == r.kind
+                         and r.begin <= a[2] <= r.end]
+                exact = [a for a in cands
+                         if [member_identifier(n) for n, _ in members[a[0]] if member_identifier(n)] == r.fields]
+                pick = (exact or cands)[:1]
+                if pick:
+                    d = pick[0][0]
+                    used_anon.add(d)
+            label = f"{name}: {r.kind} {r.name or r.typedef_name or '(anonymous)'} (line {r.begin})"
+            if d is None:
+                print(f"MISSING  {label}")
+                bad += 1
+                continue
+            h_found += 1
+            mnames = members[d]
+            cause = classify_member_difference(mnames, r.fields)
+            if cause == "equal":
+                h_same += 1
+            elif cause:
+                known[cause].append(f"{label}: model {[n for n, _ in mnames]} clang {r.fields}")
+            else:
+                print(f"MEMBERS  {label}: model {[n for n, _ in mnames]} clang {r.fields}")
+                bad += 1
+        print(f"{name}: clang records {h_total}, in model {h_found}, same members {h_same}")
+        total += h_total
+        found += h_found
+        same += h_same
+    for cause, items in known.items():
+        print(f"known difference ({cause}): {len(items)}")
+        for item in items:
+            print(f"  {item}")
+    print(f"TOTAL: clang records {total}, in model {found}, same members {same}")
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
