@@ -344,7 +344,7 @@ bool path_find_existing(std::string &path)
 {
     struct stat st;
     if (exists(path, &st))
-        return !S_ISDIR(st.st_mode);
+        return S_ISREG(st.st_mode);
     // Common case: the directory exists as written; only the name's letter
     // case may differ.
     size_t slash = path.rfind('/');
@@ -359,7 +359,7 @@ bool path_find_existing(std::string &path)
     } else if (!resolve_case(path, fixed, false)) {
         return false;
     }
-    if (!exists(fixed, &st) || S_ISDIR(st.st_mode))
+    if (!exists(fixed, &st) || !S_ISREG(st.st_mode))
         return false;
     path = fixed;
     return true;
@@ -369,6 +369,12 @@ bool path_is_directory(const std::string &path)
 {
     struct stat st;
     return exists(path, &st) && S_ISDIR(st.st_mode);
+}
+
+bool path_is_special(const std::string &path)
+{
+    struct stat st;
+    return exists(path, &st) && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
 }
 
 bool path_wildcard_match(const char *pattern, const char *name)

@@ -38,11 +38,15 @@ bool gcpp_fix_path_case(std::string &path);
 void path_fix_dir_case(std::string &dir);
 
 // The existence test of named inputs: true when the path names an existing
-// entry that is not a directory, either exactly or through case-insensitive
-// matches of its components; then the path is replaced by the stored form.
+// regular file (symbolic links followed), either exactly or through
+// case-insensitive matches of its components; then the path is replaced by
+// the stored form. Directories, devices and pipes do not count.
 bool path_find_existing(std::string &path);
 // True when the path names an existing directory (exact name).
 bool path_is_directory(const std::string &path);
+// True when the path names an existing entry that is neither a directory nor
+// a regular file (a device, a pipe, a socket), which is never read.
+bool path_is_special(const std::string &path);
 // Current directory in internal form ("" when it cannot be read).
 std::string path_current_dir();
 // Windows file-name matching: "*" and "?" wildcards, letter case ignored,

@@ -250,7 +250,9 @@ void src_scan_file_argument(const char *argument)
         split_name_ext(file, name, ext);
         if ((name.empty() && ext == ".") || (name == "." && ext == "."))
             return;
-        if (path_is_directory(path))
+        // Directories are ignored; so are devices and pipes, which could
+        // block the run or never end.
+        if (path_is_directory(path) || path_is_special(path))
             return;
         scan_one_file(path);
     } else {

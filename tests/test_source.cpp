@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,12 @@ TEST_F(IncludeSearchTest, MissingRecursiveScannedAndShortNames)
         << messages;
     find("x.c", true, false);
 
+    // A pipe is no include file.
+    ASSERT_EQ(mkfifo((p + "/src/fifo.h").c_str(), 0600), 0);
+    messages.clear();
+    find("fifo.h", true, false);
+    EXPECT_NE(messages.find("can't find include file fifo.h"), std::string::npos) << messages;
+
     // A file scanned as a top-level source is found but not scanned again.
     file_find_or_add((p + "/inc/only.h").c_str())->flags |= FILE_SCANNED;
     src_append_include_dir((p + "/inc").c_str());
@@ -427,6 +434,9 @@ TEST_F(FileArgumentTest, PlainArgumentsAndRepeats)
     src_scan_file_argument("d/dir.c");
     src_scan_file_argument(".");
     src_scan_file_argument("..");
+    ASSERT_EQ(mkfifo("d/pipe.c", 0600), 0);   // never opened: it would block the run
+    src_scan_file_argument("d/pipe.c");
+    src_scan_file_argument("d/p*.c");
     EXPECT_EQ(scanned(), (std::vector<std::string>{"d/b.c"}));
     size_t first = messages.find("processing");
     ASSERT_NE(first, std::string::npos) << messages;
