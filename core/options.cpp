@@ -10,6 +10,7 @@
 
 #include "core/frames.h"
 #include "core/messages.h"
+#include "core/paths.h"
 #include "core/settings.h"
 #include "core/source.h"
 #include "core/strlist.h"
@@ -116,39 +117,50 @@ void opt_take_environment_word(const char *word)
         read_command_file_word(word + 1);
 }
 
-// Prints the system's error text of the last file operation on one line.
-static void print_system_error(int error)
+// Opens a named input for reading: the exact name first, then a match that
+// ignores letter case. Only regular files are read (a directory, device or
+// pipe could never end). Null on failure, with the text of the failure.
+static FILE *open_text_file(const char *name, std::string &failure)
 {
-    msg_printf("%s\n", strerror(error));
-}
-
-// Opens a text file for reading; a directory counts as a file that cannot be
-// opened. Null with errno set on failure.
-static FILE *open_text_file(const char *name)
-{
-    FILE *stream = fopen(name, "r");
-    if (!stream)
-        return nullptr;
+    std::string path = name;
     struct stat st;
-    if (fstat(fileno(stream), &st) == 0 && S_ISDIR(st.st_mode)) {
-        fclose(stream);
-        errno = EISDIR;
+    if (stat(path.c_str(), &st) != 0) {
+        int error = errno;
+        if (!path_find_existing(path)) {
+            errno = 0;
+            probe_file(name, false);
+            failure = strerror(errno ? errno : error);
+            return nullptr;
+        }
+        if (stat(path.c_str(), &st) != 0) {
+            failure = strerror(errno);
+            return nullptr;
+        }
+    }
+    if (S_ISDIR(st.st_mode)) {
+        failure = strerror(EISDIR);
         return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        failure = "not a regular file";
+        return nullptr;
+    }
+    FILE *stream = fopen(path.c_str(), "r");
+    if (!stream) {
+        int error = errno;
+        errno = 0;
+        probe_file(path.c_str(), false);
+        failure = strerror(errno ? errno : error);
     }
     return stream;
 }
 
-// Reports a failed open: the caller's message, the probe, the system's text.
-static void report_open_failure(const char *message, const char *name)
+// Reports a failed open: the caller's message and the failure on one line.
+static void report_open_failure(const char *message, const char *name, const std::string &failure)
 {
-    int error = errno;
     if (message)
         msg_printf(message, name);
-    errno = 0;
-    probe_file(name, false);
-    if (errno)
-        error = errno;
-    print_system_error(error);
+    msg_printf("%s\n", failure.c_str());
 }
 
 bool opt_read_command_file(const char *name, void (*callback)(FILE *stream),
@@ -159,9 +171,10 @@ bool opt_read_command_file(const char *name, void (*callback)(FILE *stream),
             msg_printf("%s", missing_message);
         return false;
     }
-    FILE *stream = open_text_file(name);
+    std::string failure;
+    FILE *stream = open_text_file(name, failure);
     if (!stream) {
-        report_open_failure(open_message, name);
+        report_open_failure(open_message, name, failure);
         return false;
     }
     try {
@@ -238,9 +251,10 @@ bool opt_read_file_list(const char *name, const char *missing_message, const cha
             msg_printf("%s", missing_message);
         return false;
     }
-    FILE *stream = open_text_file(name);
+    std::string failure;
+    FILE *stream = open_text_file(name, failure);
     if (!stream) {
-        report_open_failure(open_message, name);
+        report_open_failure(open_message, name, failure);
         return false;
     }
     strlist_free(&list_file_scratch);

@@ -555,6 +555,15 @@ TEST(OptionSources, BadCommandFilesGetMessages)
     EXPECT_EQ(file_argument_list, nullptr);   // file names never come from the environment
     EXPECT_EQ(texts(option_list), (std::vector<std::string>{"C++"}));
 
+    // Devices are never read (they could not end); a name that differs only
+    // in letter case finds the file.
+    cap.text.clear();
+    EXPECT_FALSE(opt_read_command_file("/dev/zero", opt_read_command_file_option, "", "can't open %s\n"));
+    EXPECT_EQ(cap.text, "can't open /dev/zero\nnot a regular file\n");
+    write_file("Mixed.CMD", "-z\n");
+    EXPECT_TRUE(opt_read_command_file("mixed.cmd", opt_read_command_file_option, "", ""));
+    EXPECT_TRUE(option_word_a & OPT_CALL_FILE_REFERENCE);
+
     cap.text.clear();
     EXPECT_TRUE(opt_read_command_file("binary.cmd", opt_read_command_file_option, "", ""));
     EXPECT_TRUE(option_word_a & OPT_CLASS_GRAPH);
