@@ -652,6 +652,19 @@ static bool scan_word(int c)
             scan_unget_char('\\');
             break;
         }
+        if (c == '\'' && token_text[0] >= '0' && token_text[0] <= '9') {
+            // A digit separator (1'000, 0x2'0000) belongs to the number.
+            int d = scan_get_char();
+            if (d < 256 && ((d >= '0' && d <= '9') || (d >= 'a' && d <= 'f') || (d >= 'A' && d <= 'F'))) {
+                scan_append_token_char(c);
+                c = d;
+                continue;
+            }
+            if (d != SCAN_EOF)
+                step_back(d);
+            scan_unget_char(c);
+            break;
+        }
         if (!scan_is_ident_char(c) || (char_class[c] & CC_WORD_STOP)) {
             scan_unget_char(c);
             break;

@@ -224,6 +224,10 @@ TEST_F(ScannerTest, WordsNumbersAndKeywordsPerLanguageMode)
     EXPECT_EQ(tokens("int x1 = 0x1F;"),
               (std::vector<Token>{{KW, "int"}, {ID, "x1"}, {OP, "="}, {NUM, "0x1F"}, {OP, ";"}}));
     EXPECT_EQ(tokens("$a _b9"), (std::vector<Token>{{ID, "$a"}, {ID, "_b9"}}));
+    // Digit separators stay inside their number; a quote after a number
+    // that no digit follows is a literal.
+    EXPECT_EQ(tokens("0x2'0000, 1'000'000ull 7'x'"),
+              (std::vector<Token>{{NUM, "0x2'0000"}, {OP, ","}, {NUM, "1'000'000ull"}, {NUM, "7"}, {CHR, "x"}}));
     // Calling-convention words vanish.
     EXPECT_EQ(tokens("__stdcall int f"), (std::vector<Token>{{KW, "int"}, {ID, "f"}}));
     EXPECT_EQ(texts("cdecl _cdecl __cdecl _stdcall _fastcall __fastcall g"), std::vector<std::string>{"g"});
