@@ -34,6 +34,19 @@ static bool numbered(const TypeEntry *e)
     return e->definition->xref_number != 0;
 }
 
+// A second spelling that the C++ name unification merged into a tagged
+// entry: hidden from the lists like from the hierarchies.
+static bool linked(const TypeEntry *e)
+{
+    return e->status & STATUS_LINKED;
+}
+
+// An entry that a list names in a row of its own.
+static bool listed(const TypeEntry *e)
+{
+    return numbered(e) && !linked(e);
+}
+
 static bool is_placeholder(const TypeEntry *e)
 {
     return placeholder_name && strcmp(e->name, placeholder_name) == 0;
@@ -85,7 +98,7 @@ void stree_write_list_summary(TypeEntry **array)
     for (uint32_t i = 0; i < type_entry_count; ++i) {
         poll_gui_events();
         TypeEntry *e = array[i];
-        if (numbered(e) && (e->status & STATUS_MULTIPLE)) {
+        if (listed(e) && (e->status & STATUS_MULTIPLE)) {
             ++multiple;
             places += e->mcnt;
         }
@@ -118,7 +131,7 @@ void stree_write_list_summary(TypeEntry **array)
     for (uint32_t i = 0; i < type_entry_count; ++i) {
         poll_gui_events();
         TypeEntry *e = array[i];
-        if (!numbered(e) || !(e->status & STATUS_MULTIPLE))
+        if (!listed(e) || !(e->status & STATUS_MULTIPLE))
             continue;
         TypeDefinition *d = e->definition;
         checked_fprintf(list_stream, "%s  (%u)", e->name, d->xref_number);
@@ -141,7 +154,7 @@ void stree_write_aliases(uint32_t index, TypeEntry **array, unsigned indent)
         poll_gui_events();
         if (d->counted)
             break;
-        if (array[j]->definition != d)
+        if (array[j]->definition != d || linked(array[j]))
             continue;
         checked_fprintf(list_stream, "%*s%s%s\n", static_cast<int>(indent), "",
                         first ? "  alias: " : "         ", array[j]->name);
@@ -161,7 +174,7 @@ void stree_write_call_statistics(TypeEntry **array)
         poll_gui_events();
         TypeEntry *e = array[i];
         TypeDefinition *d = e->definition;
-        if (!numbered(e) || d->counted)
+        if (!listed(e) || d->counted)
             continue;
         if (first) {
             boxed_title(reverse ? "DATA TYPE CALLER STATISTICS (option -c[s])"
@@ -361,7 +374,7 @@ void stree_write_cross_reference(TypeEntry **array, int output)
         for (uint32_t i = 0; i < type_entry_count; ++i) {
             poll_gui_events();
             TypeEntry *e = array[i];
-            if (!numbered(e))
+            if (!listed(e))
                 continue;
             if (first) {
                 boxed_title("DATA TYPE CALLER-MEMBER LIST (option -Z[s])");
@@ -388,7 +401,7 @@ void stree_write_cross_reference(TypeEntry **array, int output)
         for (uint32_t i = 0; i < type_entry_count; ++i) {
             poll_gui_events();
             TypeEntry *e = array[i];
-            if (numbered(e) && section_of(e->name) == section)
+            if (listed(e) && section_of(e->name) == section)
                 write_xref_block(w, e);
         }
         if (output == OUT_HTML)
@@ -412,7 +425,7 @@ void stree_write_call_reference_list(TypeEntry **array)
         poll_gui_events();
         TypeEntry *e = array[i];
         TypeDefinition *d = e->definition;
-        if (!numbered(e))
+        if (!listed(e))
             continue;
         if (first) {
             boxed_title("DATA TYPE CALL REFERENCE LIST (option -z)");
@@ -556,11 +569,11 @@ void stree_write_nesting_list(TypeEntry **array)
                            [e](TypeEntry *r) { return r->definition == e->definition; });
     };
     for (uint32_t i = 0; i < type_entry_count; ++i)
-        if (array[i]->definition->nesting_level == deepest && !held(array[i]))
+        if (array[i]->definition->nesting_level == deepest && !linked(array[i]) && !held(array[i]))
             roots.push_back(array[i]);
     if (option_word_a & OPT_NESTING_ALL)
         for (uint32_t i = 0; i < type_entry_count; ++i)
-            if (array[i]->definition->members && !held(array[i]))
+            if (array[i]->definition->members && !linked(array[i]) && !held(array[i]))
                 roots.push_back(array[i]);
 
     bool any = false;
@@ -714,7 +727,7 @@ void stree_write_file_type_tables(TypeEntry **array)
             poll_gui_events();
             TypeEntry *e = array[i];
             TypeDefinition *d = e->definition;
-            if (d->file != f || d->counted)
+            if (d->file != f || d->counted || linked(e))
                 continue;
             bool listed = d->members ||
                           ((d->kind & (TYPE_ENUM | TYPE_CLASS | TYPE_INTERFACE)) && (d->kind & TYPE_HAS_BODY));
@@ -780,7 +793,7 @@ void stree_write_tags_file(TypeEntry **array)
         TypeDefinition *d = e->definition;
         if (d->file && user_defined_dir && d->file->dir && strcmp(d->file->dir, user_defined_dir) == 0)
             continue;
-        if (is_placeholder(e) || !(d->kind & (TYPE_ENUM | TYPE_CLASS | TYPE_INTERFACE | TYPE_HAS_BODY)))
+        if (is_placeholder(e) || linked(e) || !(d->kind & (TYPE_ENUM | TYPE_CLASS | TYPE_INTERFACE | TYPE_HAS_BODY)))
             continue;
         const char *blank = strrchr(e->name, ' ');
         const char *tag = blank ? blank + 1 : e->name;

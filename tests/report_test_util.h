@@ -99,7 +99,9 @@ inline std::string run_reports_to_list()
 // introduced once, in the order 1, 2, 3 ... at the place where its type is
 // written in full, and every "relations shown at (n)" and "recursive
 // declaration of (n)" names a number introduced before. Returns the problems.
-inline std::vector<std::string> check_xref_numbers(const std::string &text)
+// With repeats allowed ("-NOREL" expands every occurrence) a number may be
+// expanded again after it was introduced.
+inline std::vector<std::string> check_xref_numbers(const std::string &text, bool allow_repeats = false)
 {
     std::vector<std::string> problems;
     // An expansion: a type name followed by "  (n) <K>" or "  (n) <" place.
@@ -121,6 +123,8 @@ inline std::vector<std::string> check_xref_numbers(const std::string &text)
         std::string rest = std::regex_replace(line, reference, "");
         for (std::sregex_iterator it(rest.begin(), rest.end(), introduced), end; it != end; ++it) {
             unsigned n = std::stoul((*it)[2]);
+            if (known.count(n) && allow_repeats)
+                continue;
             if (known.count(n))
                 problems.push_back("line " + std::to_string(line_number) + ": (" + std::to_string(n) +
                                    ") expanded twice");

@@ -1,0 +1,279 @@
+// Whole main lists (and the TAGS file, the HTML calltree and cross reference
+// pages, the RTF file) of engine runs over a small C project and a small C++
+// project, compared with the expected files under tests/expected/reports/.
+// Every list is also checked for its cross-reference numbers, and the run
+// with "-F" must give the same list in the ASCII line set.
+//
+// KAL_UPDATE_EXPECTED=1 writes the expected files instead of comparing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "report_test_util.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A scratch directory of fixed length under /tmp, so that paths in centred
+// titles keep their place; its random part is masked in the outputs.
+class FixedScratch {
+public:
+    explicit FixedScratch(const std::string &fixture)
+    {
+        previous_ = fs::current_path();
+        char tmpl[] = "/tmp/zebrpt-XXXXXX";
+        char *made = mkdtemp(tmpl);
+        EXPECT_NE(made, nullptr);
+        dir_ = made ? made : tmpl;
+        fs::copy(test_source_dir() / "fixtures" / "reports" / fixture, dir_);
+        fs::current_path(dir_);
+    }
+    ~FixedScratch()
+    {
+        std::error_code ec;
+        fs::current_path(previous_, ec);
+        fs::remove_all(dir_, ec);
+    }
+    const std::string &path() const { return dir_; }
+
+private:
+    std::string dir_;
+    fs::path previous_;
+};
+
+// Masks the run's date and time and the scratch directory's random part,
+// each by a text of the same length.
+std::string mask(const std::string &text, const std::string &scratch)
+{
+    std::string out = text;
+    for (size_t at = out.find(scratch); at != std::string::npos; at = out.find(scratch, at))
+        out.replace(at + scratch.size() - 6, 6, "XXXXXX");
+    static const std::regex created(R"(File creation date: [A-Z][a-z][a-z] [A-Z][a-z][a-z] [ 0-9]\d \d\d:\d\d:\d\d \d{4})");
+    out = std::regex_replace(out, created, "File creation date: Www Mmm dd hh:mm:ss yyyy");
+    static const std::regex date(R"(\b\d\d/\d\d/\d\d\d\d\b)");
+    static const std::regex time(R"(TIME: \d\d:\d\d:\d\d)");
+    out = std::regex_replace(out, date, "MM/DD/YYYY");
+    out = std::regex_replace(out, time, "TIME: hh:mm:ss");
+    return out;
+}
+
+// The semigraphic line sets written in the ASCII set of "-F".
+std::string to_ascii_frames(const std::string &text)
+{
+    static const char *const glyphs[] = {"\u2550", "\u2551", "\u2554", "\u2557", "\u255a", "\u255d",
+                                         "\u2566", "\u2569", "\u2560", "\u2563", "\u256c", "\u2500",
+                                         "\u2502", "\u250c", "\u2510", "\u2514", "\u2518", "\u252c",
+                                         "\u2534", "\u251c", "\u2524", "\u253c"};
+    static const char ascii[] = "-|+++++++++-|+++++++++";
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        bool replaced = false;
+        for (size_t g = 0; g < 22; ++g) {
+            size_t n = strlen(glyphs[g]);
+            if (text.compare(i, n, glyphs[g]) == 0) {
+                out += ascii[g];
+                i += n;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            out += text[i++];
+    }
+    return out;
+}
+
+bool updating()
+{
+    const char *update = getenv("KAL_UPDATE_EXPECTED");
+    return update && *update == '1';
+}
+
+void compare_with_file(const std::string &actual, const std::string &relative)
+{
+    fs::path path = test_source_dir() / "expected" / "reports" / relative;
+    if (updating()) {
+        write_file(path, actual);
+        return;
+    }
+    ASSERT_TRUE(fs::exists(path)) << "missing expected file " << path;
+    EXPECT_EQ(read_file(path), actual) << "differs from " << path;
+}
+
+struct Case {
+    const char *option;   // "" for the default options; words separated by '|' 
+    const char *stem;     // name of the expected file
+};
+
+struct Project {
+    const char *fixture;
+    std::vector<std::string> words;   // options and files of every run
+};
+
+const Project c_project{"c", {"-I", "draw.c"}};
+const Project cpp_project{"cpp", {"-C++", "-I", "scene.cpp"}};
+
+// Runs the engine over a fresh copy of the project with the extra words.
+std::string run_list(const Project &project, const std::vector<std::string> &extra, std::string *tags = nullptr)
+{
+    FixedScratch dir(project.fixture);
+    std::vector<std::string> words = extra;
+    words.insert(words.end(), project.words.begin(), project.words.end());
+    EngineRun run = run_engine(words);
+    EXPECT_EQ(run.result, 0) << run.output;
+    if (tags && fs::exists("TAGS"))
+        *tags = mask(read_file("TAGS"), dir.path());
+    return mask(read_file("ZEB.LST"), dir.path());
+}
+
+void check_case(const Project &project, const Case &c)
+{
+    std::vector<std::string> extra;
+    std::string words = c.option;
+    for (size_t start = 0; start < words.size();) {
+        size_t bar = words.find('|', start);
+        if (bar == std::string::npos)
+            bar = words.size();
+        extra.push_back(words.substr(start, bar - start));
+        start = bar + 1;
+    }
+    std::string tags;
+    std::string list = run_list(project, extra, &tags);
+    SCOPED_TRACE(std::string(project.fixture) + " " + c.option);
+    compare_with_file(list, std::string(project.fixture) + "/" + c.stem + ".lst");
+    if (!tags.empty())
+        compare_with_file(tags, std::string(project.fixture) + "/" + c.stem + ".tags");
+    auto problems = check_xref_numbers(hierarchy_section(list), std::string(c.option) == "-NOREL");
+    EXPECT_TRUE(problems.empty()) << problems.front();
+
+    // The same run with the ASCII line set.
+    extra.push_back("-F");
+    std::string ascii = run_list(project, extra);
+    if (!updating())
+        EXPECT_EQ(to_ascii_frames(list), ascii);
+}
+
+const Case c_cases[] = {
+    {"", "default"},
+    {"-R", "R"},
+    {"-R|-d2", "R_d2"},
+    {"-mstruct canvas", "m_canvas"},
+    {"-m+", "m_plus"},
+    {"-Sstruct item", "S_item"},
+    {"-S+", "S_plus"},
+    {"-Qlist.h", "Q_list"},
+    {"-d2", "d2"},
+    {"-x", "x"},
+    {"-a", "a"},
+    {"-f", "f"},
+    {"-NOREL", "NOREL"},
+    {"-Z", "Z"},
+    {"-Zs", "Zs"},
+    {"-c", "c"},
+    {"-cs", "cs"},
+    {"-z", "z"},
+    {"-n", "n"},
+    {"-na", "na"},
+    {"-y", "y"},
+    {"-C", "C"},
+    {"-Cs", "Cs"},
+    {"-TAGS", "TAGS"},
+};
+
+const Case cpp_cases[] = {
+    {"", "default"},
+    {"-R", "R"},
+    {"-R|-d2", "R_d2"},
+    {"-mclass Scene", "m_scene"},
+    {"-m+", "m_plus"},
+    {"-Sclass Shape", "S_shape"},
+    {"-S+", "S_plus"},
+    {"-Qgeometry.h", "Q_geometry"},
+    {"-d2", "d2"},
+    {"-x", "x"},
+    {"-a", "a"},
+    {"-f", "f"},
+    {"-NOREL", "NOREL"},
+    {"-Z", "Z"},
+    {"-Zs", "Zs"},
+    {"-c", "c"},
+    {"-cs", "cs"},
+    {"-z", "z"},
+    {"-n", "n"},
+    {"-na", "na"},
+    {"-y", "y"},
+    {"-C", "C"},
+    {"-Cs", "Cs"},
+    {"-TAGS", "TAGS"},
+};
+
+class CProjectList : public ::testing::TestWithParam<Case> {};
+class CppProjectList : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CProjectList, MatchesExpected)
+{
+    check_case(c_project, GetParam());
+}
+
+TEST_P(CppProjectList, MatchesExpected)
+{
+    check_case(cpp_project, GetParam());
+}
+
+std::string case_name(const ::testing::TestParamInfo<Case> &info)
+{
+    std::string name = info.param.stem;
+    for (char &ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, CProjectList, ::testing::ValuesIn(c_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Reports, CppProjectList, ::testing::ValuesIn(cpp_cases), case_name);
+
+// The HTML calltree and cross reference pages and the RTF file of both
+// projects: whole files, every in-page link with its anchor.
+void check_pages(const Project &project)
+{
+    FixedScratch dir(project.fixture);
+    std::vector<std::string> words = {"-HTML", "-RTF", "-Z"};
+    words.insert(words.end(), project.words.begin(), project.words.end());
+    EngineRun run = run_engine(words);
+    ASSERT_EQ(run.result, 0) << run.output;
+    std::string calltree = mask(read_file("zeb.htm"), dir.path());
+    std::string xref = mask(read_file("zebxref.htm"), dir.path());
+    std::string rtf = mask(read_file("ZEB.RTF"), dir.path());
+    std::string stem = std::string(project.fixture) + "/pages";
+    compare_with_file(calltree, stem + ".htm");
+    compare_with_file(xref, stem + "xref.htm");
+    compare_with_file(rtf, stem + ".rtf");
+    EXPECT_TRUE(check_html_anchors(calltree, 'n').empty());
+    EXPECT_TRUE(check_html_anchors(xref, 'x').empty());
+    // Every number in the text list's hierarchy has its anchor in the page.
+    std::string list = read_file("ZEB.LST");
+    std::regex numbered(R"(  \((\d+)\))");
+    std::string tree = hierarchy_section(list);
+    for (std::sregex_iterator it(tree.begin(), tree.end(), numbered), end; it != end; ++it)
+        EXPECT_NE(calltree.find("NAME=\"n" + std::string((*it)[1]) + "\""), std::string::npos)
+            << "number " << (*it)[1];
+}
+
+TEST(ReportPages, CProject)
+{
+    check_pages(c_project);
+}
+
+TEST(ReportPages, CppProject)
+{
+    check_pages(cpp_project);
+}
+
+}   // namespace
