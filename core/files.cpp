@@ -446,6 +446,7 @@ void files_free_state()
     }
     directory_stats = nullptr;
     strlist_free(&include_dirs);
+    paths_free_state();
     src_top_file = nullptr;
     src_current_file = nullptr;
     current_include_node = nullptr;

@@ -53,9 +53,15 @@ std::string lower_text(const std::string &text)
     return out;
 }
 
-const DirectoryNames *directory_names(const std::string &dir)
+std::unordered_map<std::string, DirectoryNames> &names_cache()
 {
     static std::unordered_map<std::string, DirectoryNames> cache;
+    return cache;
+}
+
+const DirectoryNames *directory_names(const std::string &dir)
+{
+    std::unordered_map<std::string, DirectoryNames> &cache = names_cache();
     std::string key = dir.empty() ? "." : dir;
     struct stat st;
     if (stat(key.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
@@ -394,4 +400,9 @@ bool path_wildcard_match(const char *pattern, const char *name)
     if (no_dot && n >= 1 && pattern[n - 1] == '.')
         return glob_match(std::string(pattern, n - 1).c_str(), name);
     return false;
+}
+
+void paths_free_state()
+{
+    std::unordered_map<std::string, DirectoryNames>().swap(names_cache());
 }

@@ -53,3 +53,7 @@ std::string path_current_dir();
 // "*.*" matches every name, a pattern ending in "." matches names without
 // extension.
 bool path_wildcard_match(const char *pattern, const char *name);
+
+// Drops the remembered directory listings of the case-insensitive look-ups
+// (end of a run; files_free_state calls it).
+void paths_free_state();
