@@ -605,11 +605,21 @@ TEST_F(ScannerTest, IncludeUnderPositionAndFileMeasure)
     EXPECT_EQ(src_current, nullptr);
     EXPECT_EQ(main_context, nullptr);
 
-    // A missing file leaves the record as it was.
+    // A missing file, or one whose scan is abandoned, leaves the record as
+    // it was.
     FileRecord *missing = file_find_or_add((dir.path() / "gone.h").c_str());
     missing->lines = 42;
     scan_measure_file(missing);
     EXPECT_EQ(missing->lines, 42u);
+    write_file(dir.path() / "huge.h", "int a;\nchar *s = \"" + std::string(5000, 's') + "\";\n");
+    FileRecord *huge = file_find_or_add((dir.path() / "huge.h").c_str());
+    huge->lines = 7;
+    scan_measure_file(huge);
+    EXPECT_EQ(huge->lines, 7u);
+    EXPECT_EQ(huge->loc, 0u);
+    EXPECT_NE(messages.find("internal buffer overflow"), std::string::npos);
+    EXPECT_EQ(warning_mask, 63u);
+    EXPECT_EQ(in_comment, 0);
 }
 
 // Every header directly in /usr/include goes through the scan driver's token
