@@ -11,6 +11,7 @@
 #include "core/files.h"
 #include "core/messages.h"
 #include "core/pageframe.h"
+#include "core/poll.h"
 #include "core/settings.h"
 #include "page_test_util.h"
 #include "shell/bridge.h"
@@ -236,4 +237,16 @@ TEST_F(HtmlPages, OpeningPagesStopsAtFirstFailure)
     EXPECT_TRUE(html_stat_stream && html_xref_stream && !html_class_stream && !html_metrics_stream);
     html_close_page_streams();
     EXPECT_EQ(nullptr, html_stat_stream);
+}
+
+TEST_F(HtmlPages, PageThatCannotBeWrittenEndsTheRun)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    html_names_stream = fopen("/dev/full", "w");
+    ASSERT_TRUE(html_names_stream);
+    html_write_goto_links(html_names_stream);   // buffered: fails at the close
+    EXPECT_THROW(html_close_page_streams(), RunAbort);
+    EXPECT_EQ(nullptr, html_names_stream);
+    EXPECT_NE(std::string::npos, messages.find("disk full or disk writing error")) << messages;
 }
