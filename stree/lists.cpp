@@ -9,6 +9,8 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/files.h"
@@ -416,10 +418,43 @@ void stree_write_cross_reference(TypeEntry **array, int output)
 
 // ---- call reference list ----
 
+// Where each definition is used as a member type: file by file in table
+// order, within a file by the using definitions in array order (each using
+// definition once, whatever the number of its spellings), then by member.
+namespace {
+struct UsePlace {
+    FileRecord *file;
+    uint32_t line;
+};
+}   // namespace
+
+static std::unordered_map<const TypeDefinition *, std::vector<UsePlace>> collect_member_uses(TypeEntry **array)
+{
+    std::unordered_map<const FileRecord *, std::vector<const TypeDefinition *>> by_file;
+    std::unordered_set<const TypeDefinition *> seen;
+    for (uint32_t j = 0; j < type_entry_count; ++j) {
+        TypeEntry *x = array[j];
+        if (numbered(x) && seen.insert(x->definition).second)
+            by_file[x->definition->file].push_back(x->definition);
+    }
+    std::unordered_map<const TypeDefinition *, std::vector<UsePlace>> uses;
+    for (FileRecord *f = file_table; f; f = f->next) {
+        poll_gui_events();
+        auto group = by_file.find(f);
+        if (group == by_file.end())
+            continue;
+        for (const TypeDefinition *x : group->second)
+            for (TypeMember *m = x->members; m; m = m->next)
+                uses[m->member_type->definition].push_back(UsePlace{f, m->line});
+    }
+    return uses;
+}
+
 void stree_write_call_reference_list(TypeEntry **array)
 {
     stree_sort_types(array, stree_compare_name_file_line);
     stree_clear_marks();
+    std::unordered_map<const TypeDefinition *, std::vector<UsePlace>> uses;
     bool first = true;
     for (uint32_t i = 0; i < type_entry_count; ++i) {
         poll_gui_events();
@@ -431,6 +466,7 @@ void stree_write_call_reference_list(TypeEntry **array)
             boxed_title("DATA TYPE CALL REFERENCE LIST (option -z)");
             msg_printf("writing data type call reference list (option -z)\n");
             first = false;
+            uses = collect_member_uses(array);
         }
         if (d->counted) {
             checked_fprintf(list_stream, "%s", e->name);
@@ -439,27 +475,18 @@ void stree_write_call_reference_list(TypeEntry **array)
             d->counted = 1;
             checked_fprintf(list_stream, "%s  (%u) [%u]: %u", e->name, d->xref_number, file_number(d->file),
                             d->line);
-            for (FileRecord *f = file_table; f; f = f->next) {
-                poll_gui_events();
-                bool first_in_file = true;
+            auto places = uses.find(d);
+            if (places != uses.end()) {
+                const FileRecord *current = nullptr;
                 int line_count = 0;
-                // Each using definition once, whatever the number of its spellings.
-                std::set<const TypeDefinition *> seen;
-                for (uint32_t j = 0; j < type_entry_count; ++j) {
-                    TypeEntry *x = array[j];
-                    if (!numbered(x) || x->definition->file != f || !seen.insert(x->definition).second)
-                        continue;
-                    for (TypeMember *m = x->definition->members; m; m = m->next) {
-                        if (m->member_type->definition != d)
-                            continue;
-                        if (first_in_file) {
-                            line_count = checked_fprintf(list_stream, "\n      [%u]:", f->number);
-                            first_in_file = false;
-                        } else if (line_count > 77) {
-                            line_count = checked_fprintf(list_stream, "\n          ");
-                        }
-                        line_count += checked_fprintf(list_stream, " %u", m->line);
+                for (const UsePlace &p : places->second) {
+                    if (p.file != current) {
+                        current = p.file;
+                        line_count = checked_fprintf(list_stream, "\n      [%u]:", p.file->number);
+                    } else if (line_count > 77) {
+                        line_count = checked_fprintf(list_stream, "\n          ");
                     }
+                    line_count += checked_fprintf(list_stream, " %u", p.line);
                 }
             }
         }
@@ -610,6 +637,28 @@ void stree_write_nesting_list(TypeEntry **array)
 void stree_write_file_cross_links(TypeEntry **array)
 {
     stree_sort_types(array, stree_compare_name_file_line);
+
+    // For each file G, the files whose types (with a body) the types of G
+    // have as members; for each file H, the files whose types use types
+    // defined (with a body) in H. Built once, read for every file.
+    std::unordered_map<const FileRecord *, std::unordered_set<const FileRecord *>> member_files, user_files;
+    for (uint32_t i = 0; i < type_entry_count; ++i) {
+        poll_gui_events();
+        const TypeDefinition *d = array[i]->definition;
+        for (TypeMember *m = d->members; m; m = m->next) {
+            const TypeDefinition *dm = m->member_type->definition;
+            if (dm->kind & TYPE_HAS_BODY)
+                member_files[d->file].insert(dm->file);
+        }
+        if (d->kind & TYPE_HAS_BODY)
+            for (TypeUserNode *u = d->users; u; u = u->next)
+                user_files[d->file].insert(u->user->definition->file);
+    }
+    auto related = [](const auto &index, const FileRecord *from, const FileRecord *to) {
+        auto it = index.find(from);
+        return it != index.end() && it->second.count(to);
+    };
+
     bool first = true;
     for (FileRecord *f = file_table; f; f = f->next) {
         poll_gui_events();
@@ -622,25 +671,12 @@ void stree_write_file_cross_links(TypeEntry **array)
         }
 
         // Files whose types have members of types defined (with a body) in f.
-        file_clear_marks();
         bool any = false;
         for (FileRecord *g = file_table; g; g = g->next) {
             poll_gui_events();
-            if (g == f)
-                continue;
-            for (uint32_t i = 0; i < type_entry_count && !g->mark; ++i) {
-                TypeDefinition *d = array[i]->definition;
-                if (d->file != g)
-                    continue;
-                for (TypeMember *m = d->members; m; m = m->next) {
-                    TypeDefinition *dm = m->member_type->definition;
-                    if (dm->file == f && (dm->kind & TYPE_HAS_BODY)) {
-                        checked_fprintf(list_stream, "      %s%s\n", file_dir(g), file_name(g));
-                        g->mark = 1;
-                        any = true;
-                        break;
-                    }
-                }
+            if (g != f && related(member_files, g, f)) {
+                checked_fprintf(list_stream, "      %s%s\n", file_dir(g), file_name(g));
+                any = true;
             }
         }
         if (!any)
@@ -649,23 +685,12 @@ void stree_write_file_cross_links(TypeEntry **array)
         checked_fprintf(list_stream, "%s%s\n", file_dir(f), file_name(f));
 
         // Files defining (with a body) types that types of f use as members.
-        file_clear_marks();
         any = false;
         for (FileRecord *h = file_table; h; h = h->next) {
             poll_gui_events();
-            if (h == f)
-                continue;
-            for (uint32_t i = 0; i < type_entry_count && !h->mark; ++i) {
-                TypeDefinition *d = array[i]->definition;
-                if (d->file != h || !(d->kind & TYPE_HAS_BODY))
-                    continue;
-                for (TypeUserNode *u = d->users; u; u = u->next)
-                    if (u->user->definition->file == f) {
-                        checked_fprintf(list_stream, "      %s%s\n", file_dir(h), file_name(h));
-                        h->mark = 1;
-                        any = true;
-                        break;
-                    }
+            if (h != f && related(user_files, h, f)) {
+                checked_fprintf(list_stream, "      %s%s\n", file_dir(h), file_name(h));
+                any = true;
             }
         }
         if (!any)

@@ -277,3 +277,39 @@ TEST(ReportPages, CppProject)
 }
 
 }   // namespace
+
+namespace {
+
+// The system headers (code nobody here wrote): the run with every list
+// report finishes, each type is expanded once and every reference points to
+// an expansion, in the list and in the HTML calltree page.
+TEST(SystemHeaders, EveryReferencePointsToItsExpansion)
+{
+    std::vector<std::string> headers;
+    std::error_code ec;
+    for (const auto &entry : fs::directory_iterator("/usr/include", ec))
+        if (entry.path().extension() == ".h" && entry.is_regular_file(ec))
+            headers.push_back(entry.path().string());
+    if (headers.size() < 20)
+        GTEST_SKIP() << "no system headers here";
+    std::sort(headers.begin(), headers.end());
+    ScratchDir dir;
+    std::string list_file;
+    for (const std::string &h : headers)
+        list_file += h + "\n";
+    write_file("headers.lst", list_file);
+    EngineRun run = run_engine({"-I", "-HTML", "-Z", "-z", "-n", "-y", "-C", "-c", "@headers.lst"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    std::string list = read_file("ZEB.LST");
+    std::string tree = hierarchy_section(list);
+    ASSERT_GT(tree.size(), 10000u);
+    auto problems = check_xref_numbers(tree);
+    EXPECT_TRUE(problems.empty()) << problems.size() << " problems, first: " << problems.front();
+    std::string calltree = read_file("zeb.htm");
+    EXPECT_TRUE(check_html_anchors(calltree, 'n').empty());
+    EXPECT_TRUE(check_html_anchors(read_file("zebxref.htm"), 'x').empty());
+    // Linear in the model: far below what repeated expansion would write.
+    EXPECT_LT(list.size(), 20u * 1000 * 1000);
+}
+
+}   // namespace
