@@ -92,6 +92,20 @@ bool is_pseudo_file(const FileRecord *file)
     return file->dir && strcmp(file->dir, FILE_PSEUDO_DIR) == 0;
 }
 
+// A second spelling that the C++ name unification merged into a tagged
+// entry; the pages leave it out like the hierarchies and the lists do.
+bool is_linked_spelling(const TypeEntry *entry)
+{
+    return (entry->status & STATUS_LINKED) != 0;
+}
+
+// An entry of the names page and the index frame: written in a hierarchy.
+bool on_names_page(const TypeEntry *entry)
+{
+    return entry->definition && entry->definition->xref_number != 0 && !is_placeholder(entry) &&
+           !is_linked_spelling(entry);
+}
+
 uint32_t xref_of(const TypeEntry *entry)
 {
     return entry->definition ? entry->definition->xref_number : 0;
@@ -107,7 +121,7 @@ uint32_t source_line_target(uint32_t line)
 bool listed_in_file(const TypeEntry *entry, const FileRecord *file)
 {
     const TypeDefinition *d = entry->definition;
-    if (!d || d->file != file || is_placeholder(entry))
+    if (!d || d->file != file || is_placeholder(entry) || is_linked_spelling(entry))
         return false;
     return d->members || ((d->kind & 0xE0) && (d->kind & TYPE_HAS_BODY));
 }
@@ -290,7 +304,7 @@ void html_write_names_page(TypeEntry **array)
         for (uint32_t k = 0; array && k < type_entry_count; ++k) {
             poll_gui_events();
             TypeEntry *entry = array[k];
-            if (!in_section(entry->name, section) || xref_of(entry) == 0 || is_placeholder(entry))
+            if (!in_section(entry->name, section) || !on_names_page(entry))
                 continue;
             html_write_names_line(entry);
         }
@@ -322,7 +336,7 @@ void html_write_index_frame(TypeEntry **array)
         for (uint32_t k = 0; array && k < type_entry_count; ++k) {
             poll_gui_events();
             TypeEntry *entry = array[k];
-            if (!in_section(entry->name, section) || xref_of(entry) == 0 || is_placeholder(entry))
+            if (!in_section(entry->name, section) || !on_names_page(entry))
                 continue;
             checked_fprintf(s, "<A HREF=\"%s#n%u\">%s</A>\n", page.c_str(), xref_of(entry),
                             stree_html_type_name(entry).c_str());
