@@ -1293,7 +1293,7 @@ void stree_make_anonymous_name(std::string &name)
     FileRecord *file = stree_current_file();
     uint32_t line = stree_current_line();
     for (uint32_t n = 1; n <= noname_number; ++n) {
-        std::string candidate = name + str_format(" NONAME_%u", n);
+        std::string candidate = name + " NONAME_" + std::to_string(n);
         TypeEntry *e = stree_find_type(candidate.c_str());
         if (e && e->definition->file == file && e->definition->line == line) {
             name = candidate;
@@ -1301,7 +1301,7 @@ void stree_make_anonymous_name(std::string &name)
         }
     }
     ++noname_number;
-    name += str_format(" NONAME_%u", noname_number);
+    name += " NONAME_" + std::to_string(noname_number);
 }
 
 int stree_find_typedef_name(std::string &out)

@@ -45,7 +45,12 @@ const Snippet snippets[] = {
               "struct { int z; } w;\n"
               "typedef struct later LATER, *PLATER;\n"
               "struct later { char c; };\n"
-              "typedef union { int i; float f; } NUM, NUMS[4];\n"}},
+              "typedef union { int i; float f; } NUM, NUMS[4];\n"
+              "typedef struct {\n"
+              "  int a; /* a comment } ; */\n"
+              "  char b[\"}\"[0]];\n"
+              "} MULTI;\n"
+              "struct after { int z; };\n"}},
      {"a.c"},
      {}},
     {"c_typedef_plain",
