@@ -165,4 +165,21 @@ run_zeb pages_cpp -I -C++ -HTMLhtml -HTMLPREProj main.cpp
 lint_pages "$work/pages_cpp/html"
 check_pages "$work/pages_cpp/html" proj "Box<int>|Box<Point>|operator < () const|&centre" || status=1
 
+# Real headers nobody here wrote: a source that includes a few system
+# headers, followed in-process; hundreds of types, files and links.
+mkdir -p "$work/system"
+printf '#include <stdio.h>\n#include <time.h>\n#include <sys/stat.h>\n#include <netinet/in.h>\nstruct mine { struct timespec t; FILE *f; };\n' >"$work/system/sys.c"
+incs=(-I/usr/include)
+multiarch=$(gcc -print-multiarch 2>/dev/null || true)
+[ -n "$multiarch" ] && [ -d "/usr/include/$multiarch" ] && incs+=("-I/usr/include/$multiarch")
+gccinc=$(gcc -print-file-name=include 2>/dev/null || true)
+[ -n "$gccinc" ] && [ -d "$gccinc" ] && incs+=("-I$gccinc")
+(cd "$work/system" && "$zeb" "${incs[@]}" -HTML -RTF sys.c >zeb.out 2>&1) || {
+    echo "zeb failed on the system headers:"
+    tail -20 "$work/system/zeb.out"
+    status=1
+}
+lint_pages "$work/system"
+check_pages "$work/system" zeb "" || status=1
+
 exit $status
