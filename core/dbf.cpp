@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,7 @@ DbfTable *dbf_open(const char *path)
 
 bool dbf_close(DbfTable *table)
 {
+    dbf_flush_header(table);
     free_table(table);
     return true;
 }
@@ -305,6 +307,8 @@ bool dbf_read_record(DbfTable *table, void *buffer, uint32_t record)
 {
     if (!table || record == 0 || record > table->header.record_count)
         return false;
+    if (!dbf_flush_header(table))
+        return false;
     if (!buffer)
         buffer = table->record_buffer;
     if (!(table->position_valid && record == table->current_record + 1)) {
@@ -337,17 +341,35 @@ bool dbf_append_record(DbfTable *table, void *buffer)
     static_cast<uint8_t *>(buffer)[0] = ' ';
     if (checked_fwrite(buffer, table->header.record_size, 1, s) != 1)
         return false;
-    if (std::fseek(s, 0, SEEK_SET) != 0)
-        return false;
+    // The header's count and the end byte follow when the table is next
+    // read, written over, widened or closed: a run of appends then streams
+    // through the buffer instead of seeking three times per record. Nothing
+    // else uses the stream, so the file reads the same at every access.
     table->header.record_count++;
-    if (checked_fwrite(&table->header, sizeof(DbfHeader), 1, s) != 1)
-        return false;
-    if (std::fseek(s, 0, SEEK_END) != 0)
-        return false;
-    static const uint8_t end_byte = DBF_END_BYTE;
-    if (checked_fwrite(&end_byte, 1, 1, s) != 1)
-        return false;
+    table->header_pending = 1;
     table->current_record = table->header.record_count;
+    return true;
+}
+
+bool dbf_flush_header(DbfTable *table)
+{
+    if (!table || !table->header_pending)
+        return true;
+    table->header_pending = 0;
+    table->position_valid = 0;
+    FILE *s = table->stream;
+    // During an unwinding abort no write may end the run a second time.
+    bool checked = std::uncaught_exceptions() == 0;
+    auto put = [&](const void *data, size_t size) {
+        return (checked ? checked_fwrite(data, size, 1, s) : std::fwrite(data, size, 1, s)) == 1;
+    };
+    long end = table->header.header_size +
+               static_cast<long>(table->header.record_size) * table->header.record_count;
+    static const uint8_t end_byte = DBF_END_BYTE;
+    if (std::fseek(s, 0, SEEK_SET) != 0 || !put(&table->header, sizeof(DbfHeader)))
+        return false;
+    if (std::fseek(s, end, SEEK_SET) != 0 || !put(&end_byte, 1))
+        return false;
     return true;
 }
 
@@ -358,6 +380,8 @@ bool dbf_write_record(DbfTable *table, void *buffer, uint32_t record)
     table->position_valid = 0;
     if (record > table->header.record_count)
         return dbf_append_record(table, buffer);
+    if (!dbf_flush_header(table))
+        return false;
     if (!buffer)
         buffer = table->record_buffer;
     long position = table->header.header_size +
@@ -382,6 +406,8 @@ bool dbf_widen_field(DbfTable *table, uint32_t field_index, uint8_t new_length)
     uint32_t old_size = table->header.record_size;
     uint32_t new_size = old_size + extra;
     if (new_size > 0xFFFF)
+        return false;
+    if (!dbf_flush_header(table))
         return false;
     uint32_t count = table->header.record_count;
     uint32_t offset = field.offset;

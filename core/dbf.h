@@ -67,6 +67,10 @@ struct DbfTable {
     DbfFieldDescriptor *fields;
     uint8_t *record_buffer;
     char *field_buffer;
+    // 1 while appended records are not yet counted in the file's header and
+    // not followed by the end byte; every other access of the table (and its
+    // close) writes both first.
+    uint32_t header_pending;
 };
 
 // The base name that dbf_table_path builds table paths from (owned copy, or
@@ -81,6 +85,9 @@ bool dbf_check_structure(DbfTable *table, const DbfFieldSpec *fields);
 bool dbf_read_record(DbfTable *table, void *buffer, uint32_t record);
 bool dbf_append_record(DbfTable *table, void *buffer);
 bool dbf_write_record(DbfTable *table, void *buffer, uint32_t record);
+// Writes a header and end byte that appends left pending; false on a failed
+// seek or a short write.
+bool dbf_flush_header(DbfTable *table);
 
 // The value of the field operations is one machine word: a text pointer for
 // a 'C' field, a signed 32-bit number for an 'N' field.

@@ -117,6 +117,14 @@ TEST(DbfLayout, AppendsMoveTheEndByteAndWriteBeyondCountAppends)
         dbf_put_number(t, "B", i);
         ASSERT_TRUE(dbf_append_record(t, nullptr));
     }
+    // Any other access puts the header's count and the end byte on disk.
+    ASSERT_TRUE(dbf_read_record(t, nullptr, 2));
+    {
+        auto on_disk = bytes_of("T.DBF");
+        EXPECT_EQ(on_disk.size(), 32u * 2 + 35 + 3 * 6);
+        EXPECT_EQ(on_disk[4], 3);
+        EXPECT_EQ(on_disk.back(), 0x0A);
+    }
     // Record 5 > count: appended as record 4.
     dbf_put_number(t, "B", 44);
     ASSERT_TRUE(dbf_write_record(t, nullptr, 5));
