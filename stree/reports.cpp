@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/deps.h"
@@ -295,8 +297,14 @@ void stree_link_cplusplus_names()
     });
 
     // Walk 2: spellings that strip to the same key share one definition.
+    // The entries are found through their stripped spelling (or name), in
+    // table order; merges change definitions, never names.
+    std::unordered_map<std::string_view, std::vector<TypeEntry *>> by_spelling;
+    for (unsigned b = 0; b < MODEL_BUCKETS; ++b)
+        for (TypeEntry *x = type_table[b]; x; x = x->next)
+            by_spelling[x->stripped_name ? x->stripped_name : x->name].push_back(x);
     stree_clear_marks();
-    for_each_driving_entry([](TypeEntry *e) {
+    for_each_driving_entry([&by_spelling](TypeEntry *e) {
         if (e->visited)
             return;
         e->visited = 1;
@@ -307,19 +315,17 @@ void stree_link_cplusplus_names()
             key = e->plain_name ? e->plain_name_stripped : nullptr;
         if (!key)
             return;
-        std::string k = key;   // the merges below may not touch it, but keep a copy
-        for (unsigned b = 0; b < MODEL_BUCKETS; ++b)
-            for (TypeEntry *x = type_table[b]; x; x = x->next) {
-                if (x == e)
-                    continue;
-                const char *xs = x->stripped_name ? x->stripped_name : x->name;
-                if (k != xs)
-                    continue;
-                if (x->definition != e->definition)
-                    stree_merge_definition(x, e);
-                mirror_kind(x, STATUS_KIND_KEEP, e->definition->kind);
-                x->visited = 1;
-            }
+        auto same = by_spelling.find(key);
+        if (same == by_spelling.end())
+            return;
+        for (TypeEntry *x : same->second) {
+            if (x == e)
+                continue;
+            if (x->definition != e->definition)
+                stree_merge_definition(x, e);
+            mirror_kind(x, STATUS_KIND_KEEP, e->definition->kind);
+            x->visited = 1;
+        }
     });
 
     // Walk 3: the plain tag of a tagged entry.
