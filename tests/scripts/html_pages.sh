@@ -120,6 +120,30 @@ sys.exit(1 if faults or checked == 0 else 0)
 EOF
 }
 
+# The RTF file's groups are balanced: every brace that is not escaped opens
+# or closes a group, so names holding braces must be escaped.
+check_rtf() {
+    python3 - "$1" <<'EOF'
+import sys
+data = open(sys.argv[1], 'rb').read()
+depth, low, i = 0, 0, 0
+while i < len(data):
+    c = data[i:i + 1]
+    if c == b'\\':
+        i += 2
+        continue
+    if c == b'{':
+        depth += 1
+    elif c == b'}':
+        depth -= 1
+        low = min(low, depth)
+    i += 1
+if depth != 0 or low < 0:
+    print('%s: unbalanced groups (end depth %d, lowest %d)' % (sys.argv[1], depth, low))
+    sys.exit(1)
+EOF
+}
+
 lint_pages() {
     # The calltree names every plain member line with the anchor of its
     # type's number ("n0" for an unnumbered type, at the top of the page), so
@@ -156,7 +180,8 @@ run_zeb() {
 # The C project: default prefix, pages in the working directory.
 run_zeb pages_c -I -HTML -RTF -HTMLHELP main.c
 lint_pages "$work/pages_c"
-check_pages "$work/pages_c" zeb "a&b's.h" || status=1
+check_pages "$work/pages_c" zeb "a&b's.h|br{ace}.h" || status=1
+check_rtf "$work/pages_c/ZEB.RTF" || status=1
 
 # The C++ project: own prefix, pages in a folder of their own, class metrics
 # page.
@@ -181,5 +206,6 @@ gccinc=$(gcc -print-file-name=include 2>/dev/null || true)
 }
 lint_pages "$work/system"
 check_pages "$work/system" zeb "" || status=1
+check_rtf "$work/system/ZEB.RTF" || status=1
 
 exit $status
