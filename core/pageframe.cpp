@@ -180,12 +180,22 @@ FILE *html_open_output_file(const char *name, const char *mode)
     return f;
 }
 
+// A text inside an HTML comment: escaped, and "--" (which would end the
+// comment for a strict parser) broken up.
+static std::string comment_text(const char *text)
+{
+    std::string out = html_escape(text ? text : "");
+    for (size_t at = out.find("--"); at != std::string::npos; at = out.find("--", at + 2))
+        out.replace(at, 2, "- -");
+    return out;
+}
+
 void html_write_doc_comment(FILE *stream, const char *file_name)
 {
     struct tm t = frame_now();
     checked_fputs("<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\">\n", stream);
-    checked_fprintf(stream, "<!-- %s\n", html_escape_amp(banner_text));
-    checked_fprintf(stream, "     FILE: %s\n", html_escape_amp(file_name));
+    checked_fprintf(stream, "<!-- %s\n", comment_text(banner_text).c_str());
+    checked_fprintf(stream, "     FILE: %s\n", comment_text(file_name).c_str());
     checked_fprintf(stream, "     DATE: %02d/%02d/%04d\n", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
     checked_fprintf(stream, "     TIME: %02d:%02d:%02d\n", t.tm_hour, t.tm_min, t.tm_sec);
     checked_fputs("-->\n", stream);

@@ -245,3 +245,13 @@ TEST_F(PageFrame, HelpProjectThatCannotBeOpenedIsReported)
     EXPECT_NE(std::string::npos, messages.find("\nerror opening output file ZEB.HPJ: ")) << messages;
     EXPECT_TRUE(fs::is_directory("zeb.hhp"));
 }
+
+TEST_F(PageFrame, DocumentCommentCannotBeEndedByTheFileName)
+{
+    FILE *s = fopen("c.htm", "w");
+    ASSERT_TRUE(s);
+    html_write_doc_comment(s, "a-->b<c>.htm");
+    std::string text = close_and_read(s, "c.htm");
+    EXPECT_NE(std::string::npos, text.find("     FILE: a- -&gt;b&lt;c&gt;.htm\n")) << text;
+    EXPECT_EQ(text.find("-->"), text.rfind("-->"));   // only the comment's own end
+}
