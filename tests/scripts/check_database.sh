@@ -29,12 +29,17 @@ done
 check grep -q -- '-G../db/PROJ' ../db/PROJSX.CMD
 check grep -qx 'draw.c' ../db/PROJSX.SRC
 # No more than 99,999 of anything here: every numeric field has its listed width.
-if $checker ../db/PROJ | grep -q widened; then echo "FAILED: a field was widened"; fail=1; fi
+$checker ../db/PROJ > ../db/check.txt
+if grep -q widened ../db/check.txt; then echo "FAILED: a field was widened"; fail=1; fi
 check "$zeb" -g../db/PROJ -otwo.lst > ../two/messages.txt
 if grep -q 'error' ../two/messages.txt; then echo "FAILED: errors reading the database"; cat ../two/messages.txt; fail=1; fi
-# The lists of both runs agree from the first hierarchy on (the headers name
-# the files processed, which only the first run did).
-strip() { sed -n '/^[^ ]*[Hh]ierarch/,$p' "$1" | grep -v -i 'processed\|time for\|runtime\|^ZEBWIN'; }
+# The lists of both runs agree but for the creation date and the
+# preprocessor line and conditional counts, which the database does not keep.
+strip() {
+    grep -v 'File creation date' "$1" |
+        sed -E 's/, [0-9]+, [0-9.]+ %, [0-9]+, [0-9.]+ %\)$/)/'
+}
+check test "$(wc -l < one.lst)" -gt 50
 check diff <(strip one.lst) <(strip two.lst)
 # Writing the read database again gives the same tables.
 mkdir -p ../db2
@@ -43,7 +48,18 @@ for t in SN SS SD SE SF SI; do
     check cmp <(tail -c +33 "../db/PROJ$t.DBF") <(tail -c +33 "../db2/PROJ$t.DBF")
 done
 
-# 2. More than 99,999 lines: numeric fields are widened, never cut.
+# 2. C++ classes with bases: the same for a C++ source.
+mkdir -p "$work/cpp"
+cd "$work/cpp" || exit 1
+cp "$tests/fixtures/database/classes.cpp" .
+check "$zeb" -C++ -G -b -oone.lst classes.cpp > messages.txt
+check $checker KAL
+check "$zeb" -C++ -g -b -otwo.lst > read.txt
+if grep -q 'error' read.txt; then echo "FAILED: errors reading the C++ database"; cat read.txt; fail=1; fi
+check test "$(wc -l < one.lst)" -gt 50
+check diff <(strip one.lst) <(strip two.lst)
+
+# 3. More than 99,999 lines: numeric fields are widened, never cut.
 mkdir -p "$work/big"
 cd "$work/big" || exit 1
 {
@@ -55,8 +71,9 @@ cd "$work/big" || exit 1
     echo '};'
 } > big.c
 check "$zeb" -G -N big.c > messages.txt
-check $checker KAL
-$checker KAL | grep -q 'widened' || { echo "FAILED: no field widened for line 100012"; fail=1; }
+check $checker KAL > check.txt
+cat check.txt
+grep -q 'widened' check.txt || { echo "FAILED: no field widened for line 100012"; fail=1; }
 check "$zeb" -g -N > read.txt
 if grep -q 'error' read.txt; then echo "FAILED: errors reading the wide database"; cat read.txt; fail=1; fi
 check "$zeb" -g -GAGAIN -N > /dev/null
