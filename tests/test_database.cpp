@@ -798,3 +798,90 @@ TEST(DatabaseWriter, TablesUnderAnotherBaseAndUnwritableBase)
               std::string::npos)
         << cap.text;
 }
+
+namespace {
+
+// The main list without its creation date and without the preprocessor line
+// and conditional counts, which the database does not keep.
+std::string comparable_list(const std::string &path)
+{
+    std::istringstream in(read_file(path));
+    std::string out, line;
+    while (std::getline(in, line)) {
+        if (line.find("File creation date") != std::string::npos)
+            continue;
+        if (line.find("data types") != std::string::npos) {
+            // Drop the last two "count, ratio %" pairs.
+            for (int k = 0; k < 2; ++k) {
+                size_t comma = line.rfind(", ", line.rfind(", ") - 1);
+                if (comma != std::string::npos)
+                    line = line.substr(0, comma) + ")";
+            }
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+// Analysing with "-G" and reading the database back with "-g" writes the
+// same lists; reading it and writing it again gives the same tables.
+TEST(DatabaseEngine, AnalysedAndReadRunsWriteTheSameLists)
+{
+    struct Case {
+        std::vector<std::string> sources;
+        std::vector<std::string> options;
+    } cases[] = {
+        {{"draw.c", "undo.c"}, {"-I"}},
+        {{"classes.cpp"}, {"-C++", "-b"}},
+    };
+    for (const Case &c : cases) {
+        ScratchDir dir;
+        for (auto &s : {"draw.c", "undo.c", "shapes.h", "point.h", "classes.cpp"})
+            fs::copy_file(test_source_dir() / "fixtures/database" / s, s);
+        std::vector<std::string> first = c.options;
+        first.push_back("-G");
+        first.push_back("-oone.lst");
+        first.insert(first.end(), c.sources.begin(), c.sources.end());
+        EngineRun analysed = run_engine(first);
+        ASSERT_EQ(analysed.result, 0) << analysed.output;
+        auto tables = read_tables();
+
+        std::vector<std::string> second = c.options;
+        second.push_back("-g");
+        second.push_back("-GAGAIN");
+        second.push_back("-otwo.lst");
+        EngineRun read = run_engine(second);
+        ASSERT_EQ(read.result, 0) << read.output;
+        EXPECT_EQ(read.output.find("error"), std::string::npos) << read.output;
+        EXPECT_EQ(comparable_list("two.lst"), comparable_list("one.lst"));
+        auto again = read_tables("AGAIN");
+        for (const char *s : table_suffixes)
+            EXPECT_TRUE(again[s].substr(32) == tables[s].substr(32)) << s;
+    }
+}
+
+TEST(DatabaseEngine, DamagedDatabaseEndsTheRunWithResultOne)
+{
+    ScratchDir dir;
+    fs::copy_file(test_source_dir() / "fixtures/database/classes.cpp", "classes.cpp");
+    ASSERT_EQ(run_engine({"-C++", "-G", "-N", "classes.cpp"}).result, 0);
+    {
+        DbfTable *t = dbf_open("KALSE.DBF");
+        ASSERT_NE(t, nullptr);
+        ASSERT_TRUE(dbf_update_field(t, 1, "ID_S", 9999));
+        dbf_close(t);
+    }
+    EngineRun run = run_engine({"-g", "-N"});
+    EXPECT_EQ(run.result, 1);
+    EXPECT_NE(run.output.find("error reading database - execution stopped\n"), std::string::npos)
+        << run.output;
+    write_file("KALSS.DBF", "short");
+    run = run_engine({"-g", "-N"});
+    EXPECT_EQ(run.result, 1);
+    EXPECT_NE(run.output.find("error: cannot open database file KALSS.DBF\n"
+                              "error opening database - execution stopped\n"),
+              std::string::npos)
+        << run.output;
+}
