@@ -630,9 +630,66 @@ static bool is_dropped_word(const char *w)
            std::strcmp(w, "_fastcall") == 0 || std::strcmp(w, "__fastcall") == 0;
 }
 
-// Word beginning with c (already read). Returns false when the word is
-// dropped and the next token is to be read instead.
-static bool scan_word(int c)
+// The prefixes of a C++ raw string literal: R"delimiter(...)delimiter".
+static bool is_raw_string_prefix(const char *w)
+{
+    return std::strcmp(w, "R") == 0 || std::strcmp(w, "u8R") == 0 || std::strcmp(w, "uR") == 0 ||
+           std::strcmp(w, "UR") == 0 || std::strcmp(w, "LR") == 0;
+}
+
+// A raw string literal after its prefix and opening quote: the text between
+// the parentheses, newlines taken as blanks. 1, or -1 after an error.
+static int scan_raw_string()
+{
+    start_token();
+    std::string delimiter;
+    const char *error = nullptr;
+    for (;;) {
+        int c = scan_get_char();
+        if (c == '(')
+            break;
+        if (c == SCAN_EOF) {
+            error = "unexpected end of file";
+            break;
+        }
+        if (c == '\n' || c == '"' || c == ')' || c == '\\' || is_blank(c) || delimiter.size() >= 16) {
+            error = "unexpected newline";
+            break;
+        }
+        delimiter += (char)c;
+    }
+    if (!error) {
+        // The literal ends at ')' + delimiter + '"'.
+        std::string closing = ")" + delimiter + "\"";
+        std::string tail;
+        for (;;) {
+            int c = scan_get_char();
+            if (c == SCAN_EOF) {
+                error = "unexpected end of file";
+                break;
+            }
+            tail += (char)c;
+            if (tail.size() > closing.size())
+                tail.erase(0, 1);
+            scan_append_token_char(c == '\n' ? ' ' : c);
+            if (tail == closing) {
+                token_length -= closing.size() < token_length ? closing.size() : token_length;
+                token_text[token_length] = '\0';
+                token_kind = TOKEN_STRING;
+                return 1;
+            }
+        }
+    }
+    token_kind = TOKEN_ERROR;
+    if (level_on(WARN_LEVEL_1))
+        msg_error("%s - file scan stopped", error);
+    return -1;
+}
+
+// Word beginning with c (already read). Returns 0 when the word is dropped
+// and the next token is to be read instead, -1 after an error in a raw
+// string literal, else 1.
+static int scan_word(int c)
 {
     for (;;) {
         scan_append_token_char(c);
@@ -666,6 +723,8 @@ static bool scan_word(int c)
             break;
         }
         if (!scan_is_ident_char(c) || (char_class[c] & CC_WORD_STOP)) {
+            if (c == '"' && (option_word_a & OPT_CPLUSPLUS) && is_raw_string_prefix(token_text))
+                return scan_raw_string();
             scan_unget_char(c);
             break;
         }
@@ -673,22 +732,22 @@ static bool scan_word(int c)
     unsigned char first = (unsigned char)token_text[0];
     if (first >= '0' && first <= '9') {
         token_kind = TOKEN_NUMBER;
-        return true;
+        return 1;
     }
     if (is_dropped_word(token_text))
-        return false;
+        return 0;
     uint32_t flags = scan_keyword_flags(token_text, false);
     if (flags) {
         token_kind = TOKEN_KEYWORD;
         if ((flags & KW_ALTOP) && !(option_word_b & OPT_NOREPLACE))
             scan_replace_alt_token();
-        return true;
+        return 1;
     }
     token_kind = TOKEN_IDENTIFIER;
     if (!(option_word_a & OPT_CPLUSPLUS) && (option_word_c & OPT_CPPWARN) && counting(src_current) &&
         level_on(WARN_LEVEL_1) && scan_is_cplusplus_keyword(token_text))
         msg_warning("C++ keyword '%s' used in C source code", token_text);
-    return true;
+    return 1;
 }
 
 int scan_next_token()
@@ -734,8 +793,11 @@ int scan_next_token()
         } else if (char_class[c] & CC_OPERATOR) {
             scan_operator(c);
         } else if (scan_is_ident_char(c)) {
-            if (!scan_word(c))
+            int r = scan_word(c);
+            if (r == 0)
                 continue;
+            if (r < 0)
+                return -1;
         } else {
             if ((option_word_b & OPT_CHARWARN) && counting(ctx) && level_on(WARN_LEVEL_1))
                 msg_warning("unknown/illegal character '0x%02x'", (unsigned)c);

@@ -365,6 +365,18 @@ TEST_F(ScannerTest, LiteralsAndTheirErrors)
     strings_span_lines = 1;
     EXPECT_EQ(tokens("\"a\nb\""), (std::vector<Token>{{STR, "a b"}}));
     strings_span_lines = 0;
+
+    // C++ raw string literals, newlines inside taken as blanks.
+    option_word_a |= OPT_CPLUSPLUS;
+    EXPECT_EQ(tokens("R\"(a\"b)\" x"), (std::vector<Token>{{STR, "a\"b"}, {ID, "x"}}));
+    EXPECT_EQ(tokens("u8R\"xy(a)\"b)xy\";"), (std::vector<Token>{{STR, "a)\"b"}, {OP, ";"}}));
+    EXPECT_EQ(tokens("LR\"(l1\n'l2)\"\nz"), (std::vector<Token>{{STR, "l1 'l2"}, {OP, "\n"}, {ID, "z"}}));
+    EXPECT_EQ(ctx->line, 3u);
+    EXPECT_EQ(tokens("R\"()\""), (std::vector<Token>{{STR, ""}}));
+    messages.clear();
+    tokens("R\"(never closed", &last);
+    EXPECT_EQ(last, -1);
+    EXPECT_NE(messages.find("error: unexpected end of file - file scan stopped"), std::string::npos) << messages;
 }
 
 TEST_F(ScannerTest, CommentsAreSkippedAndCounted)
