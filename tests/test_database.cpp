@@ -885,3 +885,61 @@ TEST(DatabaseEngine, DamagedDatabaseEndsTheRunWithResultOne)
               std::string::npos)
         << run.output;
 }
+
+namespace {
+int polls_left = 0;
+void abort_after_polls()
+{
+    if (polls_left > 0 && --polls_left == 0)
+        throw RunAbort{};
+}
+}  // namespace
+
+// An abort in the middle of writing or reading closes the tables (each a
+// valid table with the rows written so far) and puts back what the reader
+// replaced.
+TEST(DatabaseAbort, AbortWhileWritingOrReading)
+{
+    ScratchDir dir;
+    ModelScope m;
+    std::string d = fs::current_path().string() + "/";
+    build_fixture(m, d);
+    std::vector<TypeEntry *> items = all_entries();
+    Capture cap;
+    for (int after : {1, 5, 12, 30}) {
+        SCOPED_TRACE(after);
+        polls_left = after;
+        poll_test_hook = abort_after_polls;
+        EXPECT_THROW(stree_write_database(items.data()), RunAbort);
+        poll_test_hook = nullptr;
+        EXPECT_EQ(analysis_tables.symbols, nullptr);
+        const DbfFieldSpec *lists[] = {db_fields_names, db_fields_symbols, db_fields_definitions,
+                                       db_fields_elements, db_fields_files, db_fields_includes};
+        for (int i = 0; i < 6; ++i) {
+            std::string path = std::string("KAL") + table_suffixes[i] + ".DBF";
+            DbfTable *t = dbf_open(path.c_str());
+            ASSERT_NE(t, nullptr) << path;
+            EXPECT_TRUE(dbf_check_structure(t, lists[i])) << path;
+            EXPECT_EQ(fs::file_size(path), t->header.header_size + 1u +
+                                               t->header.record_count * t->header.record_size)
+                << path;
+            dbf_close(t);
+        }
+    }
+    ASSERT_TRUE(stree_write_database(items.data()));
+    for (int after : {1, 3, 10, 25, 40}) {
+        SCOPED_TRACE(after);
+        m.clear();
+        set_text(database_base, "KEEP");
+        char *base = database_base;
+        polls_left = after;
+        poll_test_hook = abort_after_polls;
+        EXPECT_THROW(stree_read_database(), RunAbort);
+        poll_test_hook = nullptr;
+        EXPECT_EQ(database_base, base);
+        EXPECT_EQ(src_current, nullptr);
+        EXPECT_EQ(symbol_definition_ids, nullptr);
+        EXPECT_EQ(analysis_tables.files, nullptr);
+    }
+    polls_left = 0;
+}
