@@ -148,6 +148,41 @@ void stree_write_list_summary(TypeEntry **array)
 
 // ---- aliases and call statistics ----
 
+// Alias lines of array[index], walking the later entries that share its
+// definition through next_same (next index with the same definition, or
+// type_entry_count): the same lines as the walk over the whole rest.
+static void write_aliases_linked(uint32_t index, TypeEntry **array, unsigned indent,
+                                 const std::vector<uint32_t> &next_same)
+{
+    TypeDefinition *d = array[index]->definition;
+    bool first = true;
+    for (uint32_t j = next_same[index]; j < type_entry_count && !d->counted; j = next_same[j]) {
+        poll_gui_events();
+        if (linked(array[j]))
+            continue;
+        checked_fprintf(list_stream, "%*s%s%s\n", static_cast<int>(indent), "",
+                        first ? "  alias: " : "         ", array[j]->name);
+        first = false;
+    }
+    d->counted = 1;
+}
+
+// For each index of the array the next index whose entry shares its
+// definition (type_entry_count when there is none).
+static std::vector<uint32_t> next_same_definition(TypeEntry **array)
+{
+    std::vector<uint32_t> next(type_entry_count, type_entry_count);
+    std::unordered_map<const TypeDefinition *, uint32_t> later;
+    for (uint32_t i = type_entry_count; i-- > 0;) {
+        auto [it, added] = later.try_emplace(array[i]->definition, i);
+        if (!added) {
+            next[i] = it->second;
+            it->second = i;
+        }
+    }
+    return next;
+}
+
 void stree_write_aliases(uint32_t index, TypeEntry **array, unsigned indent)
 {
     TypeDefinition *d = array[index]->definition;
@@ -171,6 +206,7 @@ void stree_write_call_statistics(TypeEntry **array)
     stree_sort_types(array, (option_word_a & OPT_CALL_COUNTS_SORTED) ? stree_compare_used_by
                                                                       : stree_compare_name_file_line);
     stree_clear_marks();
+    const std::vector<uint32_t> next_same = next_same_definition(array);
     bool first = true;
     for (uint32_t i = 0; i < type_entry_count; ++i) {
         poll_gui_events();
@@ -187,7 +223,7 @@ void stree_write_call_statistics(TypeEntry **array)
         checked_fprintf(list_stream, "%s  (%u)", e->name, d->xref_number);
         stree_write_kind_marker(d, OUT_TEXT, nullptr);
         checked_fprintf(list_stream, " <%u %s>\n", d->used_by_count, reverse ? "user" : "uses");
-        stree_write_aliases(i, array, 0);
+        write_aliases_linked(i, array, 0, next_same);
         checked_fprintf(list_stream, "\n");
     }
 }
@@ -728,6 +764,7 @@ void stree_write_file_type_tables(TypeEntry **array)
     stree_sort_types(array, (option_word_a & OPT_FILE_TYPE_TABLES_BY_LINE) ? stree_compare_line
                                                                             : stree_compare_name_file_line);
     stree_clear_marks();
+    const std::vector<uint32_t> next_same = next_same_definition(array);
 
     uint32_t files = 0, types = 0;
     Range sizes, lines, types_per_file, elements, structured;
@@ -763,7 +800,7 @@ void stree_write_file_type_tables(TypeEntry **array)
             if (legacy_s)
                 checked_fprintf(list_stream, " [%u,%u]", d->elements, d->structured_members);
             checked_fprintf(list_stream, "\n");
-            stree_write_aliases(i, array, 7);
+            write_aliases_linked(i, array, 7, next_same);
             ++file_types;
             ++types;
             file_elements += d->elements;

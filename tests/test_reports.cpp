@@ -868,3 +868,27 @@ TEST(XrefChecker, FindsBrokenNumbering)
     EXPECT_EQ(check_html_anchors("<A HREF=\"#n3\">x</A>", 'n').size(), 1u);
 }
 }   // namespace
+
+namespace {
+TEST(Lists, AliasLinesOfLaterSpellingsOnly)
+{
+    ScratchDir dir;
+    ModelBuilder m;
+    m.in_file("/src/x.c");
+    TypeEntry *s = m.define("struct s", 1);
+    m.member(s, "int", "i", 2);
+    m.alias("S1", s, 3);
+    m.alias("S2", s, 4);
+    m.finish_files();
+    TypeEntry *array[] = {stree_find_type("S1"), stree_find_type("int"), s, stree_find_type("S2")};
+    type_entry_count = 4;
+    stree_clear_marks();
+    list_stream = fopen("aliases.lst", "w");
+    stree_write_aliases(0, array, 3);
+    stree_write_aliases(2, array, 3);   // definition already marked: nothing
+    fclose(list_stream);
+    list_stream = nullptr;
+    EXPECT_EQ(read_file("aliases.lst"), "     alias: struct s\n            S2\n");
+    EXPECT_EQ(s->definition->counted, 1u);
+}
+}   // namespace
