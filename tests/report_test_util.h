@@ -199,3 +199,43 @@ inline AllOutputs run_reports_to_all()
     out.rtf = read_file("zeb.rtf");
     return out;
 }
+
+// With the model still alive (ASCII line set): every reference line
+// "<type>  ...relations shown at (n)" or "...recursive declaration of (n)"
+// names a type whose definition carries the number n.
+inline std::vector<std::string> check_reference_targets(const std::string &text)
+{
+    std::vector<std::string> problems;
+    static const std::regex reference(R"(  \.\.\.(relations shown at|recursive declaration of) \((\d+)\))");
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, reference))
+            continue;
+        unsigned n = std::stoul(m[2]);
+        std::string head = line.substr(0, m.position(0));
+        // Drop places and the access label behind the type name.
+        while (!head.empty() && head.back() == '>') {
+            size_t open = head.rfind(" <");
+            if (open == std::string::npos)
+                break;
+            head.erase(open);
+            while (!head.empty() && head.back() == ' ')
+                head.pop_back();
+        }
+        size_t pad = head.rfind("- ");
+        std::string name;
+        if (pad != std::string::npos)
+            name = head.substr(pad + 2);
+        else
+            name = head.substr(head.find_first_not_of(" |+"));
+        TypeEntry *e = stree_find_type(name.c_str());
+        if (!e)
+            problems.push_back("no type '" + name + "' in: " + line);
+        else if (e->definition->xref_number != n)
+            problems.push_back("'" + name + "' has number " + std::to_string(e->definition->xref_number) +
+                               " in: " + line);
+    }
+    return problems;
+}

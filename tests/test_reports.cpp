@@ -93,6 +93,7 @@ TEST(Hierarchy, CalltreeOfSmallModelInAsciiFrames)
               "\n"
               "\n");
     EXPECT_TRUE(check_xref_numbers(hierarchy_section(list)).empty());
+    EXPECT_TRUE(check_reference_targets(hierarchy_section(list)).empty());
     EXPECT_TRUE(contains(list, "[related options: -m -a -f -i -V -l -S -Q -D -d -F]\n\n"));
 }
 
@@ -193,6 +194,7 @@ TEST(Hierarchy, CalledByTreeWithReverseOption)
                     "\n"
                     "\n");
     EXPECT_TRUE(check_xref_numbers(tree).empty());
+    EXPECT_TRUE(check_reference_targets(tree).empty());
 }
 
 TEST(Hierarchy, LeafRootsNeedAllOrSearchOrAKind)
@@ -829,6 +831,9 @@ TEST(Growth, DenseTypeGraphIsWrittenLinearly)
     EXPECT_LT(list.size(), 2000000u);
     std::string tree = hierarchy_section(list);
     EXPECT_TRUE(check_xref_numbers(tree).empty());
+    auto wrong = check_reference_targets(tree);
+    EXPECT_TRUE(wrong.empty()) << wrong.front();
+    EXPECT_GT(std::count(tree.begin(), tree.end(), '\n'), 200);
     EXPECT_EQ(xref_counter, n + 1);
 }
 
@@ -852,6 +857,8 @@ TEST(Growth, DenseUserGraphWithReverseIsWrittenLinearly)
     std::string list = run_reports_to_list();
     EXPECT_LT(list.size(), 2000000u);
     EXPECT_TRUE(check_xref_numbers(hierarchy_section(list)).empty());
+    auto wrong = check_reference_targets(hierarchy_section(list));
+    EXPECT_TRUE(wrong.empty()) << wrong.front();
 }
 
 }   // namespace
