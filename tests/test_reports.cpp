@@ -899,3 +899,33 @@ TEST(Lists, AliasLinesOfLaterSpellingsOnly)
     EXPECT_EQ(s->definition->counted, 1u);
 }
 }   // namespace
+
+namespace {
+TEST(Driver, DatabaseWrittenAlsoWithoutOutput)
+{
+    ScratchDir dir;
+    SmallC model;
+    apply_options({"-N", "-G"});
+    std::string list = run_reports_to_list();
+    EXPECT_EQ(list, "");
+    EXPECT_TRUE(std::filesystem::exists("KALSS.DBF"));
+    EXPECT_TRUE(std::filesystem::exists("KALSD.DBF"));
+}
+
+TEST(Driver, BrowseOnlyRunSkipsTheReports)
+{
+    ScratchDir dir;
+    SmallC model;
+    apply_options({"-Z", "-TAGS"});
+    browse_database_only = 1;
+    std::string list;
+    std::string msgs = messages_of([&] { list = run_reports_to_list(); });
+    browse_database_only = 0;
+    EXPECT_EQ(list, "");
+    EXPECT_FALSE(contains(msgs, "writing"));
+    EXPECT_FALSE(std::filesystem::exists("TAGS"));
+    EXPECT_EQ(sorted_types, nullptr);
+    // C++ mode is switched only for the session.
+    EXPECT_FALSE(option_word_a & OPT_CPLUSPLUS);
+}
+}   // namespace
