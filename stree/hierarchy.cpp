@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/files.h"
 #include "core/frames.h"
@@ -330,7 +331,12 @@ static void write_branch(bool last)
 
 static bool beyond_depth_limit()
 {
-    return static_cast<uint32_t>(tree_depth) + 1 > nesting_depth_limit;
+    return static_cast<uint32_t>(tree_depth) + 1 > nesting_depth_limit || tree_depth + 1 >= TREE_LEVEL_CAP;
+}
+
+static bool at_level_cap()
+{
+    return tree_depth + 1 >= TREE_LEVEL_CAP;
 }
 
 // ---- member tree ----
@@ -379,8 +385,9 @@ void stree_write_member_tree(TypeEntry *owner)
             checked_fprintf(list_stream, "  <%s>", access);
 
         const bool on_path = on_ancestor_path(t);
-        const bool plain = (!dt->members || beyond_depth_limit()) &&
-                           (!(dt->kind & TYPE_HAS_BODY) || (dt->kind & TYPE_BASIC));
+        const bool plain = ((!dt->members || beyond_depth_limit()) &&
+                            (!(dt->kind & TYPE_HAS_BODY) || (dt->kind & TYPE_BASIC))) ||
+                           (dt->members && at_level_cap());
         const bool expand = (!on_path && (!option_x() || (option_norel() && dt->xref_number))) ||
                             (option_x() && !dt->xref_number);
         if (plain) {
@@ -557,31 +564,50 @@ void stree_write_hierarchy(TypeEntry *root)
 
 // ---- nesting levels ----
 
+// The level of one definition, and of the unmarked definitions below it that
+// still have level 0. The walk keeps its own stack, so a long chain of
+// nested types cannot exhaust the program's stack. The counted word marks the
+// definitions on the current path.
 static void compute_nesting_level(TypeEntry *entry)
 {
-    poll_gui_events();
-    TypeDefinition *d = entry->definition;
-    d->counted = 1;
-    if (!d->members) {
-        d->nesting_level = 1;
-        d->counted = 0;
-        return;
-    }
-    uint32_t deepest = 0;
-    for (TypeMember *m = d->members; m; m = m->next) {
-        if (m->next && m->next->member_type == m->member_type)
+    struct Frame {
+        TypeDefinition *definition;
+        TypeMember *member;   // next member to look at
+        uint32_t deepest;
+    };
+    std::vector<Frame> path;
+    auto enter = [&path](TypeDefinition *d) {
+        poll_gui_events();
+        d->counted = 1;
+        path.push_back(Frame{d, d->members, 0});
+    };
+    enter(entry->definition);
+    while (!path.empty()) {
+        Frame &top = path.back();
+        TypeMember *m = top.member;
+        if (!m) {
+            TypeDefinition *d = top.definition;
+            d->nesting_level = d->members ? top.deepest + 1 : 1;
+            d->counted = 0;
+            uint32_t level = d->nesting_level;
+            path.pop_back();
+            if (!path.empty())
+                path.back().deepest = std::max(path.back().deepest, level);
             continue;
+        }
+        top.member = m->next;
+        if (m->next && m->next->member_type == m->member_type)
+            continue;   // a run of members of one type counts once
         TypeDefinition *dm = m->member_type->definition;
         if (dm->counted) {
             if (dm->nesting_level == 0)
                 dm->nesting_level = 2;
         } else if (dm->nesting_level == 0) {
-            compute_nesting_level(m->member_type);
+            enter(dm);   // its level joins top.deepest when it is done
+            continue;
         }
-        deepest = std::max(deepest, dm->nesting_level);
+        top.deepest = std::max(top.deepest, dm->nesting_level);
     }
-    d->nesting_level = deepest + 1;
-    d->counted = 0;
 }
 
 void stree_compute_nesting_levels(TypeEntry **array)

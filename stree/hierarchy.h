@@ -17,6 +17,11 @@ constexpr int OUT_TEXT = 1;   // main text list (list_stream)
 constexpr int OUT_HTML = 2;   // HTML calltree page (html_calltree_stream)
 constexpr int OUT_RTF = 4;    // RTF calltree topic (rtf_stream)
 
+// Deepest level a tree of the main list is drawn to. A deeper node is cut:
+// in the calltree it is written like a plain type (its own root shows it in
+// full), in the called-by tree and the nesting list without its subtree.
+constexpr int32_t TREE_LEVEL_CAP = 2000;
+
 // Last cross-reference number given (0 at the run reset).
 extern uint32_t xref_counter;
 // Number of type references written to the text list (0 at the run reset).

@@ -605,7 +605,8 @@ void stree_write_nesting_tree(TypeEntry *entry)
             checked_fprintf(list_stream, " (NL %u)", static_cast<unsigned>(tree_depth));
         dlist_append(t, &ancestor_path_head, &ancestor_path_tail);
         tree_levels[tree_depth] = TreeLevel{col + 3, 1};
-        stree_write_nesting_tree(t);
+        if (tree_depth < TREE_LEVEL_CAP)   // deeper trees are cut
+            stree_write_nesting_tree(t);
         tree_levels[tree_depth].open = 0;
         if (!last && dt->members && children[k + 1]->definition->members)
             write_tree_indent(false);

@@ -929,3 +929,38 @@ TEST(Driver, BrowseOnlyRunSkipsTheReports)
     EXPECT_FALSE(option_word_a & OPT_CPLUSPLUS);
 }
 }   // namespace
+
+namespace {
+// A chain of types each holding the next one, deeper than a tree is drawn:
+// the trees are cut, the levels are computed without exhausting the stack.
+void build_chain(ModelBuilder &m, unsigned n)
+{
+    m.in_file("/src/chain.h");
+    for (unsigned i = 0; i < n; ++i) {
+        // Names in reverse so that the head of the chain is the first root.
+        std::string name = "struct c" + std::to_string(100000 - i);
+        std::string inner = i ? "struct c" + std::to_string(100000 - i + 1) : std::string("int");
+        m.member(m.define(name.c_str(), i + 1), inner.c_str(), "m", i + 1);
+    }
+    m.finish_files();
+}
+
+TEST(Growth, DeepChainIsCutAndCounted)
+{
+    ScratchDir dir;
+    ModelBuilder m;
+    const unsigned n = TREE_LEVEL_CAP + 5;
+    build_chain(m, n);
+    apply_options({"-F", "-n"});
+    std::string list = run_reports_to_list();
+    EXPECT_EQ(max_nesting_level, n + 1);
+    // The head of the chain is written first; the member at the deepest
+    // level is written plain, and its type later as a root of its own.
+    const unsigned head = 100000 - n + 1;
+    std::string cut = "struct c" + std::to_string(head + TREE_LEVEL_CAP);
+    size_t plain = list.find(" m -- " + cut + "\n");
+    EXPECT_NE(plain, std::string::npos) << cut;
+    EXPECT_NE(list.find("\n" + cut + "  (", plain), std::string::npos) << cut;
+    EXPECT_TRUE(contains(list, "DATA STRUCTURE NESTING"));
+}
+}   // namespace
