@@ -593,7 +593,7 @@ static void write_list_reports()
 // Step 18: the file exports (also with "-N").
 static void write_file_exports()
 {
-    const uint32_t a = option_word_a, b = option_word_b, c = option_word_c;
+    const uint32_t b = option_word_b, c = option_word_c;
     if (b & OPT_TEXT_TABLES)
         stree_write_text_tables(sorted_types);
     if (c & (OPT_FILES_BY_NAME | OPT_FILES_BY_DIR))
@@ -619,7 +619,6 @@ static void write_file_exports()
     if (c & OPT_OOM)
         stree_write_oom_file(sorted_types);
     stree_write_offset_program(sorted_types);
-    (void)a;
 }
 
 static void write_database_timed()
