@@ -298,7 +298,13 @@ TEST(SystemHeaders, EveryReferencePointsToItsExpansion)
     for (const std::string &h : headers)
         list_file += h + "\n";
     write_file("headers.lst", list_file);
-    EngineRun run = run_engine({"-I", "-HTML", "-Z", "-z", "-n", "-y", "-C", "-c", "@headers.lst"});
+    std::vector<std::string> words = {"-I/usr/include"};
+    for (const char *multiarch : {"/usr/include/x86_64-linux-gnu", "/usr/include/aarch64-linux-gnu"})
+        if (fs::is_directory(multiarch))
+            words.push_back(std::string("-I") + multiarch);
+    for (const char *w : {"-HTML", "-Z", "-z", "-n", "-y", "-C", "-c", "@headers.lst"})
+        words.push_back(w);
+    EngineRun run = run_engine(words);
     ASSERT_EQ(run.result, 0) << run.output;
     std::string list = read_file("ZEB.LST");
     std::string tree = hierarchy_section(list);
