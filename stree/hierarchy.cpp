@@ -518,7 +518,10 @@ void stree_write_hierarchy(TypeEntry *root)
     }
 
     TypeDefinition *d = root->definition;
-    const bool leaf = !d->members || (reverse && !d->users);
+    // A root is a leaf when it has nothing to show: no members in the
+    // calltree, no users in the called-by tree (so "-R" shows the users of a
+    // basic type, which has no members).
+    const bool leaf = reverse ? !d->users : !d->members;
     if (leaf && !(((option_word_a & OPT_ALL_TYPES) && d->used) || (option_word_a & OPT_SEARCH_TYPES) ||
                   (d->kind & 0xFA)))
         return;

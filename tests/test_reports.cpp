@@ -174,23 +174,24 @@ TEST(Hierarchy, CalledByTreeWithReverseOption)
     std::string list = run_reports_to_list();
     EXPECT_TRUE(contains(list, "DATA STRUCTURE CALLED-BY HIERARCHY (option -R)"));
     std::string tree = hierarchy_section(list);
-    // A root without members is a leaf, also under "-R"; an expanded user
-    // without users of its own is named only; a user already expanded
-    // refers to its number.
+    // Under "-R" a basic type shows the types that use it; an expanded user
+    // without users of its own is named only; an alias root refers to the
+    // number with its own place.
     EXPECT_EQ(tree, "enum color  (1) <E> <b.c, 1>\n"
                     " + struct node  (2) <S> <b.c, 4>\n"
                     "\n"
                     "int  (3) <B> <a.c, 0>\n"
+                    " + struct point  (4) <S> <a.c, 1>\n"
+                    "     + struct rect  (5) <S> <a.c, 5>\n"
+                    "         + struct node\n"
                     "\n"
-                    "RECT  (4) <S> <a.c, 10> <a.c, 5>\n"
-                    " + struct node\n"
+                    "RECT <a.c, 10>  ...relations shown at (5)\n"
                     "\n"
                     "struct node  ...relations shown at (2)\n"
                     "\n"
-                    "struct point  (5) <S> <a.c, 1>\n"
-                    " + struct rect  ...relations shown at (4)\n"
+                    "struct point  ...relations shown at (4)\n"
                     "\n"
-                    "struct rect  ...relations shown at (4)\n"
+                    "struct rect  ...relations shown at (5)\n"
                     "\n"
                     "\n");
     EXPECT_TRUE(check_xref_numbers(tree).empty());
