@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/files.h"
@@ -30,6 +32,12 @@ namespace {
 std::string stamp_path;
 FileRecord *stamp_file;
 bool stamp_valid;
+
+// The entries made to share each definition by the operations of this
+// module, so that a merge need not walk the whole table. Records set up
+// elsewhere (the database reader) are not listed; a merge trusts the list
+// only when it accounts for the definition's whole share count.
+std::unordered_map<TypeDefinition *, std::vector<TypeEntry *>> sharers;
 
 bool cplusplus_mode()
 {
@@ -117,6 +125,7 @@ void model_reset_state()
     stamp_path.clear();
     stamp_file = nullptr;
     stamp_valid = false;
+    sharers.clear();
 }
 
 void model_free_state()
@@ -152,6 +161,7 @@ void model_free_state()
     type_entry_count = 0;
     pending_base_names.clear();
     pending_base_names.shrink_to_fit();
+    sharers.clear();
     stamp_path.clear();
     stamp_file = nullptr;
     stamp_valid = false;
@@ -254,6 +264,7 @@ TypeEntry *stree_new_type(const char *name, uint32_t kind)
     d->used = 0;
     d->share_count = 1;
     e->definition = d;
+    sharers[d].push_back(e);
     stree_stamp_definition(d);
     stree_stamp_entry(e);
     return e;
@@ -299,6 +310,7 @@ TypeEntry *stree_new_type_alias(const char *name, TypeEntry *target)
     e->definition = target->definition;
     e->definition->kind |= stree_classify_keyword(name, true);
     e->definition->share_count++;
+    sharers[e->definition].push_back(e);
     stree_stamp_entry(e);
     return e;
 }
@@ -318,6 +330,45 @@ TypeEntry *stree_intern_type_alias(const char *name, TypeEntry *target)
     return found;
 }
 
+namespace {
+
+// Position of an entry in table order: bucket, then place in the chain.
+std::pair<unsigned, unsigned> table_position(TypeEntry *e)
+{
+    unsigned bucket = hash_name(e->name);
+    unsigned index = 0;
+    for (TypeEntry *x = type_table[bucket]; x && x != e; x = x->next)
+        ++index;
+    return {bucket, index};
+}
+
+// The entries other than the target that share d, in table order, when the
+// list of sharers accounts for all of them; else false.
+bool listed_sharers(TypeDefinition *d, TypeEntry *target, std::vector<TypeEntry *> &out)
+{
+    auto it = sharers.find(d);
+    if (it == sharers.end())
+        return false;
+    std::vector<TypeEntry *> found;
+    for (TypeEntry *e : it->second)
+        if (e->definition == d && std::find(found.begin(), found.end(), e) == found.end())
+            found.push_back(e);
+    if (found.size() != d->share_count)
+        return false;
+    std::vector<std::pair<std::pair<unsigned, unsigned>, TypeEntry *>> ordered;
+    for (TypeEntry *e : found)
+        if (e != target)
+            ordered.push_back({table_position(e), e});
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    out.clear();
+    for (auto &o : ordered)
+        out.push_back(o.second);
+    return true;
+}
+
+} // namespace
+
 void stree_merge_definition(TypeEntry *entry, TypeEntry *target)
 {
     if (!entry || !target)
@@ -327,21 +378,24 @@ void stree_merge_definition(TypeEntry *entry, TypeEntry *target)
     if (!d || !t || d == t || d->members)
         return;
 
-    // The first entry in table order that shares d.
-    unsigned first_bucket = 0;
-    TypeEntry *first = nullptr;
-    for (unsigned b = 0; b < MODEL_BUCKETS && !first; ++b) {
-        for (TypeEntry *e = type_table[b]; e; e = e->next) {
-            poll_gui_events();
-            if (e == target || e->definition != d)
-                continue;
-            first = e;
-            first_bucket = b;
-            break;
+    // Every entry that shares d, in table order; the first one is handled
+    // last and takes the target's place without regard to its typedef flag.
+    std::vector<TypeEntry *> moving;
+    if (!listed_sharers(d, target, moving)) {
+        moving.clear();
+        for (unsigned b = 0; b < MODEL_BUCKETS; ++b) {
+            for (TypeEntry *e = type_table[b]; e; e = e->next) {
+                poll_gui_events();
+                if (e != target && e->definition == d)
+                    moving.push_back(e);
+            }
         }
+    } else {
+        poll_gui_events();
     }
-    if (!first)
+    if (moving.empty())
         return;
+    TypeEntry *first = moving.front();
 
     for (TypeUserNode *u = d->users, *n; u; u = n) {
         n = u->next;
@@ -350,24 +404,24 @@ void stree_merge_definition(TypeEntry *entry, TypeEntry *target)
     }
     d->users = nullptr;
 
-    for (unsigned b = first_bucket; b < MODEL_BUCKETS; ++b) {
-        for (TypeEntry *e = type_table[b]; e; e = e->next) {
-            poll_gui_events();
-            if (e == first || e == target || e->definition != d)
-                continue;
-            e->definition = t;
-            t->share_count++;
-            if (!e->typedef_name) {
-                e->file = t->file;
-                e->line = t->line;
-            }
+    std::vector<TypeEntry *> &now_sharing = sharers[t];
+    for (size_t i = 1; i < moving.size(); ++i) {
+        TypeEntry *e = moving[i];
+        e->definition = t;
+        t->share_count++;
+        now_sharing.push_back(e);
+        if (!e->typedef_name) {
+            e->file = t->file;
+            e->line = t->line;
         }
     }
     t->used |= d->used;
     first->definition = t;
     t->share_count++;
+    now_sharing.push_back(first);
     first->file = t->file;
     first->line = t->line;
+    sharers.erase(d);
     free_definition(d);
 }
 

@@ -38,6 +38,10 @@ const Snippet snippets[] = {
               "};\n"}},
      {"a.c"},
      {"identifier 'FOO' in 'struct foo' lacks type or storage class"}},
+    {"c_missing_semicolon",
+     {{"a.c", "struct m { int a; char *b }\nstruct n { struct { int x } in; };\n"}},
+     {"a.c"},
+     {"error: missing ';'"}},
     {"c_typedef_lists",
      {{"a.c", "typedef struct tag { int x; } T, *PT;\n"
               "typedef struct { int x; } POINT;\n"
