@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/messages.h"
+#include "core/utils.h"
 #include "core/settings.h"
 #include "shell/bridge.h"
 #include "stree/engine.h"
@@ -92,6 +93,37 @@ TEST_F(Model, AliasesShareAndMergeMemberlessDefinitions)
     EXPECT_EQ(t->definition, real->definition);
     EXPECT_EQ(t->status, TYPE_TYPEDEF);
     EXPECT_EQ(real->definition->share_count, 3u);
+}
+
+// Entries set up by hand (as the database reader does) are found by the
+// merge's walk over the table; the first one in table order takes the
+// target's place even with its typedef flag, the others keep theirs.
+TEST_F(Model, MergeReachesEntriesMadeElsewhere)
+{
+    TypeEntry *target = stree_intern_type("struct t", TYPE_STRUCT);
+    stree_add_member("int", "x", target, ACCESS_NONE, 0);
+    target->definition->line = 7;
+    auto *shared = static_cast<TypeDefinition *>(mem_calloc(sizeof(TypeDefinition)));
+    shared->share_count = 3;
+    shared->used = 1;
+    TypeEntry *made[3];
+    const char *names[] = {"N1", "N2", "N3"};
+    for (int i = 0; i < 3; ++i) {
+        made[i] = stree_alloc_type_entry(&type_table[hash_name(names[i])]);
+        made[i]->name = mem_strdup(names[i]);
+        made[i]->definition = shared;
+        made[i]->typedef_name = 1;
+        made[i]->line = 100 + i;
+    }
+    stree_merge_definition(made[1], target);
+    int at_target_line = 0;
+    for (TypeEntry *e : made) {
+        EXPECT_EQ(e->definition, target->definition);
+        at_target_line += e->line == 7;
+    }
+    EXPECT_EQ(at_target_line, 1);
+    EXPECT_EQ(target->definition->share_count, 4u);
+    EXPECT_EQ(target->definition->used, 1u);
 }
 
 TEST_F(Model, PlainNameAliasesOfTaggedTypes)
