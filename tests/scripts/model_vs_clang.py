@@ -150,6 +150,7 @@ def main():
         anonymous = [(d, kind_of(es[0][1]), es[0][2]) for d, es in entries.items()
                      if "ANONYMOUS" in es[0][1]]
         used_anon = set()
+        matched = set()
         h_total = h_found = h_same = 0
         # innermost anonymous records first, so each takes its own body line
         order = sorted(crecs, key=lambda r: (r.name is not None, (r.end or 0) - (r.begin or 0)))
@@ -176,6 +177,7 @@ def main():
                 bad += 1
                 continue
             h_found += 1
+            matched.add(d)
             mnames = members[d]
             cause = classify_member_difference(mnames, r.fields)
             if cause == "equal":
@@ -185,7 +187,11 @@ def main():
             else:
                 print(f"MEMBERS  {label}: model {[n for n, _ in mnames]} clang {r.fields}")
                 bad += 1
-        print(f"{name}: clang records {h_total}, in model {h_found}, same members {h_same}")
+        extra = sorted(es[0][0] for d, es in entries.items() if d not in matched)
+        for e in extra:
+            print(f"EXTRA    {name}: the model has a body for '{e}' that clang has not")
+        print(f"{name}: clang records {h_total}, in model {h_found}, same members {h_same}"
+              f", model records without clang record {len(extra)}")
         total += h_total
         found += h_found
         same += h_same
