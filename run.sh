@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 ./setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 mkdir -p out
 cd out
-../build/bin/zeb -C++ -HTML -I../samples/include ../samples/*.c
+../build/bin/zeb -C++ -HTML -RTF -x -TAGS -G -I../samples/include ../samples/*.c
 echo
 echo "reports written to $(pwd)"
 ls

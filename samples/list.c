@@ -1,5 +1,4 @@
 /* List operations. */
-#include <stdlib.h>
 #include "list.h"
 
 struct iterator {
@@ -9,7 +8,7 @@ struct iterator {
 
 void list_push(struct list *l, struct shape *s)
 {
-    NODE *n = malloc(sizeof *n);
+    NODE *n = node_alloc(sizeof *n);
     n->item = s;
     n->next = l->head;
     l->head = n;

@@ -1,5 +1,4 @@
 /* Shapes: a tagged union over the geometry types. */
-#include <stdlib.h>
 #include "geom.h"
 #include "list.h"
 
@@ -17,7 +16,7 @@ static struct list all_shapes;
 
 struct shape *shape_new_box(struct rect r)
 {
-    struct shape *s = calloc(1, sizeof *s);
+    struct shape *s = shape_alloc(sizeof *s);
     s->kind = BOX;
     s->u.box = r;
     return s;
