@@ -3,7 +3,7 @@
 # bundled sample project, writing its reports to out/.
 set -euo pipefail
 cd "$(dirname "$0")"
-./setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+./setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEB_SANITIZE=OFF
 mkdir -p out
 cd out
 ../build/bin/zeb -C++ -HTML -RTF -x -TAGS -G -I../samples/include ../samples/*.c

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <map>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -85,8 +87,19 @@ std::string last_word(const char *text)
     return blank ? std::string(blank + 1) : std::string(text);
 }
 
+// Sorted position of every user name in a definition's users list, so that
+// adding a user does not walk the whole list.
+using UserIndex = std::map<std::string_view, std::pair<TypeUserNode *, TypeUserNode *>>;
+
+static void free_user_index(TypeDefinition *d)
+{
+    delete static_cast<UserIndex *>(d->users_index);
+    d->users_index = nullptr;
+}
+
 void free_definition(TypeDefinition *d)
 {
+    free_user_index(d);
     for (TypeMember *m = d->members, *n; m; m = n) {
         n = m->next;
         free(m);
@@ -467,21 +480,47 @@ void stree_add_type_user(TypeEntry *member_type, TypeEntry *user)
     if (!member_type || !user || !member_type->definition)
         return;
     TypeDefinition *d = member_type->definition;
-    for (TypeUserNode *u = d->users; u; u = u->next)
-        if (u->user == user)
-            return;
+    auto *index = static_cast<UserIndex *>(d->users_index);
+    if (!index) {
+        index = new UserIndex;
+        d->users_index = index;
+        for (TypeUserNode *u = d->users; u; u = u->next) {
+            auto &slot = (*index)[u->user->name];
+            if (!slot.first)
+                slot.first = u;
+            slot.second = u;
+        }
+    }
+    std::string_view name = user->name;
+    auto same = index->find(name);
+    if (same != index->end()) {
+        for (TypeUserNode *u = same->second.first;; u = u->next) {
+            if (u->user == user)
+                return;
+            if (u == same->second.second)
+                break;
+        }
+    }
     auto *node = static_cast<TypeUserNode *>(mem_calloc(sizeof(TypeUserNode)));
     node->user = user;
+    // A name not above the first goes in front; any other goes behind the
+    // last user whose name is not greater.
     if (!d->users || strcmp(user->name, d->users->user->name) <= 0) {
         node->next = d->users;
         d->users = node;
+        auto &slot = (*index)[name];
+        slot.first = node;
+        if (!slot.second)
+            slot.second = node;
         return;
     }
-    TypeUserNode *at = d->users;
-    while (at->next && strcmp(at->next->user->name, user->name) <= 0)
-        at = at->next;
+    TypeUserNode *at = std::prev(index->upper_bound(name))->second.second;
     node->next = at->next;
     at->next = node;
+    auto &slot = (*index)[name];
+    if (!slot.first)
+        slot.first = node;
+    slot.second = node;
 }
 
 TypeMember *stree_add_member(const char *type_text, const char *member_name, TypeEntry *owner,

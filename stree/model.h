@@ -116,6 +116,7 @@ struct ClassMetrics {
 struct TypeDefinition {
     TypeMember *members;       // declaration order
     TypeUserNode *users;       // sorted by the users' names (byte order)
+    void *users_index;         // name -> first and last user node of that name
     BaseClassNode *bases;      // declaration order
     DerivedClassNode *derived; // filled by stree_fill_derived_lists
     FileRecord *file;
