@@ -19,6 +19,12 @@ struct Snippet {
     std::vector<std::string> messages; // texts the run must show
 };
 
+// Test listings name a case by its name, not by its bytes.
+void PrintTo(const Snippet &snippet, std::ostream *out)
+{
+    *out << snippet.name;
+}
+
 const Snippet snippets[] = {
     {"c_member_texts",
      {{"a.c", "struct foo {\n"
