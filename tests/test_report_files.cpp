@@ -112,6 +112,12 @@ struct Case {
     const char *stem;     // name of the expected file
 };
 
+// Test listings name a case by its expected file, not by its bytes.
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << c.stem;
+}
+
 struct Project {
     const char *fixture;
     std::vector<std::string> words;   // options and files of every run
