@@ -346,6 +346,33 @@ int deliver_related(const RelationHit &hit, uint32_t &index, std::string &text, 
     return 1;
 }
 
+// The first file related to `file` (using_files: files using it, else files
+// it uses), marking it so that the walk does not offer it again.
+int first_related_file(FileRecord *file, BrowseItem **items, uint32_t count, bool using_files,
+                       uint32_t &index, std::string &text, uint32_t &icon, void *&node, void *&target)
+{
+    clear_out(text, icon, target);
+    node = nullptr;
+    index = 0;
+    return deliver_related(search_related_files(file, items, count, file_table, 0, nullptr, using_files, true),
+                           index, text, icon, node, target);
+}
+
+// The next related file, behind the place the last one was found at.
+int next_related_file(FileRecord *file, BrowseItem **items, uint32_t count, bool using_files,
+                      uint32_t &index, std::string &text, uint32_t &icon, void *&node, void *&target)
+{
+    FileRecord *from = static_cast<FileRecord *>(target);
+    void *after = node;
+    clear_out(text, icon, target);
+    if (!from) {
+        node = nullptr;
+        return 0;
+    }
+    return deliver_related(search_related_files(file, items, count, from, index, after, using_files, true),
+                           index, text, icon, node, target);
+}
+
 std::string format_u(unsigned long value)
 {
     return str_format("%lu", value);
@@ -704,26 +731,14 @@ int browse_first_file_using_file(FileRecord *file, BrowseItem **items, uint32_t 
                                  uint32_t &index, std::string &text, uint32_t &icon, void *&node,
                                  void *&target)
 {
-    clear_out(text, icon, target);
-    node = nullptr;
-    index = 0;
-    return deliver_related(search_related_files(file, items, count, file_table, 0, nullptr, true, true),
-                           index, text, icon, node, target);
+    return first_related_file(file, items, count, true, index, text, icon, node, target);
 }
 
 int browse_next_file_using_file(FileRecord *file, BrowseItem **items, uint32_t count,
                                 uint32_t &index, std::string &text, uint32_t &icon, void *&node,
                                 void *&target)
 {
-    FileRecord *from = static_cast<FileRecord *>(target);
-    void *after = node;
-    clear_out(text, icon, target);
-    if (!from) {
-        node = nullptr;
-        return 0;
-    }
-    return deliver_related(search_related_files(file, items, count, from, index, after, true, true),
-                           index, text, icon, node, target);
+    return next_related_file(file, items, count, true, index, text, icon, node, target);
 }
 
 int browse_has_file_using_file(FileRecord *file, BrowseItem **items, uint32_t count)
@@ -735,26 +750,14 @@ int browse_first_file_used_by_file(FileRecord *file, BrowseItem **items, uint32_
                                    uint32_t &index, std::string &text, uint32_t &icon, void *&node,
                                    void *&target)
 {
-    clear_out(text, icon, target);
-    node = nullptr;
-    index = 0;
-    return deliver_related(search_related_files(file, items, count, file_table, 0, nullptr, false, true),
-                           index, text, icon, node, target);
+    return first_related_file(file, items, count, false, index, text, icon, node, target);
 }
 
 int browse_next_file_used_by_file(FileRecord *file, BrowseItem **items, uint32_t count,
                                   uint32_t &index, std::string &text, uint32_t &icon, void *&node,
                                   void *&target)
 {
-    FileRecord *from = static_cast<FileRecord *>(target);
-    void *after = node;
-    clear_out(text, icon, target);
-    if (!from) {
-        node = nullptr;
-        return 0;
-    }
-    return deliver_related(search_related_files(file, items, count, from, index, after, false, true),
-                           index, text, icon, node, target);
+    return next_related_file(file, items, count, false, index, text, icon, node, target);
 }
 
 int browse_has_file_used_by_file(FileRecord *file, BrowseItem **items, uint32_t count)
