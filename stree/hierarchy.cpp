@@ -329,6 +329,34 @@ static void write_branch(bool last)
         checked_fprintf(rtf_stream, "{+}");
 }
 
+// Indent and branch glyph of a node in every output; returns the column of
+// the node in the text output.
+static int write_node_start(bool last)
+{
+    int col = write_tree_indent(true);
+    if (html_calltree_stream)
+        html_write_tree_indent(html_calltree_stream);
+    if (rtf_stream)
+        rtf_write_tree_indent();
+    write_branch(last);
+    return col;
+}
+
+// The subtree below node t, one level deeper, with t on the ancestor path
+// while it is written. column: where the new level's line stands.
+static void write_subtree(TypeEntry *t, int32_t column, bool last, void (*write_tree)(TypeEntry *))
+{
+    dlist_append(t, &ancestor_path_head, &ancestor_path_tail);
+    ++tree_depth;
+    tree_levels[tree_depth] = TreeLevel{column, 1};
+    write_tree(t);
+    ancestor_path_drop_tail();
+    tree_levels[tree_depth].open = 0;
+    if (!last)
+        write_tree_indent(false);
+    --tree_depth;
+}
+
 static bool beyond_depth_limit()
 {
     return static_cast<uint32_t>(tree_depth) + 1 > nesting_depth_limit || tree_depth + 1 >= TREE_LEVEL_CAP;
@@ -356,12 +384,7 @@ void stree_write_member_tree(TypeEntry *owner)
         const char *member_name = m->name ? m->name : "";
         const bool last = !m->next;
 
-        int col = write_tree_indent(true);
-        if (html_calltree_stream)
-            html_write_tree_indent(html_calltree_stream);
-        if (rtf_stream)
-            rtf_write_tree_indent();
-        write_branch(last);
+        int col = write_node_start(last);
 
         size_t pad = width - strlen(member_name) + 2;
         checked_fprintf(list_stream, " %s ", member_name);
@@ -407,17 +430,8 @@ void stree_write_member_tree(TypeEntry *owner)
                 write_access_rtf(access);
                 stree_write_type_refs(t, OUT_RTF);
             }
-            if (dt->members) {
-                dlist_append(t, &ancestor_path_head, &ancestor_path_tail);
-                ++tree_depth;
-                tree_levels[tree_depth] = TreeLevel{static_cast<int32_t>(col + 7 + width), 1};
-                stree_write_member_tree(t);
-                ancestor_path_drop_tail();
-                tree_levels[tree_depth].open = 0;
-                if (!last)
-                    write_tree_indent(false);
-                --tree_depth;
-            }
+            if (dt->members)
+                write_subtree(t, static_cast<int32_t>(col + 7 + width), last, stree_write_member_tree);
         } else if (on_path) {
             write_html_link(t);
             write_access_html(access);
@@ -447,12 +461,7 @@ void stree_write_user_tree(TypeEntry *owner)
         TypeDefinition *dt = t->definition;
         const bool last = !u->next;
 
-        int col = write_tree_indent(true);
-        if (html_calltree_stream)
-            html_write_tree_indent(html_calltree_stream);
-        if (rtf_stream)
-            rtf_write_tree_indent();
-        write_branch(last);
+        int col = write_node_start(last);
         checked_fprintf(list_stream, " %s", t->name);
 
         const bool on_path = on_ancestor_path(t);
@@ -466,17 +475,8 @@ void stree_write_user_tree(TypeEntry *owner)
                 write_rtf_footnotes(t);
                 stree_write_type_refs(t, OUT_RTF);
             }
-            if (dt->users && !beyond_depth_limit()) {
-                dlist_append(t, &ancestor_path_head, &ancestor_path_tail);
-                ++tree_depth;
-                tree_levels[tree_depth] = TreeLevel{col + 4, 1};
-                stree_write_user_tree(t);
-                ancestor_path_drop_tail();
-                tree_levels[tree_depth].open = 0;
-                if (!last)
-                    write_tree_indent(false);
-                --tree_depth;
-            }
+            if (dt->users && !beyond_depth_limit())
+                write_subtree(t, col + 4, last, stree_write_user_tree);
         } else if (on_path) {
             write_html_link(t);
             write_rtf_link(t);
