@@ -285,18 +285,25 @@ void use_typedef_declarator(const std::string &decl, TypeEntry *type, bool adjus
 
 // ------------------------------------------------------------- skipping
 
-int skip_parens_from_current()
+// Reads on to the token that closes the bracket just read (open/close: the
+// bracket pair), counting nested pairs.
+int skip_to_closing(const char *open, const char *close)
 {
     int depth = 1;
     while (depth > 0) {
         if (next() == -1)
             return -1;
-        if (is("("))
+        if (is(open))
             ++depth;
-        else if (is(")"))
+        else if (is(close))
             --depth;
     }
     return 1;
+}
+
+int skip_parens_from_current()
+{
+    return skip_to_closing("(", ")");
 }
 
 // Skipping to the end of a declaration: up to '{', ';', '=', '(', ')' or ','.
@@ -1211,16 +1218,7 @@ int stree_skip_braces()
 {
     if (!is("{"))
         return 1;
-    int depth = 1;
-    while (depth > 0) {
-        if (next() == -1)
-            return -1;
-        if (is("{"))
-            ++depth;
-        else if (is("}"))
-            --depth;
-    }
-    return 1;
+    return skip_to_closing("{", "}");
 }
 
 int stree_skip_to_char(char c)
