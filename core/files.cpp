@@ -260,9 +260,13 @@ IncludeNode *src_find_include_node(IncludeNode *tree, uint32_t number)
     return nullptr;
 }
 
-void src_free_include_tree(IncludeNode *tree)
+// Visits every node of an include tree (siblings and children) until `visit`
+// returns true; gives whether it did. Iterative, so that deep include chains
+// cannot exhaust the stack. A node's links are read before it is visited, so
+// `visit` may free it.
+template <typename Visit>
+static bool walk_include_tree(IncludeNode *tree, Visit visit)
 {
-    // Iterative, so that deep include chains cannot exhaust the stack.
     std::vector<IncludeNode *> pending;
     if (tree)
         pending.push_back(tree);
@@ -273,26 +277,23 @@ void src_free_include_tree(IncludeNode *tree)
             pending.push_back(node->next);
         if (node->child)
             pending.push_back(node->child);
-        free(node);
+        if (visit(node))
+            return true;
     }
+    return false;
+}
+
+void src_free_include_tree(IncludeNode *tree)
+{
+    walk_include_tree(tree, [](IncludeNode *node) {
+        free(node);
+        return false;
+    });
 }
 
 static bool tree_contains(IncludeNode *tree, FileRecord *file)
 {
-    std::vector<IncludeNode *> pending;
-    if (tree)
-        pending.push_back(tree);
-    while (!pending.empty()) {
-        IncludeNode *node = pending.back();
-        pending.pop_back();
-        if (node->file == file)
-            return true;
-        if (node->next)
-            pending.push_back(node->next);
-        if (node->child)
-            pending.push_back(node->child);
-    }
-    return false;
+    return walk_include_tree(tree, [file](IncludeNode *node) { return node->file == file; });
 }
 
 static void add_direct_relations(FileRecord *owner, IncludeNode *children)
