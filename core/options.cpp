@@ -163,20 +163,29 @@ static void report_open_failure(const char *message, const char *name, const std
     msg_printf("%s\n", failure.c_str());
 }
 
-bool opt_read_command_file(const char *name, void (*callback)(FILE *stream),
-                           const char *missing_message, const char *open_message)
+// Opens the file named by an option; a missing name (null or empty) and a
+// failed open are reported with the caller's messages and give null.
+static FILE *open_named_file(const char *name, const char *missing_message, const char *open_message)
 {
-    if (!name || !name[0] || !callback) {
+    if (!name || !name[0]) {
         if (missing_message)
             msg_printf("%s", missing_message);
-        return false;
+        return nullptr;
     }
     std::string failure;
     FILE *stream = open_text_file(name, failure);
-    if (!stream) {
+    if (!stream)
         report_open_failure(open_message, name, failure);
+    return stream;
+}
+
+bool opt_read_command_file(const char *name, void (*callback)(FILE *stream),
+                           const char *missing_message, const char *open_message)
+{
+    // Without a callback there is nothing to read with: taken as a missing name.
+    FILE *stream = open_named_file(callback ? name : nullptr, missing_message, open_message);
+    if (!stream)
         return false;
-    }
     try {
         while (!feof(stream) && !ferror(stream))
             callback(stream);
@@ -246,17 +255,9 @@ void opt_read_command_file_option(FILE *stream)
 
 bool opt_read_file_list(const char *name, const char *missing_message, const char *open_message)
 {
-    if (!name || !name[0]) {
-        if (missing_message)
-            msg_printf("%s", missing_message);
+    FILE *stream = open_named_file(name, missing_message, open_message);
+    if (!stream)
         return false;
-    }
-    std::string failure;
-    FILE *stream = open_text_file(name, failure);
-    if (!stream) {
-        report_open_failure(open_message, name, failure);
-        return false;
-    }
     strlist_free(&list_file_scratch);
     try {
         std::string word;
