@@ -338,10 +338,7 @@ static void add_name_line(FILE *stream, StringNode **list, char option)
     line.erase(0, start);
     if (line[0] == '#' || line[0] == '\n' || line[0] == '\r')
         return;
-    if (!line.empty() && line.back() == '\n')
-        line.pop_back();
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
+    str_cut_line_end(line);
     if (line.empty())
         return;
     strlist_append_unique(line.c_str(), list);

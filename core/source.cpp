@@ -641,10 +641,7 @@ void opt_read_name_pair_line(FILE *stream)
     line.erase(0, start == std::string::npos ? line.size() : start);
     if (line.empty() || line[0] == '#' || line[0] == '\n' || static_cast<unsigned char>(line[0]) == 0xFF)
         return;
-    if (!line.empty() && line.back() == '\n')
-        line.pop_back();
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
+    str_cut_line_end(line);
     if (line.empty())
         return;
     opt_add_name_pair(line.c_str());

@@ -259,6 +259,14 @@ void str_trim_collapse(std::string &text)
     text.swap(out);
 }
 
+void str_cut_line_end(std::string &line)
+{
+    if (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+}
+
 char *str_strip_blanks(char *text)
 {
     if (!text)

@@ -71,6 +71,8 @@ char *str_trim_right(char *text);
 char *str_strip_blanks(char *text);
 // The same for owned strings.
 void str_trim_collapse(std::string &text);
+// Cuts the line end of a line read from a text file: a "\n", then a "\r".
+void str_cut_line_end(std::string &line);
 
 // One row of an option help table. group -1: a continuation row printed only
 // together with the row before it. A row with a syntax text prints it and a
