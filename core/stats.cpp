@@ -478,7 +478,7 @@ void stats_write_file_list()
     FILE *f = fopen(name.c_str(), "w");
     if (!f) {
         probe_file(name.c_str(), true);
-        msg_printf("error opening %s: %s", name.c_str(), strerror(errno));
+        msg_printf("error opening %s: %s\n", name.c_str(), strerror(errno));
         return;
     }
     msg_printf("writing scanned file list %s\n", name.c_str());

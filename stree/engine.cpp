@@ -137,7 +137,8 @@ static void report_output_open_failure(const char *format, const char *name)
     probe_file(name, true);
     if (errno)
         error = errno;
-    msg_printf(format, name, strerror(error));
+    // The system's text ends the line.
+    msg_printf("%s\n", str_format(format, name, strerror(error)).c_str());
 }
 
 // Opens the main text list, the HTML pages and the RTF file and writes the

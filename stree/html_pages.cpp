@@ -207,7 +207,7 @@ bool html_open_page_streams()
         if (!*page.stream) {
             std::string path = html_dir.empty() ? *page.name : html_dir + "/" + *page.name;
             probe_file(path.c_str(), true);
-            msg_printf("\nerror opening HTML output file %s: %s", page.name->c_str(), strerror(errno));
+            msg_printf("\nerror opening HTML output file %s: %s\n", page.name->c_str(), strerror(errno));
             html_close_page_streams();
             return false;
         }

@@ -230,7 +230,9 @@ TEST(EngineRun, OutputFileThatCannotBeOpened)
     write_file("t.c", SOURCE);
     EngineRun run = run_engine({"-ono_dir/x.lst", "t.c"});
     EXPECT_EQ(run.result, 0);
-    EXPECT_TRUE(contains(run.output, "\nerror opening output file no_dir/x.lst: No such file or directory")) << run.output;
+    // The system's text ends the line; the family line follows after an empty line.
+    EXPECT_TRUE(contains(run.output, "\nerror opening output file no_dir/x.lst: No such file or directory\n\n"))
+        << run.output;
     expect_run_released();
 }
 

@@ -229,6 +229,7 @@ TEST_F(HtmlPages, OpeningPagesStopsAtFirstFailure)
     fs::create_directories("out/zebfiles.ht");
     EXPECT_FALSE(html_open_page_streams());
     EXPECT_NE(std::string::npos, messages.find("\nerror opening HTML output file zebfiles.htm: ")) << messages;
+    EXPECT_EQ('\n', messages.back()) << messages;   // the system's text ends the line
     EXPECT_EQ(nullptr, html_calltree_stream);
     EXPECT_EQ(nullptr, html_names_stream);
     EXPECT_FALSE(fs::exists("out/zebxref.htm"));

@@ -3,6 +3,7 @@
 // by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -192,5 +193,7 @@ TEST_F(Stats, FileListThatCannotBeOpenedIsReported)
     fs::create_directory("ZEBFILES.LST");
     stats_write_file_list();
     EXPECT_EQ(0u, messages.find("error opening ZEBFILES.LST: ")) << messages;
+    EXPECT_EQ(1, std::count(messages.begin(), messages.end(), '\n')) << messages;
+    EXPECT_EQ('\n', messages.back()) << messages;
     EXPECT_TRUE(fs::is_directory("ZEBFILES.LST"));
 }
