@@ -97,25 +97,24 @@ static void free_user_index(TypeDefinition *d)
     d->users_index = nullptr;
 }
 
+// Frees a singly linked list of nodes.
+template <typename Node>
+static void free_chain(Node *node)
+{
+    while (node) {
+        Node *next = node->next;
+        free(node);
+        node = next;
+    }
+}
+
 void free_definition(TypeDefinition *d)
 {
     free_user_index(d);
-    for (TypeMember *m = d->members, *n; m; m = n) {
-        n = m->next;
-        free(m);
-    }
-    for (TypeUserNode *u = d->users, *n; u; u = n) {
-        n = u->next;
-        free(u);
-    }
-    for (BaseClassNode *b = d->bases, *n; b; b = n) {
-        n = b->next;
-        free(b);
-    }
-    for (DerivedClassNode *x = d->derived, *n; x; x = n) {
-        n = x->next;
-        free(x);
-    }
+    free_chain(d->members);
+    free_chain(d->users);
+    free_chain(d->bases);
+    free_chain(d->derived);
     free(d);
 }
 
@@ -151,10 +150,7 @@ void model_free_state()
             next = e->next;
             if (e->definition && freed.insert(e->definition).second)
                 free_definition(e->definition);
-            for (DefinitionPlace *p = e->places, *n; p; p = n) {
-                n = p->next;
-                free(p);
-            }
+            free_chain(e->places);
             free(e->name);
             free(e->plain_name_stripped);
             free(e->stripped_name);
