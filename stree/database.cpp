@@ -269,26 +269,28 @@ struct ReaderIndex {
     }
     NameEntry *name(uint32_t id) const { return id < names.size() ? names[id] : nullptr; }
 
+    // Puts a record at its id unless an earlier one holds that place.
+    template <typename Record>
+    static void place(std::vector<Record *> &table, uint32_t id, Record *record)
+    {
+        if (id >= table.size())
+            table.resize(id + 1u, nullptr);
+        if (!table[id])
+            table[id] = record;
+    }
+
     void build_files()
     {
         files.clear();
-        for (FileRecord *f = file_table; f; f = f->next) {
-            if (f->number >= files.size())
-                files.resize(f->number + 1u, nullptr);
-            if (!files[f->number])
-                files[f->number] = f;
-        }
+        for (FileRecord *f = file_table; f; f = f->next)
+            place(files, f->number, f);
     }
     void build_names()
     {
         names.clear();
         for (unsigned b = 0; b < MODEL_BUCKETS; ++b)
-            for (NameEntry *n = name_table[b]; n; n = n->next) {
-                if (n->id >= names.size())
-                    names.resize(n->id + 1u, nullptr);
-                if (!names[n->id])
-                    names[n->id] = n;
-            }
+            for (NameEntry *n = name_table[b]; n; n = n->next)
+                place(names, n->id, n);
     }
     void build_types()
     {
@@ -296,15 +298,9 @@ struct ReaderIndex {
         by_definition.clear();
         for (unsigned b = 0; b < MODEL_BUCKETS; ++b)
             for (TypeEntry *e = type_table[b]; e; e = e->next) {
-                if (e->id >= by_entry.size())
-                    by_entry.resize(e->id + 1u, nullptr);
-                if (!by_entry[e->id])
-                    by_entry[e->id] = e;
-                uint32_t d = e->definition ? e->definition->id : 0;
-                if (d >= by_definition.size())
-                    by_definition.resize(d + 1u, nullptr);
-                if (e->definition && !by_definition[d])
-                    by_definition[d] = e;
+                place(by_entry, e->id, e);
+                if (e->definition)
+                    place(by_definition, e->definition->id, e);
             }
     }
 };
