@@ -228,6 +228,8 @@ void stats_write_report(const char *label, bool code)
                         ul(scan_bytes), ul(f->lines), ul(scan_lines), f->item_count);
         if (rtf) {
             uint32_t topic = rtf_file_topic_base + (f->item_count ? f->number : 0);
+            // The name stands whole in its link; the padding fills it to the
+            // column width, none for a longer only-included name.
             int pad = std::max(0, width - static_cast<int>(strlen(name)));
             checked_fprintf(rtf, "{\n\\par}{%-5u}{\\uldb ", number);
             checked_fprintf(rtf, "%s}{\\v %lu}{%-*.*s:%8lu/%8lu bytes,%7lu/%7lu lines,%4u",
