@@ -470,7 +470,9 @@ static std::unordered_map<const TypeDefinition *, std::vector<UsePlace>> collect
     std::unordered_set<const TypeDefinition *> seen;
     for (uint32_t j = 0; j < type_entry_count; ++j) {
         TypeEntry *x = array[j];
-        if (numbered(x) && seen.insert(x->definition).second)
+        // A spare C++ spelling does not place its definition: the tagged
+        // entry does, where the list itself names it.
+        if (listed(x) && seen.insert(x->definition).second)
             by_file[x->definition->file].push_back(x->definition);
     }
     std::unordered_map<const TypeDefinition *, std::vector<UsePlace>> uses;

@@ -688,6 +688,25 @@ TEST(Lists, CallReferenceFileIndexAlwaysWritten)
     EXPECT_TRUE(contains(list, "FILE INDEX LIST\n   1 /src/x.c\n\n")) << list;
 }
 
+// The plain C++ spelling 'Alpha' sorts before 'class Beta', but only the
+// tagged entries place their definitions: Beta's use of int comes first.
+TEST(Lists, CallReferencePlacesFollowTheTaggedSpellings)
+{
+    ScratchDir dir;
+    ModelBuilder m;
+    apply_options({"-C++"});
+    m.in_file("/src/x.cpp");
+    TypeEntry *alpha = m.define("struct Alpha", 1, TYPE_STRUCT);
+    m.member(alpha, "int", "a", 2);
+    ASSERT_NE(stree_add_plain_name_alias("struct Alpha", alpha, TYPE_STRUCT), nullptr);
+    TypeEntry *beta = m.define("class Beta", 5, TYPE_CLASS);
+    m.member(beta, "int", "b", 6);
+    m.finish_files();
+    apply_options({"-F", "-z"});
+    std::string list = run_reports_to_list();
+    EXPECT_TRUE(contains(list, "\n      [1]: 6 2\n")) << list;
+}
+
 TEST(Lists, NestingListShowsTheDeepestChain)
 {
     ScratchDir dir;
