@@ -40,14 +40,6 @@ std::string lower_case(std::string text)
     return text;
 }
 
-// Closes a written file; a failed flush or close is a write error.
-void close_written(FILE *f)
-{
-    bool failed = fflush(f) != 0 || ferror(f);
-    if (fclose(f) != 0 || failed)
-        fatal_disk_full();
-}
-
 // Opens a help project in the current directory; on failure reports it.
 FILE *open_project_file(const std::string &name)
 {
@@ -60,6 +52,13 @@ FILE *open_project_file(const std::string &name)
 }
 
 } // namespace
+
+void close_written_file(FILE *stream)
+{
+    bool failed = fflush(stream) != 0 || ferror(stream);
+    if (fclose(stream) != 0 || failed)
+        fatal_disk_full();
+}
 
 const char *frame_product_title()
 {
@@ -346,7 +345,7 @@ void html_write_help_project()
     checked_fprintf(f, "%snavig.htm\n", p);
     checked_fprintf(f, "%scont.htm\n", p);
     checked_fprintf(f, "%sindex.htm\n", p);
-    close_written(f);
+    close_written_file(f);
 }
 
 // ---------------------------------------------------------------------------
@@ -473,7 +472,7 @@ void rtf_write_help_project()
     checked_fprintf(f, "copyright=%s %s\n", "ZEB", frame_maker_notice());
     checked_fprintf(f, "title=%s\n", frame_product_title());
     checked_fprintf(f, "\n[FILES]\n%s%s\n", name, extension);
-    close_written(f);
+    close_written_file(f);
 }
 
 // ---------------------------------------------------------------------------

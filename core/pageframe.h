@@ -30,6 +30,10 @@ extern uint32_t rtf_class_topic_base;
 // character of the path dropped. Returns the stream or null.
 FILE *html_open_output_file(const char *name, const char *mode);
 
+// Closes a written page or project file; a failed flush or close is a write
+// error (fatal_disk_full).
+void close_written_file(FILE *stream);
+
 // Page head: document comment, HEAD with meta tags, title and style sheet,
 // BODY with the anchors INDEX, f0, n0, s0, x0, and the banner heading.
 void html_write_page_head(FILE *stream, const char *title, const char *file_name);

@@ -132,14 +132,6 @@ void sort_by_name(TypeEntry **array)
         qsort(array, type_entry_count, sizeof(TypeEntry *), stree_compare_name_file_line);
 }
 
-// Closes a frame file; a failed flush or close is a write error.
-void close_frame_file(FILE *f)
-{
-    bool failed = fflush(f) != 0 || ferror(f);
-    if (fclose(f) != 0 || failed)
-        fatal_disk_full();
-}
-
 // Opens one of the frame files; on failure reports it and returns null.
 FILE *open_frame_file(const std::string &name)
 {
@@ -343,7 +335,7 @@ void html_write_index_frame(TypeEntry **array)
         }
     }
     checked_fputs("</PRE>\n</BODY>\n</HTML>\n", s);
-    close_frame_file(s);
+    close_written_file(s);
 }
 
 // ---------------------------------------------------------------------------
@@ -551,7 +543,7 @@ void write_main(const std::string &name)
     std::string plain = html_escape(html_prefix);
     checked_fprintf(s, "<H3>You can load the %s output with <A HREF=\"%s.htm\">%s.htm</A>.</H3>\n</NOSCRIPT>\n</HTML>\n",
                     "ZEB", plain.c_str(), plain.c_str());
-    close_frame_file(s);
+    close_written_file(s);
 }
 
 void write_navig(const std::string &name)
@@ -589,7 +581,7 @@ void write_navig(const std::string &name)
                     js_page(html_prefix).c_str());
     checked_fputs("}\ndocument.write('<\\/BODY>')\n", s);
     checked_fputs("// -->\n</SCRIPT>\n</CENTER>\n</FORM>\n</HTML>\n", s);
-    close_frame_file(s);
+    close_written_file(s);
 }
 
 void write_cont(const std::string &name)
@@ -611,7 +603,7 @@ void write_cont(const std::string &name)
                         prefix.c_str(), js_html(*b.page).c_str());
     }
     checked_fputs("}\n// -->\n</SCRIPT>\n</HTML>\n", s);
-    close_frame_file(s);
+    close_written_file(s);
 }
 
 } // namespace
