@@ -46,7 +46,7 @@ FILE *open_project_file(const std::string &name)
     FILE *f = fopen(name.c_str(), "w");
     if (!f) {
         probe_file(name.c_str(), true);
-        msg_printf("\nerror opening output file %s: %s", name.c_str(), strerror(errno));
+        msg_printf("\nerror opening output file %s: %s\n", name.c_str(), strerror(errno));
     }
     return f;
 }

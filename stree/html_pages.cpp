@@ -139,7 +139,7 @@ FILE *open_frame_file(const std::string &name)
     if (!f) {
         std::string path = html_dir.empty() ? name : html_dir + "/" + name;
         probe_file(path.c_str(), true);
-        msg_printf("\nerror opening output file %s: %s", name.c_str(), strerror(errno));
+        msg_printf("\nerror opening output file %s: %s\n", name.c_str(), strerror(errno));
     }
     return f;
 }

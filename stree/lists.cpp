@@ -847,7 +847,7 @@ void stree_write_tags_file(TypeEntry **array)
         probe_file(name, true);
         if (errno == 0)
             errno = error;
-        msg_printf("error opening %s: %s", name, strerror(errno));
+        msg_printf("error opening %s: %s\n", name, strerror(errno));
         return;
     }
     msg_printf("writing TAGS file %s\n", name);
