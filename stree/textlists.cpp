@@ -1,0 +1,345 @@
+// Formatted text lists for spreadsheets and databases, and the source of the
+// byte-offset program that prints the offsets and sizes of struct members.
+#include "stree/textlists.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "core/files.h"
+#include "core/frames.h"
+#include "core/messages.h"
+#include "core/poll.h"
+#include "core/scanner.h"
+#include "core/settings.h"
+#include "core/strlist.h"
+#include "core/utils.h"
+#include "stree/model.h"
+#include "stree/reports.h"
+
+namespace {
+
+FILE *open_table(const char *name)
+{
+    FILE *f = fopen(name, "w");
+    if (!f) {
+        int error = errno;
+        errno = 0;
+        probe_file(name, true);
+        if (errno)
+            error = errno;
+        // The system's text ends the line.
+        msg_printf("\nerror opening output file %s: %s\n", name, strerror(error));
+    }
+    return f;
+}
+
+bool has_members_or_body(const TypeDefinition *d)
+{
+    if (d->members)
+        return true;
+    return (d->kind & (TYPE_ENUM | TYPE_CLASS | TYPE_INTERFACE)) && (d->kind & TYPE_HAS_BODY);
+}
+
+const char *text_or_empty(const char *s) { return s ? s : ""; }
+
+double ratio(uint32_t part, uint32_t whole)
+{
+    return (double)part * 100.0 / (double)(whole ? whole : 1);
+}
+
+// Text for a C string literal of the generated program: backslashes and
+// double quotes escaped, control characters as octal escapes, and "??" broken
+// so that no trigraph forms.
+std::string literal_text(const std::string &text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = (unsigned char)text[i];
+        if (c == '\\' || c == '"') {
+            out += '\\';
+            out += (char)c;
+        } else if (c < 0x20 || c == 0x7f) {
+            char buf[8];
+            snprintf(buf, sizeof buf, "\\%03o", c);
+            out += buf;
+        } else if (c == '?' && i + 1 < text.size() && text[i + 1] == '?') {
+            out += "?\\";
+        } else {
+            out += (char)c;
+        }
+    }
+    return out;
+}
+
+// Text for a comment of the generated program: "*/" cannot end it.
+std::string comment_text(const std::string &text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        out += text[i];
+        if (text[i] == '*' && i + 1 < text.size() && text[i + 1] == '/')
+            out += ' ';
+    }
+    return out;
+}
+
+const char *const offset_head[] = {
+    "/* ZEB_OFFS.C / ZEB_OFFS.CPP */",
+    "/* DATA STRUCTURE BYTE OFFSET CALCULATION (option -O) */",
+    nullptr,   // generator line
+    "",
+    "#include <stdio.h>",
+    "",
+    "/* AT THIS PLACE YOU MUST DEFINE THE NECESSARY DATA TYPES AND/OR DECLARE",
+    "   THE INCLUDE FILES IN WHICH THEY ARE DEFINED !! */",
+    "",
+    "",
+    "/* macro definitions */",
+    "#define VAROFS_S(T,X,Y,Z) varofs_s(#Z,(unsigned long)&((T*)0)->X,(unsigned long)&((T*)0)->Y,(unsigned long)sizeof(((T*)0)->Z))",
+    "#define VAROFS_U(T,Z)     varofs_u(#Z,(unsigned long)sizeof(((T*)0)->Z))",
+    "#define TOTALSIZE_(T)     totalsize_((unsigned long)sizeof(T))",
+    "",
+    "/* variable definitions */",
+    "unsigned long s__, b__, m__;",
+    "",
+    "/* function definitions */",
+    "void title_(char *location)",
+    "{",
+    "  printf(\"%s\\n\",location);",
+    "  printf(\"member                                    byteoffset (dec/hex)    size\\n\");",
+    "  s__=0L;",
+    "  b__=0L;",
+    "  m__=0L;",
+    "}",
+    "",
+    "void varofs_s(char *var, unsigned long x, unsigned long y, unsigned long size)",
+    "{",
+    "  if((s__ != (y-x)) && !b__)",
+    "    printf(\"      %-38.38s %7lu  %08lx %7lu\\n\",\"(**** alignment bytes ****)\",s__,s__,(y-x)-s__);",
+    "  printf(\"  %-42.42s %7lu  %08lx %7lu\\n\",var,(y-x),(y-x),size);",
+    "  s__=(y-x)+size;",
+    "  b__=0L;",
+    "  m__=1L;",
+    "}",
+    "",
+    "void varofs_u(char *var, unsigned long size)",
+    "{",
+    "  printf(\"  %-42.42s %7lu  %08lx %7lu\\n\",var,0L,0L,size);",
+    "  if(size > s__)",
+    "    s__=size;",
+    "  b__=0;",
+    "  m__=1L;",
+    "}",
+    "",
+    "void bitfield_(char *string)",
+    "{",
+    "  printf(\"  %s  (**** bitfield, no size or alignment computed ****)\\n\",string);\n  b__=1L;",
+    "}",
+    "",
+    "void method_(char *string)",
+    "{",
+    "  printf(\"  %s  (**** method, no size or alignment computed ****)\\n\",string);\n  b__=1L;",
+    "}",
+    "",
+    "void totalsize_(unsigned long size)",
+    "{",
+    "  if((size != s__) && !b__ && m__)",
+    "    printf(\"      %-38.38s %7lu  %08lx %7lu\\n\",\"(**** padding bytes ****)\",s__,s__,size - s__);",
+    "  printf(\"%-44.44s %7lu  %08lx\\n\\n\",\"total size\",size,size);",
+    "}",
+    "",
+};
+
+bool is_struct_or_union(const TypeDefinition *d)
+{
+    return (d->kind & (TYPE_STRUCT | TYPE_UNION)) != 0;
+}
+
+}  // namespace
+
+void stree_write_text_tables(TypeEntry **array)
+{
+    const char sep = table_separator;
+    const char *items_name = "ZEBITEMS.TXT";
+    FILE *f = open_table(items_name);
+    if (!f)
+        return;
+    msg_printf("writing formatted output: %s", items_name);
+    stree_sort_types(array, stree_compare_name_file_line);
+    stree_clear_marks();
+    checked_fprintf(f, "DATA TYPE%cFILE%cLINE\n", sep, sep);
+    for (uint32_t i = 0; i < type_entry_count; ++i) {
+        poll_gui_events();
+        TypeEntry *e = array[i];
+        if (strcmp(e->name, placeholder_name) == 0)
+            continue;
+        const TypeDefinition *d = e->definition;
+        if (!has_members_or_body(d))
+            continue;
+        const FileRecord *file = d->file;
+        checked_fprintf(f, "%s%c%s%s%c%u\n", e->name, sep, file ? text_or_empty(file->dir) : "",
+                        file ? text_or_empty(file->name) : "", sep, d->line);
+    }
+    fclose(f);
+
+    const char *files_name = "ZEBFILES.TXT";
+    f = open_table(files_name);
+    if (!f)
+        return;
+    msg_printf(", %s", files_name);
+    checked_fprintf(f, "FILE%cLINES%cSIZE%cCOMMENT%cLOC%cFUNCTIONS%cMULTIPLE\n", sep, sep, sep, sep,
+                    sep, sep);
+    for (FileRecord *r = file_table; r; r = r->next) {
+        poll_gui_events();
+        if (!(r->flags & FILE_SCANNED) && (uint64_t)r->item_count + r->multi_defs == 0)
+            continue;
+        checked_fprintf(f, "%s%s%c%u%c%lu%c%lu%c%u%c%u%c%u\n", text_or_empty(r->dir),
+                        text_or_empty(r->name), sep, r->lines, sep, (unsigned long)r->size, sep,
+                        (unsigned long)r->comment_bytes, sep, r->loc, sep, r->item_count, sep,
+                        r->multi_defs);
+    }
+    fclose(f);
+
+    const char *dirs_name = "ZEBDIRS.TXT";
+    f = open_table(dirs_name);
+    if (!f)
+        return;
+    msg_printf(", %s", dirs_name);
+    checked_fprintf(f,
+                    "DIRECTORY%cFILES%cSIZE%cLINES%cFUNCTIONS%cCODE SIZE%cCODE RATIO%cLOC%cLOC RATIO\n",
+                    sep, sep, sep, sep, sep, sep, sep, sep);
+    for (DirectoryStats *s = directory_stats; s; s = s->next) {
+        poll_gui_events();
+        checked_fprintf(f, "%s%c%lu%c%lu%c%lu%c%lu%c%lu%c%.2lf%c%lu%c%.2lf\n", text_or_empty(s->path),
+                        sep, (unsigned long)s->files, sep, (unsigned long)s->bytes, sep,
+                        (unsigned long)s->lines, sep, (unsigned long)s->items, sep,
+                        (unsigned long)s->code_bytes, sep, ratio(s->code_bytes, s->bytes), sep,
+                        (unsigned long)s->loc, sep, ratio(s->loc, s->lines));
+    }
+    fclose(f);
+    msg_printf("\n");
+}
+
+void offs_write_member_ref(FILE *stream, const char *name, bool more)
+{
+    const char *p = name;
+    while (*p && !scan_is_ident_char((unsigned char)*p))
+        ++p;
+    std::string ref;
+    while (*p && scan_is_ident_char((unsigned char)*p))
+        ref += *p++;
+    if (more) {
+        while (*p == '[') {
+            int depth = 0;
+            // Skip the whole group, nested brackets included.
+            do {
+                if (*p == '[')
+                    ++depth;
+                else if (*p == ']')
+                    --depth;
+                ++p;
+            } while (*p && depth > 0);
+            ref += "[0]";
+        }
+    }
+    checked_fprintf(stream, "%s%s", ref.c_str(), more ? "," : ");\n");
+}
+
+void stree_write_offset_program(TypeEntry **array)
+{
+    if (!offset_type_names) {
+        if (!offset_collect_recursive)
+            return;
+        stree_sort_types(array, stree_compare_name_file_line);
+        for (uint32_t i = 0; i < type_entry_count; ++i) {
+            const TypeDefinition *d = array[i]->definition;
+            if (d->members && is_struct_or_union(d))
+                strlist_append_unique(array[i]->name, &offset_type_names);
+        }
+    }
+    const char *name = (option_word_a & OPT_CPLUSPLUS) ? "ZEB_OFFS.CPP" : "ZEB_OFFS.C";
+    FILE *f = fopen(name, "w");
+    if (!f) {
+        int error = errno;
+        errno = 0;
+        probe_file(name, true);
+        if (errno)
+            error = errno;
+        msg_printf("error opening %s: %s\n", name, strerror(error));
+        return;
+    }
+    msg_printf("writing byteoffset file %s\n", name);
+
+    const std::string family = notice_lines[0];
+    for (const char *line : offset_head) {
+        if (line)
+            checked_fprintf(f, "%s\n", line);
+        else
+            checked_fprintf(f, "/* generated by ZEBWIN: %s */\n", comment_text(family).c_str());
+    }
+
+    unsigned long counter = 0;
+    for (StringNode *node = offset_type_names; node; node = node->next) {
+        poll_gui_events();
+        const char *t = node->text;
+        if (strstr(t, " NONAME_"))
+            continue;
+        TypeEntry *chain = type_table[hash_name(t)];
+        if (!chain)
+            continue;
+        TypeEntry *e = stree_find_type_in_chain(t, chain);
+        if (!e || !is_struct_or_union(e->definition))
+            continue;
+        const TypeDefinition *d = e->definition;
+        const bool is_struct = (d->kind & TYPE_STRUCT) != 0;
+        const FileRecord *file = d->file;
+        std::string title = str_format("%s <%s> <%s%s, %u>", t, is_struct ? "S" : "U",
+                                       file ? text_or_empty(file->dir) : "",
+                                       file ? text_or_empty(file->name) : "", d->line);
+        ++counter;
+        checked_fprintf(f, "/* %s */\n", comment_text(title).c_str());
+        checked_fprintf(f, "void typesize%05lu(void)\n{\n  title_(\"%s\");\n", counter,
+                        literal_text(title).c_str());
+        // The reference of the offsets is the first member; a bit field or a
+        // method has no address, so the first member that has one stands in.
+        const TypeMember *reference = d->members;
+        while (reference && (stree_is_method_name(reference->name) || strchr(reference->name, ':')))
+            reference = reference->next;
+        for (TypeMember *m = d->members; m; m = m->next) {
+            if (stree_is_method_name(m->name)) {
+                // A member function has no offset or size of its own.
+                checked_fprintf(f, "  method_(\"%s\");\n", literal_text(m->name).c_str());
+            } else if (strchr(m->name, ':')) {
+                checked_fprintf(f, "  bitfield_(\"%s\");\n", literal_text(m->name).c_str());
+            } else {
+                checked_fprintf(f, "  VAROFS_%s(%s,", is_struct ? "S" : "U", t);
+                if (is_struct) {
+                    offs_write_member_ref(f, reference->name, true);
+                    offs_write_member_ref(f, m->name, true);
+                }
+                offs_write_member_ref(f, m->name, false);
+            }
+            if (offset_collect_recursive && m->member_type && m->member_type->definition->members)
+                strlist_append_unique(m->member_type->name, &offset_type_names);
+        }
+        checked_fprintf(f, "  TOTALSIZE_(%s);\n}\n\n", t);
+    }
+
+    time_t now = time(nullptr);
+    char when[32] = "";
+    struct tm local;
+    if (localtime_r(&now, &local))
+        strftime(when, sizeof when, "%a %b %e %H:%M:%S %Y", &local);
+    checked_fprintf(f, "int main(void)\n{\n");
+    checked_fprintf(f, "  printf(\"\\n%%s\\n%%s\\n\",\"Data structure byte offset calculation, generated by ZEBWIN\",\"%s\");\n",
+                    literal_text(family).c_str());
+    checked_fprintf(f,
+                    "  printf(\"Generated on %24.24s, compiled on %%s %%s\\n\\n\",__DATE__,__TIME__);\n\n",
+                    when);
+    for (unsigned long i = 1; i <= counter; ++i)
+        checked_fprintf(f, "  typesize%05lu();\n", i);
+    checked_fprintf(f, "\n  return(0);\n}\n");
+    fclose(f);
+}

@@ -1,0 +1,16 @@
+// Formatted text lists ("-e": ZEBITEMS.TXT, ZEBFILES.TXT, ZEBDIRS.TXT) and the
+// byte-offset program ("-O": ZEB_OFFS.C, ZEB_OFFS.CPP in C++ mode).
+#pragma once
+#include <cstdio>
+
+struct TypeEntry;
+
+// The three tables, columns separated by table_separator.
+void stree_write_text_tables(TypeEntry **array);
+// The byte-offset program; returns at once when no "-O" name is given and
+// "-O+" is not set.
+void stree_write_offset_program(TypeEntry **array);
+// One member reference of a VAROFS line: the identifier of the member name,
+// with "[0]" for each bracket group when more is set; "," behind it when more
+// is set, else ");\n".
+void offs_write_member_ref(FILE *stream, const char *name, bool more);
