@@ -16,16 +16,6 @@ void stree_write_oom_file(TypeEntry **) {}
 void stree_write_class_tree(TypeEntry **) {}
 void stree_write_class_relationships(TypeEntry **) {}
 
-// Graph and model exports.
-void stree_write_rose_uses_classes(TypeEntry **) {}
-void stree_write_rose_uses_fsm(TypeEntry **) {}
-void stree_write_rose_class_diagram(TypeEntry **) {}
-void stree_write_rose_class_fsm(TypeEntry **) {}
-void stree_write_vcg(TypeEntry **) {}
-void stree_write_gml(TypeEntry **) {}
-void stree_write_dot(TypeEntry **) {}
-void stree_write_davinci(TypeEntry **) {}
-
 // Metrics-limits list.
 void stree_write_limits_list(TypeEntry **) {}
 
