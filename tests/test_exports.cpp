@@ -66,6 +66,42 @@ TEST(RoseExports, FourPetalFiles)
               std::string::npos);
 }
 
+// Without any inheritance the two class files hold only their fixed lines.
+TEST(RoseExports, NoInheritanceGivesFixedLines)
+{
+    ScratchDir dir;
+    write_file("plain.c", "struct pair { int a; int b; };\n");
+    EngineRun run = run_engine({"-RATIONAL", "plain.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(read_file("ZEBCLASS.PTL"),
+              "(object Petal version 35)\n\n"
+              "(object Class_Category \"class\"\n"
+              "    exportControl       \"public\"\n"
+              "    logical_models      (list unit_reference_list)\n"
+              "    logical_presentations       (list unit_reference_list\n"
+              "        (object ClassDiagram \"Main\"\n"
+              "        title           \"\"\n"
+              "        zoom            100\n"
+              "        max_height      28350\n"
+              "        max_width       21600\n"
+              "        origin_x        0\n"
+              "        origin_y        0\n"
+              "        items           (list diagram_item_list))))\n");
+    EXPECT_EQ(read_file("ZEBCLFSM.PTL"),
+              "(object Petal version 35)\n\n"
+              "(object Class \"CallGraph\"\n"
+              "    statemachine        (object State_Machine\n"
+              "        states          (list States))\n"
+              "    statediagram        (object State_Diagram \"\"\n"
+              "        title           \"\"\n"
+              "        zoom            100\n"
+              "        max_height      28350\n"
+              "        max_width       21600\n"
+              "        origin_x        0\n"
+              "        origin_y        0\n"
+              "        items           (list diagram_item_list)))\n");
+}
+
 struct GraphCase {
     const char *option;     // option word
     const char *file;       // file it writes

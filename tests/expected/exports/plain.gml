@@ -138,6 +138,29 @@ y 100.0000
 ]
 ]
 edge [
+source 1
+target 5
+graphics [
+x 100.000
+y 100.000
+w 0.00000
+h 0.00000
+type "line"
+fill "#000000"
+arrow "last"
+Line [
+point [
+x 100.000
+y 100.0000
+]
+point [
+x 100.000
+y 100.0000
+]
+]
+]
+]
+edge [
 source 3
 target 7
 graphics [
@@ -255,6 +278,29 @@ y 100.0000
 edge [
 source 5
 target 4
+graphics [
+x 100.000
+y 100.000
+w 0.00000
+h 0.00000
+type "line"
+fill "#000000"
+arrow "last"
+Line [
+point [
+x 100.000
+y 100.0000
+]
+point [
+x 100.000
+y 100.0000
+]
+]
+]
+]
+edge [
+source 5
+target 1
 graphics [
 x 100.000
 y 100.000

@@ -54,7 +54,7 @@ type "rectangle"
 node [
 id 5
 label "class Scene
-<scene.cpp,9>"
+<scene.cpp,10>"
 graphics [
 x 100.0000
 y 100.000
@@ -125,6 +125,29 @@ y 100.0000
 edge [
 source 1
 target 8
+graphics [
+x 100.000
+y 100.000
+w 0.00000
+h 0.00000
+type "line"
+fill "#000000"
+arrow "last"
+Line [
+point [
+x 100.000
+y 100.0000
+]
+point [
+x 100.000
+y 100.0000
+]
+]
+]
+]
+edge [
+source 1
+target 5
 graphics [
 x 100.000
 y 100.000
@@ -263,6 +286,29 @@ y 100.0000
 edge [
 source 5
 target 4
+graphics [
+x 100.000
+y 100.000
+w 0.00000
+h 0.00000
+type "line"
+fill "#000000"
+arrow "last"
+Line [
+point [
+x 100.000
+y 100.0000
+]
+point [
+x 100.000
+y 100.0000
+]
+]
+]
+]
+edge [
+source 5
+target 1
 graphics [
 x 100.000
 y 100.000

@@ -7,7 +7,8 @@ node [
 id 1
 label "Chain\
 Chain *next\
-PLACE spot"
+PLACE spot\
+class Scene *owner"
 graphics [
 x 100.0000
 y 100.000
@@ -57,7 +58,8 @@ node [
 id 5
 label "class Scene\
 Circle sun\
-Polygon ground"
+Polygon ground\
+Chain *links"
 graphics [
 x 100.0000
 y 100.000
@@ -130,6 +132,29 @@ y 100.0000
 edge [
 source 1
 target 8
+graphics [
+x 100.000
+y 100.000
+w 0.00000
+h 0.00000
+type "line"
+fill "#000000"
+arrow "last"
+Line [
+point [
+x 100.000
+y 100.0000
+]
+point [
+x 100.000
+y 100.0000
+]
+]
+]
+]
+edge [
+source 1
+target 5
 graphics [
 x 100.000
 y 100.000
@@ -268,6 +293,29 @@ y 100.0000
 edge [
 source 5
 target 4
+graphics [
+x 100.000
+y 100.000
+w 0.00000
+h 0.00000
+type "line"
+fill "#000000"
+arrow "last"
+Line [
+point [
+x 100.000
+y 100.0000
+]
+point [
+x 100.000
+y 100.0000
+]
+]
+]
+]
+edge [
+source 5
+target 1
 graphics [
 x 100.000
 y 100.000
