@@ -51,14 +51,6 @@ const char kHeader[] =
     "     SIZE/ SCANNED         LINES/SCANNED         ITEMS         <PATH>   (CODE SIZE, CODE RATIO, "
     "LOC, LOC RATIO, PP-LINES, PP-LINES RATIO, PP-COND, PP-COND RATIO)";
 
-// Closes a written file; a failed flush or close is a write error.
-void close_written(FILE *f)
-{
-    bool failed = fflush(f) != 0 || ferror(f);
-    if (fclose(f) != 0 || failed)
-        fatal_disk_full();
-}
-
 const char kTh[] = "<TH BGCOLOR=\"paleturquoise\">";
 const char kThEmpty[] = "<TH BGCOLOR=\"paleturquoise\"><FONT COLOR=\"paleturquoise\">.</FONT></TH>";
 
@@ -491,7 +483,7 @@ void stats_write_file_list()
         checked_fprintf(f, "%s%s\n", text_of(r->dir), text_of(r->name));
     }
     file_sort_and_number(0);
-    close_written(f);
+    close_written_file(f);
 }
 
 void stats_reset_state()

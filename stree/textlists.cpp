@@ -20,7 +20,9 @@
 
 namespace {
 
-FILE *open_table(const char *name)
+// Opens an output file; on failure probes it and prints the message, a
+// format with the name and the system's text (which ends the line).
+FILE *open_table(const char *name, const char *failure = "\nerror opening output file %s: %s\n")
 {
     FILE *f = fopen(name, "w");
     if (!f) {
@@ -29,8 +31,7 @@ FILE *open_table(const char *name)
         probe_file(name, true);
         if (errno)
             error = errno;
-        // The system's text ends the line.
-        msg_printf("\nerror opening output file %s: %s\n", name, strerror(error));
+        msg_printf(failure, name, strerror(error));
     }
     return f;
 }
@@ -260,16 +261,9 @@ void stree_write_offset_program(TypeEntry **array)
         }
     }
     const char *name = (option_word_a & OPT_CPLUSPLUS) ? "ZEB_OFFS.CPP" : "ZEB_OFFS.C";
-    FILE *f = fopen(name, "w");
-    if (!f) {
-        int error = errno;
-        errno = 0;
-        probe_file(name, true);
-        if (errno)
-            error = errno;
-        msg_printf("error opening %s: %s\n", name, strerror(error));
+    FILE *f = open_table(name, "error opening %s: %s\n");
+    if (!f)
         return;
-    }
     msg_printf("writing byteoffset file %s\n", name);
 
     const std::string family = notice_lines[0];
