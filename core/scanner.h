@@ -35,6 +35,8 @@ extern uint8_t in_comment;
 // When set, a newline inside a string or character literal is taken as a
 // blank instead of ending the literal with an error.
 extern uint8_t strings_span_lines;
+// Set while a browse-information import runs: no per-line progress then.
+extern uint8_t browse_import_active;
 
 // Keyword flags.
 enum : uint32_t {
