@@ -421,10 +421,7 @@ TEST(BrowseAdapter, WalkMatchesExpectedRows)
     Fixture f;
     f.build();
     std::string walked = walk_everything(f);
-    fs::path expected = test_source_dir() / "expected/browse/walk.txt";
-    if (std::getenv("KAL_UPDATE_EXPECTED"))
-        write_file(expected, walked);
-    EXPECT_EQ(walked, read_file(expected));
+    expect_matches_file(walked, "browse/walk.txt");
 }
 
 TEST(BrowseAdapter, FormatCutAndNothing)

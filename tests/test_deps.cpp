@@ -48,15 +48,10 @@ std::string expected(const char *name)
     return read_file(test_source_dir() / "expected" / "deps" / name);
 }
 
-// Compares a written section with its expected file; with KAL_REGEN set in
-// the environment the expected file is written instead (review the change).
+// Compares a written section with its expected file.
 void check(const std::string &actual, const char *name)
 {
-    if (getenv("KAL_REGEN")) {
-        write_file(test_source_dir() / "expected" / "deps" / name, actual);
-        return;
-    }
-    EXPECT_EQ(actual, expected(name)) << name;
+    expect_matches_file(actual, fs::path("deps") / name);
 }
 
 struct DepsTest : ::testing::Test {

@@ -23,21 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool updating()
-{
-    const char *v = std::getenv("KAL_UPDATE_EXPECTED");
-    return v && *v == '1';
-}
-
 void compare(const std::string &actual, const std::string &expected_name)
 {
-    fs::path expected = test_source_dir() / "expected" / "exports" / expected_name;
-    if (updating()) {
-        write_file(expected, actual);
-        return;
-    }
-    ASSERT_TRUE(fs::exists(expected)) << expected;
-    EXPECT_EQ(actual, read_file(expected)) << expected_name;
+    expect_matches_file(actual, fs::path("exports") / expected_name);
 }
 
 // Runs the engine over a fresh copy of the project with the extra words.

@@ -13,7 +13,7 @@
 #include "core/pageframe.h"
 #include "core/poll.h"
 #include "stree/settings.h"
-#include "page_test_util.h"
+#include "support/test_support.h"
 #include "shell/bridge.h"
 #include "stree/engine.h"
 #include "stree/html_pages.h"
@@ -116,7 +116,7 @@ protected:
                 items.push_back(e);
         ASSERT_EQ(type_entry_count, items.size());
     }
-    std::string page(const std::string &name) { return mask_dates(read_file(name)); }
+    std::string page(const std::string &name) { return mask_output(read_file(name)); }
     ScratchDir scratch;
     std::string messages;
     std::vector<TypeEntry *> items;
@@ -219,7 +219,7 @@ TEST_F(HtmlPages, RtfFileIndexAsExpected)
     rtf_write_tag_keyword("struct point");
     rtf_write_tag_keyword("interface I");
     rtf_write_tag_keyword("point");
-    expect_matches_file(mask_dates(close_and_read(rtf_stream, "zeb.rtf")), "pages/unit/zeb.rtf");
+    expect_matches_file(mask_output(close_and_read(rtf_stream, "zeb.rtf")), "pages/unit/zeb.rtf");
 }
 
 TEST_F(HtmlPages, OpeningPagesStopsAtFirstFailure)

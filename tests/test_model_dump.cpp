@@ -225,12 +225,8 @@ TEST_P(ModelDump, MatchesExpected)
     for (const std::string &m : s.messages)
         EXPECT_NE(messages.find(m), std::string::npos) << m << "\n" << messages;
 
-    auto expected_path = test_source_dir() / "expected" / "model" / (std::string(s.name) + ".txt");
-    if (getenv("KAL_UPDATE_EXPECTED")) {
-        write_file(expected_path, dump);
-        return;
-    }
-    EXPECT_EQ(read_file(expected_path), dump) << normalise(messages, dir.path().string());
+    SCOPED_TRACE(normalise(messages, dir.path().string()));
+    expect_matches_file(dump, std::filesystem::path("model") / (std::string(s.name) + ".txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Snippets, ModelDump, ::testing::ValuesIn(snippets),

@@ -10,7 +10,7 @@
 #include "core/pageframe.h"
 #include "stree/settings.h"
 #include "core/tree.h"
-#include "page_test_util.h"
+#include "support/test_support.h"
 #include "shell/bridge.h"
 #include "stree/engine.h"
 #include "stree/html_pages.h"
@@ -58,7 +58,7 @@ TEST_F(PageFrame, PageHeadScriptIndexBarAndFootAsExpected)
     html_write_vsrc_script(s);
     html_write_index_bar(s, "Name");
     html_write_page_foot(s);
-    expect_matches_file(mask_dates(close_and_read(s, "page.htm")), "pageframe/page.htm");
+    expect_matches_file(mask_output(close_and_read(s, "page.htm")), "pageframe/page.htm");
 }
 
 TEST_F(PageFrame, CalltreePageFrameAsExpected)
@@ -68,7 +68,7 @@ TEST_F(PageFrame, CalltreePageFrameAsExpected)
     ASSERT_TRUE(html_calltree_stream);
     html_begin_calltree_page();
     html_end_calltree_page();
-    expect_matches_file(mask_dates(close_and_read(html_calltree_stream, "zeb.htm")), "pageframe/calltree.htm");
+    expect_matches_file(mask_output(close_and_read(html_calltree_stream, "zeb.htm")), "pageframe/calltree.htm");
 }
 
 TEST_F(PageFrame, GotoLinksFollowClassTreeAndCplusplus)
@@ -110,7 +110,7 @@ TEST_F(PageFrame, RtfDocumentFrameAsExpected)
     rtf_begin_class_tree_topic();
     rtf_end_topic();
     rtf_end_document("ZEB");
-    expect_matches_file(mask_dates(close_and_read(rtf_stream, "zeb.rtf")), "pageframe/document.rtf");
+    expect_matches_file(mask_output(close_and_read(rtf_stream, "zeb.rtf")), "pageframe/document.rtf");
 }
 
 TEST_F(PageFrame, NothingIsWrittenWithoutStreams)

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "page_test_util.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -21,36 +21,15 @@ namespace {
 // equal length.
 class RunFolder {
 public:
-    explicit RunFolder(const char *fixture)
-    {
-        previous_ = fs::current_path();
-        char name[] = "/tmp/kalpages-XXXXXX";
-        if (!mkdtemp(name))
-            throw std::runtime_error("mkdtemp failed");
-        dir_ = name;
-        for (const auto &entry : fs::directory_iterator(test_source_dir() / "fixtures" / fixture))
-            fs::copy(entry.path(), dir_ / entry.path().filename());
-        fs::current_path(dir_);
-    }
-    ~RunFolder()
-    {
-        std::error_code ec;
-        fs::current_path(previous_, ec);
-        fs::remove_all(dir_, ec);
-    }
+    explicit RunFolder(const char *fixture) : scratch_("kalpages", fixture) {}
     std::string masked(const std::string &file) const
     {
-        std::string text = mask_dates(read_file(dir_ / file));
-        std::string from = dir_.string();
-        const std::string to = "/tmp/kalpages-RUNDIR";
-        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-            text.replace(at, from.size(), to);
-        return text;
+        return mask_output(read_file(path() / file), path().string(), "/tmp/kalpages-RUNDIR");
     }
-    const fs::path &path() const { return dir_; }
+    const fs::path &path() const { return scratch_.path(); }
 
 private:
-    fs::path dir_, previous_;
+    ScratchDir scratch_;
 };
 
 // The part of the main list from the box whose title line holds the title

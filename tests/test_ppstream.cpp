@@ -20,6 +20,13 @@
 
 namespace {
 
+// The marker "D/" of a stream text becomes the scratch folder (with its "/").
+// The folder's own name may hold the marker's letters.
+std::string stream_in_dir(const std::string &text, const std::string &dir)
+{
+    return replace_all(text, "D/", dir);
+}
+
 struct FileCounters {
     uint32_t lines, loc, comment_bytes, pp_lines, pp_cond;
     bool operator==(const FileCounters &o) const
@@ -115,12 +122,7 @@ protected:
         return r;
     }
 
-    std::string subst(std::string text)
-    {
-        for (size_t p; (p = text.find("D/")) != std::string::npos;)
-            text.replace(p, 2, dir);
-        return text;
-    }
+    std::string subst(const std::string &text) { return stream_in_dir(text, dir); }
 
     ScratchDir scratch;
     std::string dir;
@@ -299,3 +301,14 @@ TEST_F(PpStreamTest, PragmaWords)
 }
 
 }  // namespace
+
+TEST(StreamText, FolderNamesHoldingTheMarker)
+{
+    const char *const dirs[] = {"/tmp/kaltest-abcD/", "/tmp/kaltest-D/", "/tmp/D/D/", "/tmp/x/", "D/"};
+    for (const char *dir : dirs) {
+        std::string d = dir;
+        EXPECT_EQ(stream_in_dir("# 1 \"D/main.c\"\n#pragma includefile \"D/a.h\"\n", d),
+                  "# 1 \"" + d + "main.c\"\n#pragma includefile \"" + d + "a.h\"\n")
+            << dir;
+    }
+}

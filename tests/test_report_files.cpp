@@ -21,48 +21,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A scratch directory of fixed length under /tmp, so that paths in centred
-// titles keep their place; its random part is masked in the outputs.
-class FixedScratch {
-public:
-    explicit FixedScratch(const std::string &fixture)
-    {
-        previous_ = fs::current_path();
-        char tmpl[] = "/tmp/zebrpt-XXXXXX";
-        char *made = mkdtemp(tmpl);
-        EXPECT_NE(made, nullptr);
-        dir_ = made ? made : tmpl;
-        fs::copy(test_source_dir() / "fixtures" / "reports" / fixture, dir_);
-        fs::current_path(dir_);
-    }
-    ~FixedScratch()
-    {
-        std::error_code ec;
-        fs::current_path(previous_, ec);
-        fs::remove_all(dir_, ec);
-    }
-    const std::string &path() const { return dir_; }
-
-private:
-    std::string dir_;
-    fs::path previous_;
-};
-
-// Masks the run's date and time and the scratch directory's random part,
-// each by a text of the same length.
-std::string mask(const std::string &text, const std::string &scratch)
+// The run's dates and the scratch folder's random part become fixed texts of
+// the same length.
+std::string masked(const std::string &text, const ScratchDir &dir)
 {
-    std::string out = text;
-    for (size_t at = out.find(scratch); at != std::string::npos; at = out.find(scratch, at))
-        out.replace(at + scratch.size() - 6, 6, "XXXXXX");
-    static const std::regex created(R"(File creation date: [A-Z][a-z][a-z] [A-Z][a-z][a-z] [ 0-9]\d \d\d:\d\d:\d\d \d{4})");
-    out = std::regex_replace(out, created, "File creation date: Www Mmm dd hh:mm:ss yyyy");
-    static const std::regex date(R"(\b\d\d/\d\d/\d\d\d\d\b)");
-    static const std::regex time(R"(TIME: \d\d:\d\d:\d\d)");
-    out = std::regex_replace(out, date, "MM/DD/YYYY");
-    out = std::regex_replace(out, time, "TIME: hh:mm:ss");
-    return out;
+    std::string scratch = dir.path().string();
+    return mask_output(text, scratch, scratch.substr(0, scratch.size() - 6) + "XXXXXX");
 }
+
 
 // The semigraphic line sets written in the ASCII set of "-F".
 std::string to_ascii_frames(const std::string &text)
@@ -90,23 +56,6 @@ std::string to_ascii_frames(const std::string &text)
     return out;
 }
 
-bool updating()
-{
-    const char *update = getenv("KAL_UPDATE_EXPECTED");
-    return update && *update == '1';
-}
-
-void compare_with_file(const std::string &actual, const std::string &relative)
-{
-    fs::path path = test_source_dir() / "expected" / "reports" / relative;
-    if (updating()) {
-        write_file(path, actual);
-        return;
-    }
-    ASSERT_TRUE(fs::exists(path)) << "missing expected file " << path;
-    EXPECT_EQ(read_file(path), actual) << "differs from " << path;
-}
-
 struct Case {
     const char *option;   // "" for the default options; words separated by '|' 
     const char *stem;     // name of the expected file
@@ -129,14 +78,14 @@ const Project cpp_project{"cpp", {"-C++", "-I", "scene.cpp"}};
 // Runs the engine over a fresh copy of the project with the extra words.
 std::string run_list(const Project &project, const std::vector<std::string> &extra, std::string *tags = nullptr)
 {
-    FixedScratch dir(project.fixture);
+    ScratchDir dir("zebrpt", std::string("reports/") + project.fixture);
     std::vector<std::string> words = extra;
     words.insert(words.end(), project.words.begin(), project.words.end());
     EngineRun run = run_engine(words);
     EXPECT_EQ(run.result, 0) << run.output;
     if (tags && fs::exists("TAGS"))
-        *tags = mask(read_file("TAGS"), dir.path());
-    return mask(read_file("ZEB.LST"), dir.path());
+        *tags = masked(read_file("TAGS"), dir);
+    return masked(read_file("ZEB.LST"), dir);
 }
 
 void check_case(const Project &project, const Case &c)
@@ -153,16 +102,16 @@ void check_case(const Project &project, const Case &c)
     std::string tags;
     std::string list = run_list(project, extra, &tags);
     SCOPED_TRACE(std::string(project.fixture) + " " + c.option);
-    compare_with_file(list, std::string(project.fixture) + "/" + c.stem + ".lst");
+    expect_matches_file(list, "reports/" + std::string(project.fixture) + "/" + c.stem + ".lst");
     if (!tags.empty())
-        compare_with_file(tags, std::string(project.fixture) + "/" + c.stem + ".tags");
+        expect_matches_file(tags, "reports/" + std::string(project.fixture) + "/" + c.stem + ".tags");
     auto problems = check_xref_numbers(hierarchy_section(list), std::string(c.option) == "-NOREL");
     EXPECT_TRUE(problems.empty()) << problems.front();
 
     // The same run with the ASCII line set.
     extra.push_back("-F");
     std::string ascii = run_list(project, extra);
-    if (!updating())
+    if (!updating_expected())
         EXPECT_EQ(to_ascii_frames(list), ascii);
 }
 
@@ -249,18 +198,18 @@ INSTANTIATE_TEST_SUITE_P(Reports, CppProjectList, ::testing::ValuesIn(cpp_cases)
 // projects: whole files, every in-page link with its anchor.
 void check_pages(const Project &project)
 {
-    FixedScratch dir(project.fixture);
+    ScratchDir dir("zebrpt", std::string("reports/") + project.fixture);
     std::vector<std::string> words = {"-HTML", "-RTF", "-Z"};
     words.insert(words.end(), project.words.begin(), project.words.end());
     EngineRun run = run_engine(words);
     ASSERT_EQ(run.result, 0) << run.output;
-    std::string calltree = mask(read_file("zeb.htm"), dir.path());
-    std::string xref = mask(read_file("zebxref.htm"), dir.path());
-    std::string rtf = mask(read_file("ZEB.RTF"), dir.path());
+    std::string calltree = masked(read_file("zeb.htm"), dir);
+    std::string xref = masked(read_file("zebxref.htm"), dir);
+    std::string rtf = masked(read_file("ZEB.RTF"), dir);
     std::string stem = std::string(project.fixture) + "/pages";
-    compare_with_file(calltree, stem + ".htm");
-    compare_with_file(xref, stem + "xref.htm");
-    compare_with_file(rtf, stem + ".rtf");
+    expect_matches_file(calltree, "reports/" + stem + ".htm");
+    expect_matches_file(xref, "reports/" + stem + "xref.htm");
+    expect_matches_file(rtf, "reports/" + stem + ".rtf");
     EXPECT_TRUE(check_html_anchors(calltree, 'n').empty());
     EXPECT_TRUE(check_html_anchors(xref, 'x').empty());
     // Every number in the text list's hierarchy has its anchor in the page.

@@ -13,7 +13,7 @@
 #include "core/pageframe.h"
 #include "stree/settings.h"
 #include "core/stats.h"
-#include "page_test_util.h"
+#include "support/test_support.h"
 #include "shell/bridge.h"
 #include "stree/engine.h"
 #include "stree/html_pages.h"
@@ -147,9 +147,9 @@ TEST_F(Stats, FileInformationInTextRtfAndHtmlAsExpected)
     stats_collect_directory_totals();
     stats_write_report("data types", true);
     stats_write_directory_report("types");
-    expect_matches_file(mask_dates(close_and_read(list_stream, "zeb.lst")), "stats/zeb.lst");
-    expect_matches_file(mask_dates(close_and_read(rtf_stream, "zeb.rtf")), "stats/zeb.rtf");
-    expect_matches_file(mask_dates(close_and_read(html_stat_stream, "zebstat.htm")), "stats/zebstat.htm");
+    expect_matches_file(mask_output(close_and_read(list_stream, "zeb.lst")), "stats/zeb.lst");
+    expect_matches_file(mask_output(close_and_read(rtf_stream, "zeb.rtf")), "stats/zeb.rtf");
+    expect_matches_file(mask_output(close_and_read(html_stat_stream, "zebstat.htm")), "stats/zebstat.htm");
     EXPECT_NE(std::string::npos, messages.find("writing file information\n"));
     EXPECT_NE(std::string::npos, messages.find("writing directory information\n"));
     // The file table's own pass leaves the run totals at its scan figures.

@@ -17,16 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The scratch directory and the generation time become fixed texts.
-std::string mask(const std::string &text, const std::string &scratch)
-{
-    std::string out = text;
-    for (size_t at = out.find(scratch); at != std::string::npos; at = out.find(scratch, at))
-        out.replace(at, scratch.size(), "<DIR>");
-    static const std::regex generated(R"(Generated on [A-Z][a-z][a-z] [A-Z][a-z][a-z] [ 0-9]\d \d\d:\d\d:\d\d \d{4},)");
-    return std::regex_replace(out, generated, "Generated on Www Mmm dd hh:mm:ss yyyy,");
-}
-
 struct Case {
     const char *name;
     std::vector<std::string> options;
@@ -47,15 +37,10 @@ TEST_P(TextLists, FilesMatchExpected)
     words.push_back("empty/empty.c");
     EngineRun run = run_engine(words);
     ASSERT_EQ(run.result, 0) << run.output;
-    bool update = std::getenv("KAL_UPDATE_EXPECTED") != nullptr;
     for (const std::string &file : c.files) {
         ASSERT_TRUE(fs::exists(file)) << file << " not written\n" << run.output;
-        std::string got = mask(read_file(file), scratch);
-        fs::path expected = test_source_dir() / "expected" / "textlists" / (std::string(c.name) + "." + file);
-        if (update)
-            write_file(expected, got);
-        else
-            EXPECT_EQ(got, read_file(expected)) << expected;
+        expect_matches_file(mask_output(read_file(file), scratch, "<DIR>"),
+                            fs::path("textlists") / (std::string(c.name) + "." + file));
     }
 }
 

@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -50,12 +54,16 @@ std::vector<std::string> split_lines(const std::string &text)
     return lines;
 }
 
-ScratchDir::ScratchDir()
+ScratchDir::ScratchDir(const std::string &stem, const std::string &fixture)
 {
     previous_ = std::filesystem::current_path();
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kaltest-XXXXXX").string();
-    char *made = mkdtemp(tmpl.data());
-    dir_ = made ? made : tmpl;
+    std::string tmpl = "/tmp/" + stem + "-XXXXXX";
+    if (!mkdtemp(tmpl.data()))
+        throw std::runtime_error("cannot make a scratch folder " + tmpl);
+    dir_ = tmpl;
+    if (!fixture.empty())
+        std::filesystem::copy(test_source_dir() / "fixtures" / fixture, dir_,
+                              std::filesystem::copy_options::recursive);
     std::filesystem::current_path(dir_);
 }
 
@@ -64,6 +72,55 @@ ScratchDir::~ScratchDir()
     std::error_code ec;
     std::filesystem::current_path(previous_, ec);
     std::filesystem::remove_all(dir_, ec);
+}
+
+std::string replace_all(std::string text, const std::string &from, const std::string &to)
+{
+    if (from.empty())
+        return text;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string mask_output(const std::string &text, const std::string &scratch, const std::string &scratch_text)
+{
+    std::string out = replace_all(text, scratch, scratch_text);
+    static const std::regex created(
+        R"(File creation date: [A-Z][a-z][a-z] [A-Z][a-z][a-z] [ 0-9]\d \d\d:\d\d:\d\d \d{4})");
+    static const std::regex generated(
+        R"(Generated on [A-Z][a-z][a-z] [A-Z][a-z][a-z] [ 0-9]\d \d\d:\d\d:\d\d \d{4},)");
+    static const std::regex date(R"(\b\d\d/\d\d/\d\d\d\d\b)");
+    static const std::regex time(R"(TIME: \d\d:\d\d:\d\d)");
+    out = std::regex_replace(out, created, "File creation date: Www Mmm dd hh:mm:ss yyyy");
+    out = std::regex_replace(out, generated, "Generated on Www Mmm dd hh:mm:ss yyyy,");
+    out = std::regex_replace(out, date, "MM/DD/YYYY");
+    return std::regex_replace(out, time, "TIME: hh:mm:ss");
+}
+
+bool updating_expected()
+{
+    const char *update = std::getenv("KAL_UPDATE_EXPECTED");
+    return update && std::string(update) == "1";
+}
+
+void expect_matches_file(const std::string &actual, const std::filesystem::path &relative)
+{
+    std::filesystem::path path = test_source_dir() / "expected" / relative;
+    if (updating_expected()) {
+        write_file(path, actual);
+        return;
+    }
+    ASSERT_TRUE(std::filesystem::exists(path)) << "missing expected file " << path;
+    EXPECT_EQ(read_file(path), actual) << "differs from " << path;
+}
+
+std::string close_and_read(FILE *&stream, const std::filesystem::path &path)
+{
+    if (stream)
+        fclose(stream);
+    stream = nullptr;
+    return read_file(path);
 }
 
 std::string read_file(const std::filesystem::path &path)

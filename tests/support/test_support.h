@@ -1,6 +1,7 @@
 // Helpers shared by the tests: running an engine with captured messages, and
 // scratch directories.
 #pragma once
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,16 +15,40 @@ struct EngineRun {
 // the messages. yes_no is the answer given to yes/no questions.
 EngineRun run_engine(const std::vector<std::string> &words, bool yes_no = true);
 
-// A fresh directory that is the current directory while the object lives.
+// A fresh directory "/tmp/<stem>-XXXXXX" that is the current directory while
+// the object lives; removed afterwards. For one stem the path always has the
+// same length, so outputs that centre or pad a path stay comparable once the
+// path is masked. With a fixture name, tests/fixtures/<fixture> is copied in.
 class ScratchDir {
 public:
-    ScratchDir();
+    explicit ScratchDir(const std::string &stem = "kaltest", const std::string &fixture = "");
     ~ScratchDir();
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
     const std::filesystem::path &path() const { return dir_; }
 private:
     std::filesystem::path dir_;
     std::filesystem::path previous_;
 };
+
+// Every occurrence of from replaced by to; the search goes on behind the
+// inserted text, so a replacement that contains from ends all the same.
+std::string replace_all(std::string text, const std::string &from, const std::string &to);
+
+// What changes from run to run becomes a fixed text: dates and times of
+// writing ("MM/DD/YYYY", "TIME: hh:mm:ss", "File creation date: ...",
+// "Generated on ...") and, when given, the scratch folder's path (replaced by
+// scratch_text).
+std::string mask_output(const std::string &text, const std::string &scratch = "",
+                        const std::string &scratch_text = "");
+
+// True when KAL_UPDATE_EXPECTED=1 is in the environment: the comparisons
+// below then write the expected files instead of comparing (review the diff).
+bool updating_expected();
+// Compares a text with tests/expected/<relative>, or writes it there.
+void expect_matches_file(const std::string &actual, const std::filesystem::path &relative);
+// Reads a file that a stream wrote, after closing the stream.
+std::string close_and_read(FILE *&stream, const std::filesystem::path &path);
 
 // Collects every message the console bridge shows while the object lives.
 struct Capture {
