@@ -307,11 +307,19 @@ std::string tuple(const Row &row, std::initializer_list<const char *> names)
 }
 
 // Runs the independent checker (dbfread) over the database in the current
-// directory; its output, or an empty text when it is not available.
+// directory and gives its output. Without dbfread the test is marked skipped
+// (its other checks still run) and false comes back.
+void mark_checker_missing()
+{
+    GTEST_SKIP() << "python3-dbfread is not installed: the independent checker did not run";
+}
+
 bool run_checker(std::string &output)
 {
-    if (std::system("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1") != 0)
+    if (std::system("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1") != 0) {
+        mark_checker_missing();
         return false;
+    }
     std::string command = "/usr/bin/python3 " + (test_source_dir() / "scripts/check_database.py").string() +
                           " KAL > checker.out 2>&1";
     int status = std::system(command.c_str());

@@ -271,25 +271,4 @@ TEST(ModelLimits, SecondRunStartsEmpty)
     EXPECT_NE(first.find("'struct NONAME_1'"), std::string::npos) << first;
 }
 
-// Not a check of its own: the model comparison script
-// (tests/scripts/model_vs_clang.sh) runs this program with
-// KAL_MODEL_TOOL_INPUT and KAL_MODEL_TOOL_OUTPUT set to get the records of
-// one source in machine form.
-TEST(ModelTool, RecordsForScripts)
-{
-    const char *input = getenv("KAL_MODEL_TOOL_INPUT");
-    const char *output = getenv("KAL_MODEL_TOOL_OUTPUT");
-    if (!input || !output)
-        GTEST_SKIP() << "used by the model comparison script";
-    std::vector<std::string> words = {"-N"};
-    if (const char *options = getenv("KAL_MODEL_TOOL_OPTIONS"))
-        if (*options)
-            words.push_back(options);
-    words.push_back(input);
-    std::string messages;
-    std::string records = model_dump_after_run(words, &messages, model_dump_records);
-    write_file(output, records);
-    write_file(std::string(output) + ".messages", messages);
-}
-
 } // namespace

@@ -10,7 +10,7 @@ zeb=$bin/zeb
 checker="/usr/bin/python3 $tests/scripts/check_database.py"
 if ! /usr/bin/python3 -c 'import dbfread' 2>/dev/null; then
     echo "python3-dbfread not installed: skipped"
-    exit 0
+    exit 77
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

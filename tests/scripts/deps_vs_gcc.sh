@@ -9,7 +9,7 @@ bin="${1:?usage: deps_vs_gcc.sh <bin folder> [tests folder]}"
 bin="$(cd "$bin" && pwd)" || { echo "no folder $1"; exit 1; }
 zeb="$bin/zeb"
 [ -x "$zeb" ] || { echo "no program $zeb"; exit 1; }
-command -v gcc >/dev/null || { echo "SKIP: no gcc"; exit 0; }
+command -v gcc >/dev/null || { echo "SKIP: no gcc"; exit 77; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -26,7 +26,7 @@ SRC
 
 # The compiler's own search list, in its order.
 mapfile -t dirs < <(echo | gcc -xc -E -Wp,-v - 2>&1 | sed -n 's/^ \(\/.*\)$/\1/p')
-[ "${#dirs[@]}" -gt 0 ] || { echo "SKIP: no include directories from gcc"; exit 0; }
+[ "${#dirs[@]}" -gt 0 ] || { echo "SKIP: no include directories from gcc"; exit 77; }
 args=()
 for d in "${dirs[@]}"; do args+=("-I$d"); done
 

@@ -6,10 +6,10 @@
 set -u
 bin="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
-tool="$bin/test_model_dump"
+tool="$bin/model_records"
 if ! command -v gcc >/dev/null || ! command -v clang >/dev/null; then
     echo "gcc or clang not installed: skipped"
-    exit 0
+    exit 77
 fi
 [ -x "$tool" ] || { echo "missing $tool"; exit 1; }
 
@@ -29,8 +29,7 @@ for h in $headers; do
     # dumped all the same.
     clang -Xclang -ast-dump=json -fsyntax-only -w "$work/$name.c" > "$work/$name.json" 2>/dev/null
     [ -s "$work/$name.json" ] || { echo "clang gave no AST for $h"; exit 1; }
-    KAL_MODEL_TOOL_INPUT="$work/$name.c" KAL_MODEL_TOOL_OUTPUT="$work/$name.records" \
-        "$tool" --gtest_filter=ModelTool.RecordsForScripts >/dev/null 2>&1
+    "$tool" "$work/$name.c" "$work/$name.records" >/dev/null 2>&1
     [ -s "$work/$name.records" ] || { echo "no model records for $h"; cat "$work/$name.records.messages"; exit 1; }
     names="$names $name"
 done
