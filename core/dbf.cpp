@@ -113,7 +113,7 @@ bool file_time_key(const std::string &path, uint32_t &key, uint32_t &size)
     time_t t = st.st_mtime;
     if (!gmtime_r(&t, &tm_local))
         return false;
-    key = dbf_time_key(tm_local.tm_sec, tm_local.tm_min, tm_local.tm_hour, tm_local.tm_yday,
+    key = make_time_key(tm_local.tm_sec, tm_local.tm_min, tm_local.tm_hour, tm_local.tm_yday,
                        1900 + tm_local.tm_year);
     size = static_cast<uint32_t>(st.st_size);
     return true;
@@ -127,10 +127,10 @@ bool key_within(uint32_t stored, uint32_t key)
 
 }  // namespace
 
-uint32_t dbf_time_key(unsigned sec, unsigned min, unsigned hour, unsigned yday, unsigned year)
+uint32_t make_time_key(uint32_t sec, uint32_t min, uint32_t hour, uint32_t yday, uint32_t year)
 {
     uint32_t key = sec + 60u * (min + 60u * (hour + 24u * (yday + 365u * year))) + 0x7C6BEB00u;
-    if (year % 4 == 0 && (year + 1900) % 400 != 0)
+    if (year % 4u == 0 && (year + 1900u) % 400u != 0)
         key += ((year - 72u) >> 2) * 86400u;
     return key;
 }

@@ -129,9 +129,10 @@ void dbf_write_argument_lists(const char *option_default, const char *option_suf
 // field that is wider than its field list says.
 bool dbf_widen_field(DbfTable *table, uint32_t field_index, uint8_t new_length);
 
-// The time key of a broken-down time, as the engine's utilities make it; the
-// layer keeps its own copy so that it needs nothing else of the core.
-uint32_t dbf_time_key(unsigned sec, unsigned min, unsigned hour, unsigned yday, unsigned year);
+// The time key of a broken-down time (not a count of seconds); year in full
+// (1999). The table layer defines it, since FTIME stores it and the layer
+// needs nothing else of the core; the engines' utilities use the same one.
+uint32_t make_time_key(uint32_t sec, uint32_t min, uint32_t hour, uint32_t yday, uint32_t year);
 
 // Opens an existing file for reading and writing: the exact name first, then a
 // name in the same directory that differs only in letter case.

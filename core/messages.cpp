@@ -1,3 +1,6 @@
+// Message output of every engine: the message window (through the bridge),
+// the "-L" log file, positional warnings and errors, checked writes of
+// output files, and the fatal ends (out of memory, disk full).
 #include "core/messages.h"
 
 #include <cerrno>

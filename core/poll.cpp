@@ -1,3 +1,6 @@
+// Run polling: window messages are dispatched at most every 200 ms during
+// long work, a paused run waits, and an abort requested from the window ends
+// the run at its abort point.
 #include "core/poll.h"
 
 #include <chrono>

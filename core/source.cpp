@@ -102,7 +102,9 @@ std::string real_path(const std::string &path)
     return out;
 }
 
-// Steps 4 to 6 of the include search for one name.
+// The include search for one name along the include directories: each
+// directory as given, then relative ones below the top-level file's folder
+// and below the folder of the file being read.
 bool search_include_dirs(const std::string &name, std::string &found)
 {
     for (StringNode *d = strlist_next(include_dirs, nullptr); d; d = strlist_next(include_dirs, d))

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/dbf.h"
 #include "core/messages.h"
 #include "core/poll.h"
 #include "shell/bridge.h"
@@ -62,14 +63,6 @@ unsigned long stream_length(FILE *stream)
     long end = ftell(stream);
     fseek(stream, pos, SEEK_SET);
     return end < 0 ? 0 : static_cast<unsigned long>(end);
-}
-
-uint32_t make_time_key(uint32_t sec, uint32_t min, uint32_t hour, uint32_t yday, uint32_t year)
-{
-    uint32_t key = sec + 60u * (min + 60u * (hour + 24u * (yday + 365u * year))) + 0x7C6BEB00u;
-    if (year % 4u == 0 && (year + 1900u) % 400u != 0)
-        key += ((year - 72u) >> 2) * 86400u;
-    return key;
 }
 
 uint32_t stat_file_time(const char *name)

@@ -19,8 +19,7 @@ unsigned long stat_file_size(const char *name);
 unsigned long stream_length(FILE *stream);
 // Time key of the file's modification time (GMT), 0 when it cannot be examined.
 uint32_t stat_file_time(const char *name);
-// The engine's time key (not a count of seconds); year in full (1999).
-uint32_t make_time_key(uint32_t sec, uint32_t min, uint32_t hour, uint32_t yday, uint32_t year);
+// make_time_key, the engine's time key: core/dbf.h.
 
 // Opens the file at system level (write-only when remove is set, else
 // read-only) and closes it again; with remove set the file is then deleted.

@@ -3,6 +3,7 @@
 #include "stree/engine.h"
 
 #include <cerrno>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -73,30 +74,46 @@ static std::string current_directory()
     return dir;
 }
 
+// Every module of the run with its reset (start of a run) and its release
+// (end of a run). Resets go down the table, releases come back up, so a
+// module is released before the modules it was set up on.
+struct ModuleState {
+    const char *name;
+    void (*reset)();
+    void (*release)();
+};
+
+static const ModuleState run_modules[] = {
+    {"settings", opt_reset_settings, opt_free_settings},
+    {"utilities", nullptr, utils_free_state},
+    {"option sources", options_reset_state, options_free_state},
+    {"scanner", scan_reset_state, scan_free_state},
+    {"source reader", source_reset_state, source_free_state},
+    {"file table", files_reset_state, files_free_state},
+    {"statistics", stats_reset_state, nullptr},
+    {"trees", tree_reset_state, tree_free_state},
+    {"page frame", pageframe_reset_state, pageframe_free_state},
+    {"structure pages", html_pages_reset_state, html_pages_free_state},
+    {"hierarchy writers", hierarchy_reset_state, hierarchy_free_state},
+    {"report driver", reports_reset_state, reports_free_state},
+    {"scan driver", stree_scan_reset_state, stree_scan_free_state},
+    {"database", database_reset_state, database_free_state},
+    {"compiler types", opt_reset_compiler_type, nullptr},
+    {"data-type model", model_reset_state, model_free_state},
+};
+
 void stree_reset_state()
 {
-    opt_reset_settings();
     log_file = nullptr;
     log_screen_too = false;
     list_stream = nullptr;
     list_name_copy.clear();
     rtf_xref_topic_base = rtf_file_topic_base = rtf_stat_topic_base = rtf_class_topic_base = 0;
-    options_reset_state();
-    scan_reset_state();
-    source_reset_state();
-    files_reset_state();
-    stats_reset_state();
-    tree_reset_state();
-    pageframe_reset_state();
-    html_pages_reset_state();
-    hierarchy_reset_state();
-    reports_reset_state();
-    stree_scan_reset_state();
-    database_reset_state();
-    opt_reset_compiler_type();
     free(list_buffer);
     list_buffer = static_cast<char *>(mem_alloc(LIST_BUFFER_SIZE));
-    model_reset_state();
+    for (const ModuleState &m : run_modules)
+        if (m.reset)
+            m.reset();
 }
 
 // Closes a stream of the run without checking (the run is over).
@@ -114,22 +131,11 @@ void stree_free_state()
         fflush(list_stream);
     if (log_file)
         fflush(log_file);
-    model_free_state();
-    source_free_state();
-    files_free_state();
-    tree_free_state();
-    hierarchy_free_state();
-    reports_free_state();
-    stree_scan_free_state();
-    scan_free_state();
-    options_free_state();
-    opt_free_settings();
-    utils_free_state();
+    for (size_t i = std::size(run_modules); i-- > 0;)
+        if (run_modules[i].release)
+            run_modules[i].release();
     close_quietly(log_file);
     log_screen_too = false;
-    database_free_state();
-    html_pages_free_state();
-    pageframe_free_state();
     close_quietly(list_stream);
     free(list_buffer);
     list_buffer = nullptr;

@@ -213,7 +213,8 @@ static void mirror_kind(TypeEntry *e, uint32_t keep_mask, uint32_t kind)
     e->status = (e->status & ~keep_mask) | (kind & KIND_REPLACE_MASK);
 }
 
-// Step 2 of the driver: the name fields of one entry.
+// The name fields of one entry: kind words, plain name without the tag word,
+// and the plain name stripped of qualifiers.
 static void set_name_fields(TypeEntry *e)
 {
     stree_set_name_kinds(e);
@@ -494,7 +495,8 @@ static bool in_search_list(const char *name)
     return strlist_contains(search_type_names, name);
 }
 
-// Writes the hierarchy roots (steps 14 and 15).
+// Writes the hierarchy roots: per-file hierarchies with "-Q", the searched
+// types with "-S", else every root type (or the "-m" start type).
 static void write_hierarchy_roots(TypeEntry *start_type)
 {
     const bool search = option_word_a & OPT_SEARCH_TYPES;
@@ -547,7 +549,7 @@ static void write_hierarchy_roots(TypeEntry *start_type)
     }
 }
 
-// Step 17: the reports of the main list and the pages.
+// The reports of the main list and the pages that follow the hierarchy.
 static void write_list_reports()
 {
     const uint32_t a = option_word_a, b = option_word_b, c = option_word_c;
@@ -590,7 +592,7 @@ static void write_list_reports()
     flush_all_streams();
 }
 
-// Step 18: the file exports (also with "-N").
+// The exports into files of their own (written also with "-N").
 static void write_file_exports()
 {
     const uint32_t b = option_word_b, c = option_word_c;

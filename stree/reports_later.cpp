@@ -1,9 +1,7 @@
-// Minimal forms of the reports and exports that the report driver calls and
-// whose modules are not written yet: the object-oriented metrics, the
-// formatted text lists and the byte-offset program, the graph and model
-// exports, the metrics-limits list and the browse-information import. Each
-// keeps the name of the real writer; the module that implements one deletes
-// it here.
+// Minimal forms of the reports that the report driver calls and whose modules
+// are not written yet: the object-oriented metrics and inheritance reports,
+// the metrics-limits list and the browse-information import. Each keeps the
+// name of the real writer; the module that implements one deletes it here.
 #include "core/messages.h"
 #include "core/poll.h"
 #include "stree/reports.h"

@@ -268,7 +268,8 @@ static void remove_stream_file()
         std::remove(pp_stream_name.c_str());
 }
 
-// Steps 4 to 13 of a file's scan, for the context pushed for it.
+// Opens, preprocesses when asked, parses and measures one file, for the
+// context pushed for it.
 static void scan_opened_file(SourceContext *ctx, const std::string &file_text)
 {
     FILE *stream = std::fopen(file_text.c_str(), "rb");

@@ -696,7 +696,7 @@ TEST(DatabaseReader, UpToDateWarningsAndTouch)
         ASSERT_EQ(stat(file_label(f).c_str(), &st), 0);
         struct tm g;
         gmtime_r(&st.st_mtime, &g);
-        f->ftime = dbf_time_key(g.tm_sec, g.tm_min, g.tm_hour, g.tm_yday, 1900 + g.tm_year);
+        f->ftime = make_time_key(g.tm_sec, g.tm_min, g.tm_hour, g.tm_yday, 1900 + g.tm_year);
         f->size = st.st_size;
     }
     inc->ftime -= 100;

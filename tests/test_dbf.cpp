@@ -378,7 +378,7 @@ TEST(DbfSource, ChangedWithinTheTimeTolerance)
     time_t t = 1700000000;
     struct tm g;
     gmtime_r(&t, &g);
-    uint32_t key = dbf_time_key(g.tm_sec, g.tm_min, g.tm_hour, g.tm_yday, 1900 + g.tm_year);
+    uint32_t key = make_time_key(g.tm_sec, g.tm_min, g.tm_hour, g.tm_yday, 1900 + g.tm_year);
     struct Case {
         int64_t delta;
         bool changed;

@@ -11,6 +11,7 @@
 #include "core/frames.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/dbf.h"
 #include "core/utils.h"
 #include "shell/bridge.h"
 #include "support/test_support.h"
