@@ -134,6 +134,333 @@ void stats_collect_directory_totals()
     dirstats_sort();
 }
 
+namespace {
+
+// One row of the FILE INFORMATION table, computed once for the three formats.
+struct FileRow {
+    const FileRecord *file;
+    uint32_t number;
+    const char *name, *dir;
+    bool scanned;
+    uint32_t scan_bytes = 0, scan_lines = 0, includes = 0, inclusions = 0;
+    uint32_t comment, code_bytes;
+    double code_ratio, loc_ratio, pp_lines_ratio, pp_cond_ratio;
+};
+
+FileRow make_file_row(const FileRecord *f, uint32_t number)
+{
+    FileRow r{};
+    r.file = f;
+    r.number = number;
+    r.name = text_of(f->name);
+    r.dir = text_of(f->dir);
+    r.scanned = (f->flags & FILE_SCANNED) != 0;
+    if (r.scanned) {
+        r.scan_bytes = f->size;
+        r.scan_lines = f->lines;
+        for (IncludeRelation *rel = f->includes; rel; rel = rel->next) {
+            uint32_t c = std::max<uint32_t>(rel->count, 1);
+            r.scan_bytes += rel->file->size * c;
+            r.scan_lines += rel->file->lines * c;
+            r.includes += 1;
+            r.inclusions += c;
+        }
+    }
+    r.comment = std::min(f->comment_bytes, f->size);
+    r.code_bytes = f->size - r.comment;
+    r.code_ratio = 1.0 - static_cast<double>(r.comment) / (f->size ? f->size : 1);
+    uint32_t line_base = f->lines ? f->lines : 1;
+    r.loc_ratio = static_cast<double>(f->loc) / line_base;
+    r.pp_lines_ratio = f->pp_lines * 100.0 / line_base;
+    r.pp_cond_ratio = f->pp_cond * 100.0 / line_base;
+    return r;
+}
+
+// The sums over the rows.
+struct FileTotals {
+    uint32_t rows = 0, scanned_files = 0, included_only = 0;
+    uint32_t scanned_bytes = 0, scanned_lines = 0, included_bytes = 0, included_lines = 0;
+    uint32_t size = 0, lines = 0, comment = 0, items = 0, multi = 0, files_with_items = 0;
+    uint32_t incl_sum = 0, incl_min = 0, incl_max = 0;
+    bool incl_seen = false;
+    uint32_t code = 0, loc = 0, pp_lines = 0, pp_cond = 0;
+    double loc_ratio_sum = 0, ratio_sum = 0, ratio_min = 1, ratio_max = 0;
+    uint32_t ratio_count = 0;
+
+    void add(const FileRow &r, bool with_code)
+    {
+        const FileRecord *f = r.file;
+        if (r.scanned) {
+            ++scanned_files;
+            scanned_bytes += f->size;
+            scanned_lines += f->lines;
+            incl_sum += r.includes;
+            incl_min = incl_seen ? std::min(incl_min, r.includes) : r.includes;
+            incl_max = std::max(incl_max, r.includes);
+            incl_seen = true;
+        } else {
+            ++included_only;
+            included_bytes += f->size;
+            included_lines += f->lines;
+        }
+        size += f->size;
+        lines += f->lines;
+        comment += r.comment;
+        items += f->item_count;
+        multi += f->multi_defs;
+        if (f->item_count)
+            ++files_with_items;
+        scan_bytes_total += r.scan_bytes;
+        scan_lines_total += r.scan_lines;
+        pp_lines += f->pp_lines;
+        pp_cond += f->pp_cond;
+        if (with_code) {
+            code += r.code_bytes;
+            loc += f->loc;
+            loc_ratio_sum += r.loc_ratio;
+            if (r.scanned) {
+                ratio_sum += r.code_ratio;
+                ratio_min = std::min(ratio_min, r.code_ratio);
+                ratio_max = std::max(ratio_max, r.code_ratio);
+                ++ratio_count;
+            }
+        }
+    }
+};
+
+// ---- main text list ----
+
+void text_row(FILE *s, const FileRow &r, int width, const char *label, bool code)
+{
+    const FileRecord *f = r.file;
+    if (r.number == 1) {
+        list_write_boxed_title(s, "FILE INFORMATION", -1, 1, 1);
+        checked_fprintf(s, "\n%-*.*s%s", width, width, "FILE", kHeader);
+    }
+    checked_fputs("\n", s);
+    checked_fprintf(s, "%-*.*s:%8lu/%8lu bytes,%7lu/%7lu lines,%4u", width, width, r.name, ul(f->size),
+                    ul(r.scan_bytes), ul(f->lines), ul(r.scan_lines), f->item_count);
+    if (f->multi_defs)
+        checked_fprintf(s, " (+%u)", f->multi_defs);
+    checked_fprintf(s, " %s", label);
+    if (r.scanned && r.includes) {
+        checked_fprintf(s, " (* %u files included", r.includes);
+        if (r.inclusions != r.includes)
+            checked_fprintf(s, ", %u inclusions", r.inclusions);
+        checked_fputs(" *)", s);
+    } else if (!r.scanned) {
+        checked_fputs(" (* included *)", s);
+    }
+    checked_fprintf(s, " <%s>", r.dir);
+    if (code) {
+        checked_fprintf(s, " (%lu, %.2f %%, %lu, %.2f %%", ul(r.code_bytes), r.code_ratio * 100, ul(f->loc),
+                        r.loc_ratio * 100);
+        checked_fprintf(s, ", %u, %.2f %%, %u, %.2f %%", f->pp_lines, r.pp_lines_ratio, f->pp_cond,
+                        r.pp_cond_ratio);
+        checked_fputs(")", s);
+    }
+}
+
+void text_totals(FILE *s, const FileTotals &t, int width, const char *label, bool code)
+{
+    checked_fputs("\n\n", s);
+    checked_fprintf(s, "%-*.*s:%8lu/%8lu bytes,%7lu/%7lu lines,%4u", width, width, "TOTAL", ul(t.size),
+                    ul(scan_bytes_total), ul(t.lines), ul(scan_lines_total), t.items);
+    if (t.multi)
+        checked_fprintf(s, " (+%u)", t.multi);
+    checked_fprintf(s, " %s in %u of %u files\n\n", label, t.files_with_items, t.rows);
+    checked_fprintf(s, "source files:  %4u, %8lu bytes, %7lu lines\n", t.rows - t.included_only,
+                    ul(t.scanned_bytes), ul(t.scanned_lines));
+    checked_fprintf(s, "include files: %4u, %8lu bytes, %7lu lines\n", t.included_only, ul(t.included_bytes),
+                    ul(t.included_lines));
+    checked_fprintf(s, "total number of %s defined: %u", label, t.items + t.multi);
+    if (t.multi)
+        checked_fprintf(s, " (%u+%u)", t.items, t.multi);
+    checked_fputs("\n", s);
+    if (t.multi) {
+        uint32_t m = multiple_defined_count;
+        checked_fprintf(s, "with %u multiple definitions of %u %s at %u (%u+%u) places\n", t.multi, m, label,
+                        t.multi + m, m, t.multi);
+    }
+    if (t.incl_sum)
+        checked_fprintf(s, "average number of included files for every source file: %.2f  [%u ... %u]\n",
+                        static_cast<double>(t.incl_sum) / (t.scanned_files ? t.scanned_files : 1),
+                        t.incl_seen ? t.incl_min : 0, t.incl_max);
+    if (code) {
+        checked_fprintf(s, "program code: %lu bytes, program comment: %lu bytes\n", ul(t.size - t.comment),
+                        ul(t.comment));
+        checked_fprintf(s, "total average program code/filesize ratio %5.3f\n",
+                        1.0 - static_cast<double>(t.comment) / (t.size ? t.size : 1));
+        checked_fprintf(s, "average scanned program code/filesize ratio %5.3f  [%5.3f ... %5.3f]\n",
+                        t.ratio_sum / (t.ratio_count ? t.ratio_count : 1), t.ratio_min, t.ratio_max);
+        checked_fprintf(s, "total LOC: %lu, average LOC ratio: %5.3f\n", ul(t.loc), t.loc_ratio_sum / t.rows);
+        checked_fputs("see exact file values above: ... (code bytes, code/filesize ratio)\n", s);
+    }
+    checked_fputs("\n", s);
+}
+
+// ---- RTF statistics topic ----
+
+void rtf_head(FILE *s, int width)
+{
+    rtf_begin_statistics_topic();
+    checked_fputs("{\\b      ", s);
+    checked_fprintf(s, "%-*.*s%s", width, width, "FILE", kHeader);
+    checked_fputs(" }", s);
+}
+
+void rtf_row(FILE *s, const FileRow &r, int width, const char *label, bool code)
+{
+    const FileRecord *f = r.file;
+    uint32_t topic = rtf_file_topic_base + (f->item_count ? f->number : 0);
+    // The name stands whole in its link; the padding fills it to the column
+    // width, none for a longer only-included name.
+    int pad = std::max(0, width - static_cast<int>(strlen(r.name)));
+    checked_fprintf(s, "{\n\\par}{%-5u}{\\uldb ", r.number);
+    checked_fprintf(s, "%s}{\\v %lu}{%-*.*s:%8lu/%8lu bytes,%7lu/%7lu lines,%4u", rtf_escape(r.name).c_str(),
+                    ul(topic), pad, pad, "", ul(f->size), ul(r.scan_bytes), ul(f->lines), ul(r.scan_lines),
+                    f->item_count);
+    if (f->multi_defs)
+        checked_fprintf(s, " (+%u)", f->multi_defs);
+    checked_fprintf(s, " %s", rtf_escape(label).c_str());
+    if (r.scanned && r.includes) {
+        checked_fprintf(s, " (* %u files included", r.includes);
+        if (r.inclusions != r.includes)
+            checked_fprintf(s, ", %u inclusions", r.inclusions);
+        checked_fputs(" *)", s);
+    } else if (!r.scanned) {
+        checked_fputs(" (* included *)", s);
+    }
+    checked_fprintf(s, " <%s>", rtf_escape_unc_path(r.dir));
+    if (code) {
+        checked_fprintf(s, " (%lu, %.2f %%, %lu, %.2f %%", ul(r.code_bytes), r.code_ratio * 100, ul(f->loc),
+                        r.loc_ratio * 100);
+        checked_fprintf(s, ", %u, %.2f %%, %u, %.2f %%", f->pp_lines, r.pp_lines_ratio, f->pp_cond,
+                        r.pp_cond_ratio);
+        checked_fputs(")", s);
+    }
+    checked_fputs("}", s);
+}
+
+void rtf_totals(FILE *s, const FileTotals &t, int width, const char *label)
+{
+    checked_fputs("{\n\\par}{\\b      ", s);
+    checked_fprintf(s, "%-*.*s:%8lu/%8lu bytes,%7lu/%7lu lines,%4u", width, width, "TOTAL", ul(t.size),
+                    ul(scan_bytes_total), ul(t.lines), ul(scan_lines_total), t.items);
+    if (t.multi)
+        checked_fprintf(s, " (+%u)", t.multi);
+    checked_fprintf(s, " %s in %u of %u files", rtf_escape(label).c_str(), t.files_with_items, t.rows);
+    checked_fputs("}", s);
+}
+
+void rtf_foot(FILE *s)
+{
+    checked_fputs("{\n\\par}", s);
+    rtf_end_topic();
+}
+
+// ---- HTML statistics page ----
+
+void html_head(FILE *s, bool code)
+{
+    std::string title = std::string(product_abbreviation) + " (TM) HTML statistical information";
+    html_write_page_head(s, title.c_str(), html_stat_page.c_str());
+    html_write_vsrc_script(s);
+    checked_fputs("<H2>Statistical Information</H2>\n<HR>\n", s);
+    html_write_goto_links(s);
+    checked_fputs("<HR>\n<TABLE>\n", s);
+    std::string row = std::string("<TR>") + kThEmpty + kTh + "FILE</TH>" + kTh + "FILE SIZE</TH>";
+    for (const char *h : {"SCAN SIZE", "FILE LINES", "SCAN LINES", "DATA TYPES", "INCLUDE FILES", "PATH"})
+        row += std::string(kTh) + h + "</TH>";
+    if (code)
+        for (const char *h : {"CODE SIZE", "CODE RATIO", "LOC", "LOC RATIO"})
+            row += std::string(kTh) + h + "</TH>";
+    for (const char *h : {"PP-LINES", "PP-LINES RATIO", "PP-COND", "PP-COND RATIO"})
+        row += std::string(kTh) + h + "</TH>";
+    row += "</TR>\n";
+    checked_fputs(row.c_str(), s);
+}
+
+void html_row(FILE *s, const FileRow &r, bool code)
+{
+    const FileRecord *f = r.file;
+    checked_fputs("<TR>", s);
+    checked_fprintf(s, "<TD BGCOLOR=\"paleturquoise\"><A HREF=\"\" onClick=\"vsrc('file:%s',0)\">%u</A></TD>",
+                    html_vsrc_file(r.dir, r.name).c_str(), r.number);
+    checked_fprintf(s, "<TD BGCOLOR=\"seashell\" ALIGN=LEFT><A HREF=\"%s#f%u\">%s</A></TD>",
+                    html_escape(html_files_page).c_str(), html_file_anchor_number(f), html_escape(r.name).c_str());
+    for (uint32_t v : {f->size, r.scan_bytes, f->lines, r.scan_lines})
+        checked_fprintf(s, "<TD BGCOLOR=\"seashell\" ALIGN=RIGHT>%lu</TD>", ul(v));
+    checked_fprintf(s, "<TD BGCOLOR=\"seashell\" ALIGN=CENTER>%u", f->item_count);
+    if (f->multi_defs)
+        checked_fprintf(s, " (+%u)", f->multi_defs);
+    checked_fputs("</TD>", s);
+    if (r.scanned && r.includes) {
+        checked_fprintf(s, "<TD BGCOLOR=\"seashell\" ALIGN=CENTER>%u", r.includes);
+        if (r.inclusions != r.includes)
+            checked_fprintf(s, ", %u inclusions", r.inclusions);
+        checked_fputs("</TD>", s);
+    } else if (r.scanned) {
+        checked_fputs("<TD BGCOLOR=\"seashell\" ALIGN=CENTER>0</TD>", s);
+    } else {
+        checked_fputs("<TD BGCOLOR=\"seashell\" ALIGN=CENTER>included</TD>", s);
+    }
+    checked_fprintf(s, "<TD BGCOLOR=\"seashell\" ALIGN=LEFT>%s</TD>", html_escape(r.dir).c_str());
+    if (code) {
+        // Figures of files that were only included stand in italics.
+        const char *format = r.scanned ? "<TD BGCOLOR=\"seashell\" ALIGN=RIGHT>%lu</TD><TD BGCOLOR=\"seashell\" "
+                                         "ALIGN=CENTER>%.2f %%</TD>"
+                                       : "<TD BGCOLOR=\"seashell\" ALIGN=RIGHT><I>%lu</I></TD><TD "
+                                         "BGCOLOR=\"seashell\" ALIGN=CENTER><I>%.2f %%</I></TD>";
+        checked_fprintf(s, format, ul(r.code_bytes), r.code_ratio * 100);
+        checked_fprintf(s,
+                        "<TD BGCOLOR=\"seashell\" ALIGN=RIGHT>%lu</TD><TD BGCOLOR=\"seashell\" "
+                        "ALIGN=CENTER>%.2f %%</TD>",
+                        ul(f->loc), r.loc_ratio * 100);
+    }
+    // The header always has the preprocessor columns.
+    checked_fprintf(s,
+                    "<TD BGCOLOR=\"seashell\" ALIGN=RIGHT>%u</TD><TD BGCOLOR=\"seashell\" ALIGN=RIGHT>%.2f "
+                    "%%</TD><TD BGCOLOR=\"seashell\" ALIGN=RIGHT>%u</TD><TD BGCOLOR=\"seashell\" "
+                    "ALIGN=RIGHT>%.2f %%</TD>",
+                    f->pp_lines, r.pp_lines_ratio, f->pp_cond, r.pp_cond_ratio);
+    checked_fputs("</TR>\n", s);
+}
+
+void html_totals(FILE *s, const FileTotals &t, bool code)
+{
+    auto sum_cell = [s](uint32_t v) { checked_fprintf(s, "<TH ALIGN=RIGHT BGCOLOR=\"paleturquoise\">%lu</TH>", ul(v)); };
+    checked_fprintf(s, "<TR>%s%sTOTAL</TH>", kThEmpty, kTh);
+    for (uint32_t v : {t.size, scan_bytes_total, t.lines, scan_lines_total})
+        sum_cell(v);
+    checked_fprintf(s, "%s%u", kTh, t.items);
+    if (t.multi)
+        checked_fprintf(s, " (+%u)", t.multi);
+    checked_fprintf(s, " in %u of %u files", t.files_with_items, t.rows);
+    checked_fputs("</TH>\n", s);
+    checked_fputs(kThEmpty, s);
+    checked_fputs(kThEmpty, s);
+    if (code) {
+        sum_cell(t.code);
+        checked_fputs(kThEmpty, s);
+        sum_cell(t.loc);
+        checked_fputs(kThEmpty, s);
+    }
+    sum_cell(t.pp_lines);
+    checked_fputs(kThEmpty, s);
+    sum_cell(t.pp_cond);
+    checked_fputs(kThEmpty, s);
+    checked_fputs("</TR>\n", s);
+}
+
+void html_foot(FILE *s)
+{
+    checked_fputs("</TABLE>\n", s);
+    html_write_page_foot(s);
+}
+
+} // namespace
+
 void stats_write_report(const char *label, bool code)
 {
     label = text_of(label);
@@ -146,293 +473,42 @@ void stats_write_report(const char *label, bool code)
         if (is_scanned(f))
             width = std::max(width, static_cast<int>(strlen(text_of(f->name))));
 
-    if (rtf) {
-        rtf_begin_statistics_topic();
-        checked_fputs("{\\b      ", rtf);
-        checked_fprintf(rtf, "%-*.*s%s", width, width, "FILE", kHeader);
-        checked_fputs(" }", rtf);
-    }
-    if (html) {
-        std::string title = std::string(product_abbreviation) + " (TM) HTML statistical information";
-        html_write_page_head(html, title.c_str(), html_stat_page.c_str());
-        html_write_vsrc_script(html);
-        checked_fputs("<H2>Statistical Information</H2>\n<HR>\n", html);
-        html_write_goto_links(html);
-        checked_fputs("<HR>\n<TABLE>\n", html);
-        std::string row = std::string("<TR>") + kThEmpty + kTh + "FILE</TH>" + kTh + "FILE SIZE</TH>";
-        row += std::string(kTh) + "SCAN SIZE</TH>";
-        row += std::string(kTh) + "FILE LINES</TH>";
-        row += std::string(kTh) + "SCAN LINES</TH>";
-        row += std::string(kTh) + "DATA TYPES</TH>";
-        row += std::string(kTh) + "INCLUDE FILES</TH>";
-        row += std::string(kTh) + "PATH</TH>";
-        if (code) {
-            row += std::string(kTh) + "CODE SIZE</TH>" + kTh + "CODE RATIO</TH>";
-            row += std::string(kTh) + "LOC</TH>" + kTh + "LOC RATIO</TH>";
-        }
-        row += std::string(kTh) + "PP-LINES</TH>" + kTh + "PP-LINES RATIO</TH>" + kTh + "PP-COND</TH>" + kTh +
-               "PP-COND RATIO</TH>";
-        row += "</TR>\n";
-        checked_fputs(row.c_str(), html);
-    }
+    if (rtf)
+        rtf_head(rtf, width);
+    if (html)
+        html_head(html, code);
 
-    // Sums over the rows.
-    uint32_t rows = 0, scanned_files = 0, included_only = 0;
-    uint32_t scanned_bytes = 0, scanned_lines = 0, included_bytes = 0, included_lines = 0;
-    uint32_t size_sum = 0, lines_sum = 0, comment_sum = 0, item_sum = 0, multi_sum = 0, files_with_items = 0;
-    uint32_t incl_sum = 0, incl_min = 0, incl_max = 0;
-    bool incl_seen = false;
-    uint32_t code_sum = 0, loc_sum = 0, pp_lines_sum = 0, pp_cond_sum = 0;
-    double loc_ratio_sum = 0, ratio_sum = 0, ratio_min = 1, ratio_max = 0;
-    uint32_t ratio_count = 0;
+    FileTotals totals;
     scan_bytes_total = 0;
     scan_lines_total = 0;
-
     for (FileRecord *f = file_table; f; f = f->next) {
         poll_gui_events();
         if (!participates(f))
             continue;
-        const char *name = text_of(f->name);
-        const char *dir = text_of(f->dir);
-        bool scanned = (f->flags & FILE_SCANNED) != 0;
-        uint32_t number = ++rows;
-        if (number == 1) {
-            list_write_boxed_title(text, "FILE INFORMATION", -1, 1, 1);
-            checked_fprintf(text, "\n%-*.*s%s", width, width, "FILE", kHeader);
+        FileRow row = make_file_row(f, ++totals.rows);
+        if (row.number == 1)
             msg_printf("writing file information\n");
-        }
-
-        uint32_t scan_bytes = 0, scan_lines = 0, includes = 0, inclusions = 0;
-        if (scanned) {
-            scan_bytes = f->size;
-            scan_lines = f->lines;
-            for (IncludeRelation *r = f->includes; r; r = r->next) {
-                uint32_t c = std::max<uint32_t>(r->count, 1);
-                scan_bytes += r->file->size * c;
-                scan_lines += r->file->lines * c;
-                includes += 1;
-                inclusions += c;
-            }
-        }
-
-        // Name, sizes, lines and items.
-        checked_fputs("\n", text);
-        checked_fprintf(text, "%-*.*s:%8lu/%8lu bytes,%7lu/%7lu lines,%4u", width, width, name, ul(f->size),
-                        ul(scan_bytes), ul(f->lines), ul(scan_lines), f->item_count);
-        if (rtf) {
-            uint32_t topic = rtf_file_topic_base + (f->item_count ? f->number : 0);
-            // The name stands whole in its link; the padding fills it to the
-            // column width, none for a longer only-included name.
-            int pad = std::max(0, width - static_cast<int>(strlen(name)));
-            checked_fprintf(rtf, "{\n\\par}{%-5u}{\\uldb ", number);
-            checked_fprintf(rtf, "%s}{\\v %lu}{%-*.*s:%8lu/%8lu bytes,%7lu/%7lu lines,%4u",
-                            rtf_escape(name).c_str(), ul(topic), pad, pad, "", ul(f->size), ul(scan_bytes),
-                            ul(f->lines), ul(scan_lines), f->item_count);
-        }
-        if (html) {
-            checked_fputs("<TR>", html);
-            checked_fprintf(html, "<TD BGCOLOR=\"paleturquoise\"><A HREF=\"\" onClick=\"vsrc('file:%s',0)\">%u</A></TD>",
-                            html_vsrc_file(dir, name).c_str(), number);
-            checked_fprintf(html, "<TD BGCOLOR=\"seashell\" ALIGN=LEFT><A HREF=\"%s#f%u\">%s</A></TD>",
-                            html_escape(html_files_page).c_str(), html_file_anchor_number(f),
-                            html_escape(name).c_str());
-            for (uint32_t v : {f->size, scan_bytes, f->lines, scan_lines})
-                checked_fprintf(html, "<TD BGCOLOR=\"seashell\" ALIGN=RIGHT>%lu</TD>", ul(v));
-            checked_fprintf(html, "<TD BGCOLOR=\"seashell\" ALIGN=CENTER>%u", f->item_count);
-        }
-        if (f->multi_defs) {
-            checked_fprintf(text, " (+%u)", f->multi_defs);
-            checked_fprintf(rtf, " (+%u)", f->multi_defs);
-            checked_fprintf(html, " (+%u)", f->multi_defs);
-        }
-        checked_fputs("</TD>", html);
-        checked_fprintf(text, " %s", label);
-        checked_fprintf(rtf, " %s", rtf_escape(label).c_str());
-
-        // Included files.
-        if (scanned && includes) {
-            checked_fprintf(text, " (* %u files included", includes);
-            checked_fprintf(rtf, " (* %u files included", includes);
-            checked_fprintf(html, "<TD BGCOLOR=\"seashell\" ALIGN=CENTER>%u", includes);
-            if (inclusions != includes) {
-                checked_fprintf(text, ", %u inclusions", inclusions);
-                checked_fprintf(rtf, ", %u inclusions", inclusions);
-                checked_fprintf(html, ", %u inclusions", inclusions);
-            }
-            checked_fputs("</TD>", html);
-            checked_fputs(" *)", text);
-            checked_fputs(" *)", rtf);
-        } else if (scanned) {
-            checked_fputs("<TD BGCOLOR=\"seashell\" ALIGN=CENTER>0</TD>", html);
-        } else {
-            checked_fputs(" (* included *)", text);
-            checked_fputs(" (* included *)", rtf);
-            checked_fputs("<TD BGCOLOR=\"seashell\" ALIGN=CENTER>included</TD>", html);
-        }
-
-        // Directory.
-        checked_fprintf(text, " <%s>", dir);
-        checked_fprintf(rtf, " <%s>", rtf_escape_unc_path(dir));
-        checked_fprintf(html, "<TD BGCOLOR=\"seashell\" ALIGN=LEFT>%s</TD>", html_escape(dir).c_str());
-
-        // Code, lines of code and preprocessor figures.
-        uint32_t comment = std::min(f->comment_bytes, f->size);
-        uint32_t code_bytes = f->size - comment;
-        double code_ratio = 1.0 - static_cast<double>(comment) / (f->size ? f->size : 1);
-        uint32_t line_base = f->lines ? f->lines : 1;
-        double loc_ratio = static_cast<double>(f->loc) / line_base;
-        double pp_lines_ratio = f->pp_lines * 100.0 / line_base;
-        double pp_cond_ratio = f->pp_cond * 100.0 / line_base;
-        if (code) {
-            for (FILE *s : {text, rtf}) {
-                checked_fprintf(s, " (%lu, %.2f %%, %lu, %.2f %%", ul(code_bytes), code_ratio * 100, ul(f->loc),
-                                loc_ratio * 100);
-                checked_fprintf(s, ", %u, %.2f %%, %u, %.2f %%", f->pp_lines, pp_lines_ratio, f->pp_cond,
-                                pp_cond_ratio);
-                checked_fputs(")", s);
-            }
-            if (scanned)
-                checked_fprintf(html,
-                                "<TD BGCOLOR=\"seashell\" ALIGN=RIGHT>%lu</TD><TD BGCOLOR=\"seashell\" "
-                                "ALIGN=CENTER>%.2f %%</TD>",
-                                ul(code_bytes), code_ratio * 100);
-            else
-                checked_fprintf(html,
-                                "<TD BGCOLOR=\"seashell\" ALIGN=RIGHT><I>%lu</I></TD><TD BGCOLOR=\"seashell\" "
-                                "ALIGN=CENTER><I>%.2f %%</I></TD>",
-                                ul(code_bytes), code_ratio * 100);
-            checked_fprintf(html,
-                            "<TD BGCOLOR=\"seashell\" ALIGN=RIGHT>%lu</TD><TD BGCOLOR=\"seashell\" "
-                            "ALIGN=CENTER>%.2f %%</TD>",
-                            ul(f->loc), loc_ratio * 100);
-        }
-        // The header always has the preprocessor columns.
-        checked_fprintf(html,
-                        "<TD BGCOLOR=\"seashell\" ALIGN=RIGHT>%u</TD><TD BGCOLOR=\"seashell\" ALIGN=RIGHT>%.2f "
-                        "%%</TD><TD BGCOLOR=\"seashell\" ALIGN=RIGHT>%u</TD><TD BGCOLOR=\"seashell\" "
-                        "ALIGN=RIGHT>%.2f %%</TD>",
-                        f->pp_lines, pp_lines_ratio, f->pp_cond, pp_cond_ratio);
-        checked_fputs("</TR>\n", html);
-        checked_fputs("}", rtf);
-
-        // Sums.
-        if (scanned) {
-            ++scanned_files;
-            scanned_bytes += f->size;
-            scanned_lines += f->lines;
-            incl_sum += includes;
-            incl_min = incl_seen ? std::min(incl_min, includes) : includes;
-            incl_max = std::max(incl_max, includes);
-            incl_seen = true;
-        } else {
-            ++included_only;
-            included_bytes += f->size;
-            included_lines += f->lines;
-        }
-        size_sum += f->size;
-        lines_sum += f->lines;
-        comment_sum += comment;
-        item_sum += f->item_count;
-        multi_sum += f->multi_defs;
-        if (f->item_count)
-            ++files_with_items;
-        scan_bytes_total += scan_bytes;
-        scan_lines_total += scan_lines;
-        if (code) {
-            code_sum += code_bytes;
-            loc_sum += f->loc;
-            pp_lines_sum += f->pp_lines;
-            pp_cond_sum += f->pp_cond;
-            loc_ratio_sum += loc_ratio;
-            if (scanned) {
-                ratio_sum += code_ratio;
-                ratio_min = std::min(ratio_min, code_ratio);
-                ratio_max = std::max(ratio_max, code_ratio);
-                ++ratio_count;
-            }
-        } else {
-            pp_lines_sum += f->pp_lines;
-            pp_cond_sum += f->pp_cond;
-        }
+        if (text)
+            text_row(text, row, width, label, code);
+        if (rtf)
+            rtf_row(rtf, row, width, label, code);
+        if (html)
+            html_row(html, row, code);
+        totals.add(row, code);
     }
 
-    if (rows) {
-        checked_fputs("\n\n", text);
-        checked_fputs("{\n\\par}{\\b      ", rtf);
-        checked_fprintf(html, "<TR>%s%sTOTAL</TH>", kThEmpty, kTh);
-        for (FILE *s : {text, rtf})
-            checked_fprintf(s, "%-*.*s:%8lu/%8lu bytes,%7lu/%7lu lines,%4u", width, width, "TOTAL", ul(size_sum),
-                            ul(scan_bytes_total), ul(lines_sum), ul(scan_lines_total), item_sum);
-        for (uint32_t v : {size_sum, scan_bytes_total, lines_sum, scan_lines_total})
-            checked_fprintf(html, "<TH ALIGN=RIGHT BGCOLOR=\"paleturquoise\">%lu</TH>", ul(v));
-        checked_fprintf(html, "%s%u", kTh, item_sum);
-        if (multi_sum) {
-            checked_fprintf(text, " (+%u)", multi_sum);
-            checked_fprintf(rtf, " (+%u)", multi_sum);
-            checked_fprintf(html, " (+%u)", multi_sum);
-        }
-        checked_fprintf(text, " %s in %u of %u files\n\n", label, files_with_items, rows);
-        checked_fprintf(rtf, " %s in %u of %u files", rtf_escape(label).c_str(), files_with_items, rows);
-        checked_fprintf(html, " in %u of %u files", files_with_items, rows);
-        checked_fputs("</TH>\n", html);
-        if (html) {
-            auto sum_cell = [html](uint32_t v) {
-                checked_fprintf(html, "<TH ALIGN=RIGHT BGCOLOR=\"paleturquoise\">%lu</TH>", ul(v));
-            };
-            checked_fputs(kThEmpty, html);
-            checked_fputs(kThEmpty, html);
-            if (code) {
-                sum_cell(code_sum);
-                checked_fputs(kThEmpty, html);
-                sum_cell(loc_sum);
-                checked_fputs(kThEmpty, html);
-            }
-            sum_cell(pp_lines_sum);
-            checked_fputs(kThEmpty, html);
-            sum_cell(pp_cond_sum);
-            checked_fputs(kThEmpty, html);
-            checked_fputs("</TR>\n", html);
-        }
-
-        checked_fprintf(text, "source files:  %4u, %8lu bytes, %7lu lines\n", rows - included_only,
-                        ul(scanned_bytes), ul(scanned_lines));
-        checked_fprintf(text, "include files: %4u, %8lu bytes, %7lu lines\n", included_only, ul(included_bytes),
-                        ul(included_lines));
-        checked_fprintf(text, "total number of %s defined: %u", label, item_sum + multi_sum);
-        if (multi_sum)
-            checked_fprintf(text, " (%u+%u)", item_sum, multi_sum);
-        checked_fputs("\n", text);
-        if (multi_sum) {
-            uint32_t t = multiple_defined_count;
-            checked_fprintf(text, "with %u multiple definitions of %u %s at %u (%u+%u) places\n", multi_sum, t,
-                            label, multi_sum + t, t, multi_sum);
-        }
-        if (incl_sum)
-            checked_fprintf(text, "average number of included files for every source file: %.2f  [%u ... %u]\n",
-                            static_cast<double>(incl_sum) / (scanned_files ? scanned_files : 1),
-                            incl_seen ? incl_min : 0, incl_max);
-        if (code) {
-            checked_fprintf(text, "program code: %lu bytes, program comment: %lu bytes\n",
-                            ul(size_sum - comment_sum), ul(comment_sum));
-            checked_fprintf(text, "total average program code/filesize ratio %5.3f\n",
-                            1.0 - static_cast<double>(comment_sum) / (size_sum ? size_sum : 1));
-            checked_fprintf(text, "average scanned program code/filesize ratio %5.3f  [%5.3f ... %5.3f]\n",
-                            ratio_sum / (ratio_count ? ratio_count : 1), ratio_min, ratio_max);
-            checked_fprintf(text, "total LOC: %lu, average LOC ratio: %5.3f\n", ul(loc_sum), loc_ratio_sum / rows);
-            checked_fputs("see exact file values above: ... (code bytes, code/filesize ratio)\n", text);
-        }
-        checked_fputs("\n", text);
-        checked_fputs("}", rtf);
+    if (totals.rows) {
+        if (text)
+            text_totals(text, totals, width, label, code);
+        if (rtf)
+            rtf_totals(rtf, totals, width, label);
+        if (html)
+            html_totals(html, totals, code);
     }
-
-    if (html) {
-        checked_fputs("</TABLE>\n", html);
-        html_write_page_foot(html);
-    }
-    if (rtf) {
-        checked_fputs("{\n\\par}", rtf);
-        rtf_end_topic();
-    }
+    if (html)
+        html_foot(html);
+    if (rtf)
+        rtf_foot(rtf);
 }
 
 void stats_write_directory_report(const char *label)
