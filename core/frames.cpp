@@ -17,16 +17,6 @@ const char *const *calltree_chars = frame_single_line;
 
 FILE *list_stream = nullptr;
 
-const char *const banner_text =
-    "ZEB  Structure Tree Generator for C/C++  Version 5.0  KAL Source Analysis";
-
-const char *const notice_lines[NOTICE_LINE_COUNT] = {
-    "ZEBWIN - member of the KAL family of source analysis tools",
-    "This list was generated from the sources named on the command line.",
-    "The data type trees show what the sources declare, not how they run.",
-    "Report problems with a small source file that shows them.",
-};
-
 void frames_set_default()
 {
     border_chars = frame_double_line;

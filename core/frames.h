@@ -24,7 +24,8 @@ void frames_set_ascii();
 constexpr int FRAME_WIDTH = 80;
 
 // The banner line and the four notice lines (the first is the family line,
-// printed at the end of every successful run too).
+// printed at the end of every successful run too); defined by the engine,
+// since they name the tool that runs.
 extern const char *const banner_text;
 constexpr int NOTICE_LINE_COUNT = 4;
 extern const char *const notice_lines[NOTICE_LINE_COUNT];

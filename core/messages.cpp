@@ -10,6 +10,7 @@
 #include "shell/bridge.h"
 
 FILE *log_file = nullptr;
+MessagePositionSource msg_position_source = nullptr;
 bool log_screen_too = false;
 bool disk_full_busy = false;
 unsigned warning_mask = 63;
@@ -155,7 +156,8 @@ static void positional(const char *kind, const char *format, va_list args)
 {
     std::string dir, name;
     unsigned line = 0;
-    src_message_position(dir, name, line);
+    if (msg_position_source)
+        msg_position_source(dir, name, line);
     std::string prefix = dir + name + "(" + std::to_string(line) + "): " + kind + ": ";
     printf_text(prefix.c_str());
     std::string text = str_vformat(format, args);

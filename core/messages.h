@@ -46,7 +46,9 @@ char *mem_strdup(const char *text);
 // backslashes are turned into "/" in place.
 bool confirm_output_file(std::string &name, const char *default_name);
 
-// Source position of positional messages, from the source reader: directory
-// with its trailing "/", file name and the line of the context being read.
-// Returns false when no file is being read.
-bool src_message_position(std::string &directory, std::string &name, unsigned &line);
+// Source position of positional messages: directory with its trailing "/",
+// file name and line of the context being read; false when no file is being
+// read. The source reader installs its answer when it is linked in; without
+// one, positional messages carry an empty position.
+using MessagePositionSource = bool (*)(std::string &directory, std::string &name, unsigned &line);
+extern MessagePositionSource msg_position_source;

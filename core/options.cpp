@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "core/engine.h"
 #include "core/frames.h"
 #include "core/messages.h"
 #include "core/paths.h"

@@ -13,10 +13,14 @@
 #include "core/settings.h"
 #include "core/tree.h"
 #include "core/utils.h"
-#include "stree/html_pages.h"
+#include "core/engine.h"
 
 FILE *html_calltree_stream = nullptr;
 FILE *rtf_stream = nullptr;
+uint32_t rtf_xref_topic_base = 0;
+uint32_t rtf_file_topic_base = 0;
+uint32_t rtf_stat_topic_base = 0;
+uint32_t rtf_class_topic_base = 0;
 
 namespace {
 
@@ -62,7 +66,7 @@ void close_written_file(FILE *stream)
 
 const char *frame_product_title()
 {
-    return "ZEB Structure Tree Generator for C/C++";
+    return program_title;
 }
 
 const char *frame_maker_notice()
@@ -207,7 +211,7 @@ void html_write_page_head(FILE *stream, const char *title, const char *file_name
     std::string banner = html_escape(banner_text);
     checked_fprintf(stream, "<META NAME=\"GENERATOR\" CONTENT=\"%s\">\n", banner.c_str());
     checked_fprintf(stream, "<META NAME=\"KEYWORDS\" CONTENT=\"%s, Source Code Analysis, %s\">\n",
-                    "ZEB", "C, C++");
+                    product_abbreviation, "C, C++");
     checked_fprintf(stream, "<TITLE>%s</TITLE>\n", html_escape_amp(title));
     if (!css_list_sheet.empty())
         checked_fprintf(stream, "<LINK rel=stylesheet type=\"text/css\" href=\"%s\">\n",
@@ -278,7 +282,8 @@ void html_begin_calltree_page()
     FILE *s = html_calltree_stream;
     if (!s)
         return;
-    html_write_page_head(s, "ZEB (TM) HTML calltree", html_calltree_page.c_str());
+    std::string title = std::string(product_abbreviation) + " (TM) HTML calltree";
+    html_write_page_head(s, title.c_str(), html_calltree_page.c_str());
     html_write_vsrc_script(s);
     checked_fputs("<H2>Calltree</H2>\n<HR>\n", s);
     html_write_goto_links(s);
@@ -422,7 +427,7 @@ void rtf_end_topic()
     checked_fprintf(rtf_stream,
                     "{\n\\par\\pard}{\\b\\f1\\fs20 Windows Help file source built %02d/%02d/%04d "
                     "with }{\\b\\f1\\fs20 \\ul %s}{\\v aboutvor}",
-                    t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, "ZEB");
+                    t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, product_abbreviation);
     checked_fprintf(rtf_stream, "{\n\\par}{\\b\\f1\\fs20 %s}\n\\par}\n", rtf_escape(banner_text).c_str());
 }
 
@@ -469,7 +474,7 @@ void rtf_write_help_project()
     if (!f)
         return;
     checked_fputs("[OPTIONS]\ncompress=high\n", f);
-    checked_fprintf(f, "copyright=%s %s\n", "ZEB", frame_maker_notice());
+    checked_fprintf(f, "copyright=%s %s\n", product_abbreviation, frame_maker_notice());
     checked_fprintf(f, "title=%s\n", frame_product_title());
     checked_fprintf(f, "\n[FILES]\n%s%s\n", name, extension);
     close_written_file(f);

@@ -23,8 +23,7 @@ uint32_t scan_identifier_offset;
 static constexpr unsigned WARN_LEVEL_1 = 1;
 static constexpr unsigned WARN_LEVEL_2 = 2;
 
-// Set while a browse-information import runs: no per-line progress then.
-extern uint8_t browse_import_active;
+uint8_t browse_import_active = 0;
 
 const KeywordEntry keyword_table[] = {
     {"and", 36}, {"and_eq", 36}, {"asm", 3}, {"auto", 11},

@@ -1,10 +1,10 @@
-// Option words and named settings of the structure-tree engine.
+// Option words and named settings that the analysis core reads.
 //
-// The on/off options live as bits in three 32-bit words; every module tests
-// them through the flag names below. The named settings hold the values of
-// the options that take an argument. All of them are defined next to the
-// option parser (stree/options.cpp) and set to their defaults at the start of
-// every run (stree_reset_state); the texts are freed by stree_free_state.
+// Both engines keep their on/off options as bits in three 32-bit words; the
+// bits named here stand at the same positions in both, so the core tests them
+// without knowing which engine runs. The engine names its other bits and
+// settings in its own header and sets all of them to their defaults at the
+// start of every run. Defined in core/settings.cpp.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,115 +15,34 @@ extern uint32_t option_word_a;
 extern uint32_t option_word_b;
 extern uint32_t option_word_c;
 
-constexpr uint32_t OPTION_WORD_A_DEFAULT = 0x40202003u;
-constexpr uint32_t OPTION_WORD_B_DEFAULT = 0x8u;
-constexpr uint32_t OPTION_WORD_C_DEFAULT = 0x102000u;
-
 // option_word_a
-constexpr uint32_t OPT_LEGACY_X = 0x1;                       // -x, -r (default on)
-constexpr uint32_t OPT_LEGACY_R = 0x2;                       // -r (default on)
-constexpr uint32_t OPT_START_TYPE = 0x4;                     // -mtype
-constexpr uint32_t OPT_SHORT_FORM = 0x8;                     // -f
-constexpr uint32_t OPT_ALL_TYPES = 0x10;                     // -a
-constexpr uint32_t OPT_CALL_COUNTS = 0x20;                   // -c[s]
-constexpr uint32_t OPT_CALL_COUNTS_SORTED = 0x40;            // -cs
-constexpr uint32_t OPT_REVERSE = 0x80;                       // -R
-constexpr uint32_t OPT_SEARCH_TYPES = 0x100;                 // -S[..]
-constexpr uint32_t OPT_FILE_TYPE_TABLES = 0x200;             // -C[s]
-constexpr uint32_t OPT_FILE_TYPE_TABLES_BY_LINE = 0x400;     // -Cs
-constexpr uint32_t OPT_NESTING = 0x800;                      // -n[a]
-constexpr uint32_t OPT_NESTING_ALL = 0x1000;                 // -na
-constexpr uint32_t OPT_LEGACY_P = 0x2000;                    // -p (default on)
-constexpr uint32_t OPT_INCLUDE_FOLLOW = 0x4000;              // -I[path], -Ename
-constexpr uint32_t OPT_DEPENDENCIES = 0x8000;                // -M
-constexpr uint32_t OPT_WRITE_DATABASE = 0x10000;             // -G[name]
-constexpr uint32_t OPT_READ_DATABASE = 0x20000;              // -g[name]
-constexpr uint32_t OPT_CALLERS = 0x40000;                    // -Z[s]
-constexpr uint32_t OPT_CALLERS_SORTED = 0x80000;             // -Zs
-constexpr uint32_t OPT_CALL_FILE_REFERENCE = 0x100000;       // -z
-constexpr uint32_t OPT_LEGACY_S = 0x200000;                  // -s (default on)
-constexpr uint32_t OPT_CLASS_GRAPH = 0x400000;               // -b
-constexpr uint32_t OPT_NO_OUTPUT = 0x4000000;                // -N
 constexpr uint32_t OPT_PREPROCESS = 0x8000000;               // -P[name]
 constexpr uint32_t OPT_CPLUSPLUS = 0x10000000;               // -C++
-constexpr uint32_t OPT_KEEP_PP_OUTPUT = 0x20000000;          // -K
-constexpr uint32_t OPT_PP_COMMENTS = 0x40000000;             // no option (default on)
 
 // option_word_b
-constexpr uint32_t OPT_TEXT_TABLES = 0x1;                    // -e[char]
-constexpr uint32_t OPT_FILE_XREF = 0x2;                      // -y
 constexpr uint32_t OPT_EXTRA_CHARSET = 0x4;                  // -Jcharset
 constexpr uint32_t OPT_CPP_COMMENTS = 0x8;                   // default on, -NOCPPCMT
-constexpr uint32_t OPT_TIME = 0x10;                          // -time
-constexpr uint32_t OPT_CMDLINE = 0x20;                       // -cmdline
 constexpr uint32_t OPT_MISSING_INCLUDE_WARNING = 0x40;       // -I*
-constexpr uint32_t OPT_FILETREE = 0x100;                     // -filetree
 constexpr uint32_t OPT_CHARWARN = 0x200;                     // -charwarn
 constexpr uint32_t OPT_TOUCH = 0x800;                        // -touch
 constexpr uint32_t OPT_NOUNSAFE = 0x1000;                    // -NOUNSAFE
 constexpr uint32_t OPT_NODIGRAPH = 0x2000;                   // -NODIGRAPH
 constexpr uint32_t OPT_NOREPLACE = 0x4000;                   // -NOREPLACE
-constexpr uint32_t OPT_DUMP_FILES = 0x8000;                  // -Q[..]
 constexpr uint32_t OPT_INCLUDE_8P3 = 0x20000;                // -I8.3
-constexpr uint32_t OPT_RTF = 0x4000000;                      // -RTF[x]
-constexpr uint32_t OPT_HTML = 0x8000000;                     // -HTML[x], -HTMLHELP, -HTMLPREx
-constexpr uint32_t OPT_TAGS = 0x10000000;                    // -TAGS[x]
-constexpr uint32_t OPT_RATIONAL = 0x80000000u;               // -RATIONAL
 
 // option_word_c
-constexpr uint32_t OPT_VCG = 0x1;                            // -VCG[x]
-constexpr uint32_t OPT_VCG_PLUS = 0x2;                       // -VCG+
-constexpr uint32_t OPT_VCG_STAR = 0x4;                       // -VCG*
-constexpr uint32_t OPT_GML = 0x8;                            // -GML[x]
-constexpr uint32_t OPT_GML_PLUS = 0x10;                      // -GML+
-constexpr uint32_t OPT_GML_STAR = 0x20;                      // -GML*
-constexpr uint32_t OPT_DOT = 0x40;                           // -DOT[x]
-constexpr uint32_t OPT_DOT_PLUS = 0x80;                      // -DOT+
-constexpr uint32_t OPT_DOT_STAR = 0x100;                     // -DOT*
-constexpr uint32_t OPT_LIMITS = 0x200;                       // -l... limits
 constexpr uint32_t OPT_CPPWARN = 0x400;                      // -CPPWARN
-constexpr uint32_t OPT_DIRSTAT = 0x800;                      // -dirstat
 constexpr uint32_t OPT_PRAGMA_ONCE = 0x2000;                 // default on, -NOCPPONCE
-constexpr uint32_t OPT_INCTRACE = 0x4000;                    // -inctrace
-constexpr uint32_t OPT_OOM = 0x8000;                         // -oom
 constexpr uint32_t OPT_IGNOFLOW = 0x10000;                   // -ignoflow
-constexpr uint32_t OPT_DAVINCI = 0x20000;                    // -daVinci[x]
-constexpr uint32_t OPT_DAVINCI_PLUS = 0x40000;               // -daVinci+
-constexpr uint32_t OPT_DAVINCI_STAR = 0x80000;               // -daVinci*
 constexpr uint32_t OPT_GNU_CPP = 0x100000;                   // default on, -NOGNUCPP
-constexpr uint32_t OPT_HTMLHELP = 0x200000;                  // -HTMLHELP
 constexpr uint32_t OPT_TABWARN = 0x400000;                   // -tabwarn
-constexpr uint32_t OPT_NOREL = 0x800000;                     // -NOREL
 constexpr uint32_t OPT_FILES_BY_NAME = 0x1000000;            // -FILES
 constexpr uint32_t OPT_FILES_BY_DIR = 0x2000000;             // -FILESDIR
 
-// Default names of the outputs.
-#define ZEB_TOOL_NAME "ZEB"
-#define ZEB_DEFAULT_OUTPUT_NAME "ZEB.LST"
-#define ZEB_DEFAULT_LOG_NAME "ZEB.LOG"
-#define ZEB_DEFAULT_RTF_NAME "ZEB.RTF"
-#define ZEB_DEFAULT_VCG_NAME "ZEB.VCG"
-#define ZEB_DEFAULT_GML_NAME "ZEB.GML"
-#define ZEB_DEFAULT_DOT_NAME "ZEB.DOT"
-#define ZEB_DEFAULT_DAVINCI_NAME "ZEB.daVinci"
-#define ZEB_DEFAULT_TAGS_NAME "TAGS"
-#define ZEB_DEFAULT_HTML_PREFIX "ZEB"
-#define ZEB_DEFAULT_DATABASE_BASE "KAL"
-#define ZEB_OOM_FILE_NAME "ZEBOOM.TXT"
-
-constexpr uint32_t NESTING_DEPTH_NO_LIMIT = 9999;
-constexpr unsigned WARNING_LEVEL_MAX = 6;
-
 // Named settings (texts are owned copies).
-extern std::string output_name;            // -ofile          "ZEB.LST"
-extern std::string rtf_name;               // -RTF[x]         "ZEB.RTF"
-extern std::string vcg_name;               // -VCG[x]         "ZEB.VCG"
-extern std::string gml_name;               // -GML[x]         "ZEB.GML"
-extern std::string dot_name;               // -DOT[x]         "ZEB.DOT"
-extern std::string davinci_name;           // -daVinci[x]     "ZEB.daVinci"
-extern std::string tags_name;              // -TAGS[x]        "TAGS"
+extern std::string rtf_name;               // -RTF[x]         "<product>.RTF"
 extern std::string html_dir;               // -HTML[x]        ""
-extern std::string html_prefix;            // -HTMLPREx       "ZEB"
+extern std::string html_prefix;            // -HTMLPREx       "<product>"
 extern std::string css_list_sheet;         // -CSSLST=x       ""
 extern std::string css_source_sheet;       // -CSSSRC=x       ""
 // -G[name] and -g[name], default "KAL": defined with the table layer
@@ -131,35 +50,9 @@ extern std::string css_source_sheet;       // -CSSSRC=x       ""
 extern char *database_base;
 extern char *database_read_base;
 extern std::string extra_charset;          // -Jcharset       ""
-extern std::string pp_output_path;         // -vpath          ""
-extern std::string start_type_name;        // -mtype          "" ("+" asks for the topmost type)
-extern uint32_t nesting_depth_limit;       // -dn             9999 (no limit)
-extern char table_separator;               // -e[char]        TAB
-extern bool offset_collect_recursive;      // -O+             off
-extern long limit_bytes_per_file;          // -lbpfile#       -1 (no limit)
-extern long limit_lines_per_file;          // -llpfile#       -1
-extern long limit_types_per_file;          // -ltpfile#       -1
-extern long limit_comment_percent;         // -lcpfile#       -1 (0..100)
-extern long limit_loc_per_file;            // -lopfile#       -1
-extern long limit_elements_per_type;       // -leptype#       -1
-extern std::string run_working_dir;        // -WD=path        "" (defined with engine_main)
 
 // Names given by options (string lists, heads; empty = null).
 extern StringNode *search_type_names;      // -Sname, -S@file
 extern StringNode *dump_file_names;        // -Qname, -Q@file
 extern StringNode *undef_names;            // -Uname, -U@file
 extern StringNode *offset_type_names;      // -Oname, -O@file
-
-// Sets every option word and named setting above to its default (a run start).
-void opt_reset_settings();
-// Frees the texts and lists above (a run end).
-void opt_free_settings();
-
-// The option parser of the structure-tree engine: one word without its "-".
-// May end the run (help, illegal option letter) by throwing RunAbort.
-void engine_handle_option(const char *word);
-// "-?" (grouped) and "-??" (table order), and the table they print.
-struct HelpEntry;
-const HelpEntry *opt_help_table();
-void opt_print_help();
-void opt_print_help_sorted();

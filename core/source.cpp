@@ -18,8 +18,7 @@
 #include "core/settings.h"
 #include "core/utils.h"
 #include "shell/bridge.h"
-#include "stree/model.h"
-#include "stree/scan.h"
+#include "core/engine.h"
 
 SourceContext *src_stack = nullptr;
 SourceContext *src_current = nullptr;
@@ -684,6 +683,9 @@ void src_print_position_prefix(const char *word)
     msg_printf("%s%s(%u): %s: ", record->dir, record->name, src_current ? src_current->line : 0u,
                word ? word : "");
 }
+
+// Positional messages take their place from the reader whenever it is linked.
+[[maybe_unused]] static const bool position_source_installed = (msg_position_source = src_message_position, true);
 
 bool src_message_position(std::string &directory, std::string &name, unsigned &line)
 {

@@ -101,6 +101,10 @@ bool opt_add_name_pair(const char *text);
 
 // Prints "%s%s(%u): %s: " with the current file and line and the word.
 void src_print_position_prefix(const char *word);
+// The position of positional messages (core/messages.h): directory with its
+// trailing "/", file name and line of the context being read; false when no
+// file is being read.
+bool src_message_position(std::string &directory, std::string &name, unsigned &line);
 
 // Run state of the reader: empty stack, no current context or path.
 void source_reset_state();

@@ -13,9 +13,9 @@
 #include "core/poll.h"
 #include "core/settings.h"
 #include "core/utils.h"
-#include "stree/html_pages.h"
-#include "stree/model.h"
+#include "core/engine.h"
 
+uint32_t multiple_defined_count = 0;
 uint32_t scan_bytes_total = 0;
 uint32_t scan_lines_total = 0;
 
@@ -153,7 +153,8 @@ void stats_write_report(const char *label, bool code)
         checked_fputs(" }", rtf);
     }
     if (html) {
-        html_write_page_head(html, "ZEB (TM) HTML statistical information", html_stat_page.c_str());
+        std::string title = std::string(product_abbreviation) + " (TM) HTML statistical information";
+        html_write_page_head(html, title.c_str(), html_stat_page.c_str());
         html_write_vsrc_script(html);
         checked_fputs("<H2>Statistical Information</H2>\n<HR>\n", html);
         html_write_goto_links(html);
@@ -468,7 +469,7 @@ void stats_write_directory_report(const char *label)
 
 void stats_write_file_list()
 {
-    std::string name = std::string("ZEB") + "FILES.LST";
+    std::string name = std::string(product_abbreviation) + "FILES.LST";
     FILE *f = fopen(name.c_str(), "w");
     if (!f) {
         probe_file(name.c_str(), true);

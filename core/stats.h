@@ -1,12 +1,15 @@
 // Statistics report and scanned-file list: the run summary line, the FILE
 // INFORMATION table (text list, RTF statistics topic, HTML statistics page),
-// the DIRECTORY INFORMATION table ("-dirstat") and ZEBFILES.LST ("-FILES",
+// the DIRECTORY INFORMATION table ("-dirstat") and "<product>FILES.LST" ("-FILES",
 // "-FILESDIR"). The numbers come from the file table (core/files.h).
 #pragma once
 #include <cstdint>
 
 // Bytes and lines scanned by the run including included files.
 extern uint32_t scan_bytes_total;
+// Items that received their first further definition in this run (the engine
+// counts them; the summary prints them).
+extern uint32_t multiple_defined_count;
 extern uint32_t scan_lines_total;
 
 // "%u source file%s with %lu bytes and %lu lines processed" (msg_progress).

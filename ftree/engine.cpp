@@ -36,9 +36,20 @@ int src_run_preprocessor();
 extern std::string pp_stream_name;
 
 int run_result = 0;
+// The tool's names in banners, page titles and default file names.
+const char *const product_abbreviation = "ZOK";
+const char *const program_title = "ZOK Function Tree Generator for C/C++";
+const char *const banner_text = "ZOK  Function Tree Generator for C/C++  Version 5.0  KAL Source Analysis";
+const char *const notice_lines[NOTICE_LINE_COUNT] = {
+    "ZOKWIN - member of the KAL family of source analysis tools",
+    "This list was generated from the sources named on the command line.",
+    "The call trees show which function calls which function.",
+    "Report problems with a small source file that shows them.",
+};
 bool first_file_of_run = false;
 uint32_t ftree_xref_base, ftree_file_base, ftree_stat_base;
 bool ftree_asm_include_mark;
+void (*ftree_run_end_hook)() = nullptr;
 std::string run_working_dir;
 
 namespace {
@@ -227,6 +238,8 @@ void run_steps(int argc, char **argv)
         rtf_write_help_project();
     }
     time_output += elapsed_ms();
+    if (ftree_run_end_hook)
+        ftree_run_end_hook();
 }
 
 void write_run_time_report()

@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#include "core/engine.h"
+
 struct FunctionEntry;
 
-int engine_main(int argc, char **argv);
-void engine_scan_file(const char *path);
-void engine_link_names(const char *name1, const char *name2);
 FunctionEntry *engine_find_definition_at(const char *line_text, size_t column, std::string &out_path,
                                          uint32_t &out_line);
 void dbf_set_database_base(int on, const char *base);
@@ -22,6 +21,8 @@ void ftree_register_library_functions();
 bool strlist_contains_nocase(const char *text, struct StringNode *list);
 
 extern int run_result;
+// Test seam: called at the end of a run's output phase, before the model is freed.
+extern void (*ftree_run_end_hook)();
 extern bool first_file_of_run;
 // Report numbering bases of the jump targets.
 extern uint32_t ftree_xref_base, ftree_file_base, ftree_stat_base;

@@ -15,6 +15,7 @@
 #include "core/poll.h"
 #include "core/scanner.h"
 #include "core/source.h"
+#include "core/stats.h"
 #include "core/utils.h"
 #include "ftree/nametab.h"
 #include "ftree/settings.h"
@@ -23,7 +24,6 @@ FunctionEntry *function_table[FUNCTION_BUCKETS];
 uint32_t function_count;
 CallDefinition *calldef_list;
 StringList library_list;
-uint32_t ftree_redefined_count;
 
 namespace {
 
@@ -594,7 +594,7 @@ void ftree_add_definition_place(FunctionEntry *entry, const char *type)
                     record->file && record->file->dir ? record->file->dir : "",
                     record->file && record->file->name ? record->file->name : "", record->line);
     if (!(entry->status & FUNC_MULTIPLE)) {
-        ftree_redefined_count++;
+        multiple_defined_count++;
         entry->status |= FUNC_MULTIPLE;
     }
     entry->definition_count = entry->definition_count ? entry->definition_count + 1 : 2;
@@ -639,7 +639,7 @@ void ftree_model_reset_state()
     function_count = 0;
     calldef_list = nullptr;
     library_list = nullptr;
-    ftree_redefined_count = 0;
+    multiple_defined_count = 0;
     delete call_index;
     call_index = nullptr;
     cached_path.clear();

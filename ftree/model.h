@@ -102,8 +102,6 @@ extern FunctionEntry *function_table[FUNCTION_BUCKETS];
 extern uint32_t function_count;
 extern CallDefinition *calldef_list;
 extern StringList library_list;
-// Functions defined at more than one place (C mode).
-extern uint32_t ftree_redefined_count;
 
 constexpr const char *FTREE_NONAME = "<possible error?>";
 constexpr const char *FTREE_ASM_TYPE = "<assembler procedure>";

@@ -24,6 +24,14 @@
 void opt_set_type_sizes(const char *text);
 void opt_set_compiler_type(const char *text);
 
+std::string output_name = ZOK_DEFAULT_OUTPUT_NAME;
+std::string vcg_name = ZOK_DEFAULT_VCG_NAME;
+std::string gml_name = ZOK_DEFAULT_GML_NAME;
+std::string dot_name = ZOK_DEFAULT_DOT_NAME;
+std::string davinci_name = ZOK_DEFAULT_DAVINCI_NAME;
+std::string tags_name = ZOK_DEFAULT_TAGS_NAME;
+std::string pp_output_path;
+char table_separator = '\t';
 std::string ctags_name = ZOK_DEFAULT_TAGS_NAME;
 std::string root_function_name = "main";
 uint32_t tree_depth_limit = FTREE_DEPTH_NO_LIMIT;

@@ -5,6 +5,7 @@
 
 #include <cctype>
 
+#include "core/engine.h"
 #include "core/scanner.h"
 #include "core/stats.h"
 #include "ftree/model.h"
@@ -46,6 +47,16 @@ bool ftree_html_open_pages()
 
 void ftree_html_close_pages() {}
 void ftree_html_write_frameset() {}
+
+// Page set of the hypertext output (stand-in): no page is written, so
+// nothing links to one.
+std::string html_calltree_page;
+std::string html_files_page;
+std::string html_stat_page;
+FILE *html_stat_stream = nullptr;
+void html_write_goto_links(FILE *) {}
+void rtf_write_contents_links() {}
+uint32_t html_file_anchor_number(const FileRecord *) { return 0; }
 
 // Function database (stand-in): nothing is read.
 void ftree_read_database() {}

@@ -108,6 +108,17 @@ constexpr uint32_t FOPT_FILES_BY_DIR = 0x2000000;
 constexpr uint32_t FTREE_DEPTH_NO_LIMIT = 9999;
 constexpr uint32_t FTREE_NO_LIMIT = 4294967295u;
 
+// Named settings of the engine (texts are owned copies).
+extern std::string output_name;            // -ofile       "ZOK.LST"
+extern std::string vcg_name;               // -VCG[x]      "ZOK.VCG"
+extern std::string gml_name;               // -GML[x]      "ZOK.GML"
+extern std::string dot_name;               // -DOT[x]      "ZOK.DOT"
+extern std::string davinci_name;           // -daVinci[x]  "ZOK.daVinci"
+extern std::string tags_name;              // -TAGS[x]     "TAGS"
+extern std::string pp_output_path;         // -vpath       ""
+extern char table_separator;               // -e[char]     TAB
+extern std::string run_working_dir;        // -WD=path     "" (defined with engine_main)
+
 // Settings of the function tree only.
 extern std::string ctags_name;             // -CTAGS[x]    "TAGS"
 extern std::string root_function_name;     // -m[name]     "main"

@@ -12,8 +12,9 @@
 #include "core/files.h"
 #include "core/messages.h"
 #include "core/paths.h"
+#include "core/scanner.h"
 #include "core/poll.h"
-#include "core/settings.h"
+#include "stree/settings.h"
 #include "core/source.h"
 #include "core/utils.h"
 #include "shell/bridge.h"
@@ -24,7 +25,6 @@ AnalysisTables analysis_tables = {};
 uint32_t *symbol_definition_ids = nullptr;
 uint8_t database_enabled_flag = 0;
 // 1 while the browse-information import runs (the scanner shows no progress then).
-uint8_t browse_import_active = 0;
 
 const DbfFieldSpec db_fields_names[] = {
     {"NAME", 'C', 255, 0},

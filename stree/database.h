@@ -23,8 +23,8 @@ extern AnalysisTables analysis_tables;
 
 // The reader's temporary array: for each SS record number its ID_D.
 extern uint32_t *symbol_definition_ids;
-// 1 while the browse-information import runs.
-extern uint8_t browse_import_active;
+// browse_import_active (core/scanner.h): 1 while the browse-information
+// import runs.
 // Set and cleared only by dbf_set_database_base (and the run reset).
 extern uint8_t database_enabled_flag;
 

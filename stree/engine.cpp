@@ -16,7 +16,7 @@
 #include "core/pageframe.h"
 #include "core/poll.h"
 #include "core/scanner.h"
-#include "core/settings.h"
+#include "stree/settings.h"
 #include "core/source.h"
 #include "core/stats.h"
 #include "core/strlist.h"
@@ -37,13 +37,23 @@ void opt_count_cplusplus_macros();
 extern std::string pp_stream_name;
 
 int run_result = 0;
+// The tool's names in banners, page titles and default file names.
+const char *const product_abbreviation = "ZEB";
+const char *const program_title = "ZEB Structure Tree Generator for C/C++";
+
+const char *const banner_text =
+    "ZEB  Structure Tree Generator for C/C++  Version 5.0  KAL Source Analysis";
+
+const char *const notice_lines[NOTICE_LINE_COUNT] = {
+    "ZEBWIN - member of the KAL family of source analysis tools",
+    "This list was generated from the sources named on the command line.",
+    "The data type trees show what the sources declare, not how they run.",
+    "Report problems with a small source file that shows them.",
+};
+
 std::string saved_working_dir;
 std::string run_working_dir;
 bool first_file_of_run = false;
-uint32_t rtf_xref_topic_base = 0;
-uint32_t rtf_file_topic_base = 0;
-uint32_t rtf_stat_topic_base = 0;
-uint32_t rtf_class_topic_base = 0;
 char *list_buffer = nullptr;
 
 // Copy of output_name taken when the main text list was opened.

@@ -11,7 +11,7 @@
 #include "core/messages.h"
 #include "core/pageframe.h"
 #include "core/poll.h"
-#include "core/settings.h"
+#include "stree/settings.h"
 #include "core/strlist.h"
 #include "core/utils.h"
 #include "stree/model.h"

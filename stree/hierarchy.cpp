@@ -14,7 +14,7 @@
 #include "core/messages.h"
 #include "core/pageframe.h"
 #include "core/poll.h"
-#include "core/settings.h"
+#include "stree/settings.h"
 #include "core/tree.h"
 #include "stree/engine.h"
 #include "stree/html_pages.h"

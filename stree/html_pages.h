@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/engine.h"
+
 struct TypeEntry;
 struct FileRecord;
 
@@ -14,11 +16,10 @@ struct FileRecord;
 // from html_prefix: "<prefix>.htm", "<prefix>names.htm", "<prefix>files.htm",
 // "<prefix>xref.htm", "<prefix>stat.htm", "<prefix>class.htm",
 // "<prefix>oom.htm".
-extern std::string html_calltree_page;
+// html_calltree_page, html_files_page and html_stat_page are declared with
+// the engine seams (core/engine.h).
 extern std::string html_names_page;
-extern std::string html_files_page;
 extern std::string html_xref_page;
-extern std::string html_stat_page;
 extern std::string html_class_page;
 extern std::string html_metrics_page;
 
@@ -28,7 +29,6 @@ extern std::string html_metrics_page;
 extern FILE *html_names_stream;
 extern FILE *html_files_stream;
 extern FILE *html_xref_stream;
-extern FILE *html_stat_stream;
 extern FILE *html_class_stream;
 extern FILE *html_metrics_stream;
 
@@ -48,10 +48,7 @@ void html_close_page_streams();
 // The anchor number of a file on the files page: its number when the page
 // lists it (not the pseudo file, and item_count or html_linked set), else 0
 // (the top of the page). Links to "#f..." use it so that none dangles.
-uint32_t html_file_anchor_number(const FileRecord *file);
-
-// The "Go to" links below the heading of every report page.
-void html_write_goto_links(FILE *stream);
+// html_file_anchor_number and html_write_goto_links: core/engine.h.
 // The names page (html_names_stream). array is sorted_types
 // (type_entry_count entries); the writers sort it by name first.
 void html_write_names_page(TypeEntry **array);
@@ -66,8 +63,6 @@ void html_write_class_metrics_page(TypeEntry **array);
 // "<prefix>main.htm", "<prefix>navig.htm", "<prefix>cont.htm".
 void html_write_frameset();
 
-// The contents links of every RTF topic head.
-void rtf_write_contents_links();
 // The RTF file index topic and one file of it.
 void rtf_write_file_index(TypeEntry **array);
 void rtf_write_file_topic(TypeEntry **array, FileRecord *file);

@@ -14,7 +14,7 @@
 #include "core/messages.h"
 #include "core/poll.h"
 #include "core/scanner.h"
-#include "core/settings.h"
+#include "stree/settings.h"
 #include "core/source.h"
 #include "core/utils.h"
 
@@ -22,7 +22,6 @@ TypeEntry *type_table[MODEL_BUCKETS];
 uint32_t type_entry_count;
 NameEntry *name_table[MODEL_BUCKETS];
 std::vector<std::string> pending_base_names;
-uint32_t multiple_defined_count;
 const char *placeholder_name = "<possible error?>";
 const char *user_defined_dir = "user defined name";
 uint32_t noname_number;

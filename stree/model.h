@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/engine.h"  // engine_link_names
+#include "core/stats.h"   // multiple_defined_count
+
 struct FileRecord;
 struct TypeEntry;
 struct TypeDefinition;
@@ -166,7 +169,6 @@ extern uint32_t type_entry_count;
 extern NameEntry *name_table[MODEL_BUCKETS];
 // Base-class texts ("access words, blank, base name") of the class head being read.
 extern std::vector<std::string> pending_base_names;
-extern uint32_t multiple_defined_count;
 extern const char *placeholder_name;   // "<possible error?>"
 extern const char *user_defined_dir;   // "user defined name"
 // Highest number given to an anonymous type (" NONAME_%u") in this run.
@@ -235,8 +237,8 @@ char *stree_strip_qualifiers(char *text);
 void stree_set_name_kinds(TypeEntry *entry);
 
 // ---- seams ----
-// "-D name1=name2": name2 becomes an alias of name1.
-void engine_link_names(const char *name1, const char *name2);
+// engine_link_names (core/engine.h): for "-D name1=name2" name2 becomes an
+// alias of name1.
 // The definition of the word at a column of a line text (source view).
 // Fills the place ("dir" + "name") and line when found.
 TypeEntry *engine_find_definition_at(const char *line_text, unsigned column, std::string &place,

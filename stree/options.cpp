@@ -13,7 +13,7 @@
 #include "core/options.h"
 #include "core/paths.h"
 #include "core/poll.h"
-#include "core/settings.h"
+#include "stree/settings.h"
 #include "core/source.h"
 #include "core/strlist.h"
 #include "core/utils.h"
@@ -23,22 +23,12 @@
 void opt_set_type_sizes(const char *text);
 void opt_set_compiler_type(const char *text);
 
-uint32_t option_word_a = OPTION_WORD_A_DEFAULT;
-uint32_t option_word_b = OPTION_WORD_B_DEFAULT;
-uint32_t option_word_c = OPTION_WORD_C_DEFAULT;
-
 std::string output_name = ZEB_DEFAULT_OUTPUT_NAME;
-std::string rtf_name = ZEB_DEFAULT_RTF_NAME;
 std::string vcg_name = ZEB_DEFAULT_VCG_NAME;
 std::string gml_name = ZEB_DEFAULT_GML_NAME;
 std::string dot_name = ZEB_DEFAULT_DOT_NAME;
 std::string davinci_name = ZEB_DEFAULT_DAVINCI_NAME;
 std::string tags_name = ZEB_DEFAULT_TAGS_NAME;
-std::string html_dir;
-std::string html_prefix = ZEB_DEFAULT_HTML_PREFIX;
-std::string css_list_sheet;
-std::string css_source_sheet;
-std::string extra_charset;
 std::string pp_output_path;
 std::string start_type_name;
 uint32_t nesting_depth_limit = NESTING_DEPTH_NO_LIMIT;
@@ -51,10 +41,6 @@ long limit_comment_percent = -1;
 long limit_loc_per_file = -1;
 long limit_elements_per_type = -1;
 
-StringNode *search_type_names = nullptr;
-StringNode *dump_file_names = nullptr;
-StringNode *undef_names = nullptr;
-StringNode *offset_type_names = nullptr;
 
 // Replaces an owned text by a fresh copy (null frees it).
 static void set_owned_text(char *&text, const char *value)

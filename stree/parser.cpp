@@ -14,7 +14,7 @@
 #include "core/messages.h"
 #include "core/poll.h"
 #include "core/scanner.h"
-#include "core/settings.h"
+#include "stree/settings.h"
 #include "core/source.h"
 #include "core/utils.h"
 #include "shell/bridge.h"

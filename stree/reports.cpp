@@ -18,7 +18,7 @@
 #include "core/pageframe.h"
 #include "core/paths.h"
 #include "core/poll.h"
-#include "core/settings.h"
+#include "stree/settings.h"
 #include "core/stats.h"
 #include "core/strlist.h"
 #include "core/utils.h"

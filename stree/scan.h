@@ -5,15 +5,16 @@
 #pragma once
 #include <cstdint>
 
+#include "core/engine.h"
+
 // Nesting level of followed #includes: 0 while a top-level file is scanned.
 extern uint32_t include_level;
 // Set by the member parser inside the brackets of an array declarator:
 // string and character literals arrive as identifier tokens.
 extern uint8_t fold_literals;
 
-// The seam through which the core hands one source file to the engine; also
-// called for every #include that is followed.
-void engine_scan_file(const char *path);
+// engine_scan_file (core/engine.h) is also called for every #include that is
+// followed.
 
 // Next token of C/C++ text (preprocessor lines handled): 1, or -1 at the end.
 int stree_next_token();

@@ -17,7 +17,7 @@
 #include "core/files.h"
 #include "core/frames.h"
 #include "core/pageframe.h"
-#include "core/settings.h"
+#include "stree/settings.h"
 #include "core/source.h"
 #include "stree/engine.h"
 #include "stree/html_pages.h"

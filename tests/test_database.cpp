@@ -19,9 +19,10 @@
 #include <vector>
 
 #include "core/dbf.h"
+#include "core/scanner.h"
 #include "core/files.h"
 #include "core/poll.h"
-#include "core/settings.h"
+#include "stree/settings.h"
 #include "core/source.h"
 #include "shell/bridge.h"
 #include "stree/database.h"
@@ -32,11 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Capture {
-    std::string text;
-    Capture() { console_bridge::capture = &text; }
-    ~Capture() { console_bridge::capture = nullptr; }
-};
 
 const char *const table_suffixes[] = {"SN", "SS", "SD", "SE", "SF", "SI"};
 

@@ -16,11 +16,6 @@
 
 namespace {
 
-struct Capture {
-    std::string text;
-    Capture() { console_bridge::capture = &text; }
-    ~Capture() { console_bridge::capture = nullptr; }
-};
 
 // Sets database_base for one test and restores it.
 struct BaseGuard {

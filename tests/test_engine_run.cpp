@@ -13,7 +13,7 @@
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/poll.h"
-#include "core/settings.h"
+#include "stree/settings.h"
 #include "core/utils.h"
 #include "shell/bridge.h"
 #include "stree/engine.h"

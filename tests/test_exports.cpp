@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/files.h"
-#include "core/settings.h"
+#include "stree/settings.h"
 #include "stree/exports.h"
 #include "stree/model.h"
 #include "support/test_support.h"

@@ -12,7 +12,7 @@
 #include "core/messages.h"
 #include "core/pageframe.h"
 #include "core/poll.h"
-#include "core/settings.h"
+#include "stree/settings.h"
 #include "page_test_util.h"
 #include "shell/bridge.h"
 #include "stree/engine.h"

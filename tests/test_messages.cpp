@@ -9,11 +9,6 @@
 #include "support/test_support.h"
 
 namespace {
-struct Capture {
-    std::string text;
-    Capture() { console_bridge::capture = &text; }
-    ~Capture() { console_bridge::capture = nullptr; }
-};
 }
 
 TEST(Messages, RoutingWithAndWithoutLogFile)

@@ -5,7 +5,7 @@
 
 #include "core/messages.h"
 #include "core/utils.h"
-#include "core/settings.h"
+#include "stree/settings.h"
 #include "shell/bridge.h"
 #include "stree/engine.h"
 #include "stree/model.h"

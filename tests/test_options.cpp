@@ -13,7 +13,7 @@
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/poll.h"
-#include "core/settings.h"
+#include "stree/settings.h"
 #include "core/source.h"
 #include "core/strlist.h"
 #include "shell/bridge.h"
@@ -22,11 +22,6 @@
 
 namespace {
 
-struct Capture {
-    std::string text;
-    Capture() { console_bridge::capture = &text; }
-    ~Capture() { console_bridge::capture = nullptr; }
-};
 
 // A run's state around a test: reset before, everything released after.
 struct RunState {
@@ -639,4 +634,47 @@ TEST(OptionSources, NameListLinesAndCommandLineListing)
     std::string tail = "\n\n-C++\n-cmdline\nmain.c\n\n";
     ASSERT_GT(out.size(), tail.size());
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+}
+
+TEST(Help, GroupedAndTableOrder)
+{
+    Capture cap;
+    opt_print_help_sorted();
+    std::string sorted = cap.text;
+    cap.text.clear();
+    opt_print_help();
+    std::string grouped = cap.text;
+    EXPECT_EQ(msg_tabbed_output, 0);
+
+    // 99 rows in table order, one line each.
+    EXPECT_EQ(std::count(sorted.begin(), sorted.end(), '\n'), 99);
+    std::vector<std::string> rows = split_lines(sorted);
+    EXPECT_EQ(rows[0], "Syntax: ZEBWIN [options [$cmdfile]] <[+]file> <@filelist>");
+    EXPECT_EQ(rows[1], "-Bsizes\tredefine values of basic type/pointer type sizes for preprocessor,");
+    EXPECT_EQ(rows[2], "\tformat for 'sizes' = v,c,s,i,l,f,d,ld*data,code");
+    EXPECT_NE(sorted.find("-Wlevel\tset error message and warning level: 0...6 (default: 6)\n"), std::string::npos);
+    EXPECT_NE(sorted.find("-lcpfile#\tlimit for comment portion per file [%]\n"), std::string::npos);
+    EXPECT_NE(sorted.find("-daVinci[x]\tgenerate daVinci file, 'x' is optional filename\n\t(default: ZEB.daVinci)\n"), std::string::npos);
+    EXPECT_NE(sorted.find("-ofile\toutput to 'file' (default file: 'ZEB.LST')\n"), std::string::npos);
+    EXPECT_EQ(rows[98], "Options can be stored in environment variable 'ZEB' (use space as delimiter).");
+
+    // Grouped: the same rows plus eight headings, each continuation row right
+    // behind its option.
+    for (const char *group : {"SOURCE ANALYSIS", "PREPROCESSING", "OUTPUT", "OUTPUT FORMAT", "DATABASE",
+                              "METRICS LIMIT", "WARNING", "MISC."}) {
+        std::string heading = std::string(12, ' ') + "---- " + group + " OPTIONS ----\n";
+        EXPECT_NE(grouped.find("\n" + heading), std::string::npos) << group;
+    }
+    EXPECT_EQ(std::count(grouped.begin(), grouped.end(), '\n'), 99 + 16);
+    size_t source = grouped.find("---- SOURCE ANALYSIS");
+    size_t pre = grouped.find("---- PREPROCESSING");
+    size_t cpp = grouped.find("-C++\tscan C++ source code");
+    EXPECT_LT(source, cpp);
+    EXPECT_LT(cpp, pre);
+    EXPECT_NE(grouped.find("-P[name]\trun C preprocessor before file scan, uses default include path from\n"
+                           "\tINCLUDE, user defined 'name' environment, path from -I and -E\n"),
+              std::string::npos);
+    std::string last = "Options can be stored in environment variable 'ZEB' (use space as delimiter).\n";
+    ASSERT_GE(grouped.size(), last.size());
+    EXPECT_EQ(grouped.substr(grouped.size() - last.size()), last);
 }

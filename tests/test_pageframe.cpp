@@ -8,7 +8,7 @@
 
 #include "core/messages.h"
 #include "core/pageframe.h"
-#include "core/settings.h"
+#include "stree/settings.h"
 #include "core/tree.h"
 #include "page_test_util.h"
 #include "shell/bridge.h"

@@ -10,7 +10,7 @@
 #include "core/messages.h"
 #include "core/ppstream.h"
 #include "core/scanner.h"
-#include "core/settings.h"
+#include "stree/settings.h"
 #include "core/source.h"
 #include "core/utils.h"
 #include "shell/bridge.h"

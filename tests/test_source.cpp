@@ -14,7 +14,7 @@
 #include "core/paths.h"
 #include "core/poll.h"
 #include "core/scanner.h"
-#include "core/settings.h"
+#include "stree/settings.h"
 #include "core/source.h"
 #include "shell/bridge.h"
 #include "stree/engine.h"

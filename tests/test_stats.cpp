@@ -11,7 +11,7 @@
 #include "core/frames.h"
 #include "core/messages.h"
 #include "core/pageframe.h"
-#include "core/settings.h"
+#include "stree/settings.h"
 #include "core/stats.h"
 #include "page_test_util.h"
 #include "shell/bridge.h"

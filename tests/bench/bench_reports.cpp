@@ -12,7 +12,7 @@
 
 #include "core/files.h"
 #include "core/frames.h"
-#include "core/settings.h"
+#include "stree/settings.h"
 #include "core/source.h"
 #include "shell/bridge.h"
 #include "stree/engine.h"

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "shell/bridge.h"
-#include "stree/engine.h"
+#include "core/engine.h"
 
 EngineRun run_engine(const std::vector<std::string> &words, bool yes_no)
 {
@@ -25,6 +25,29 @@ EngineRun run_engine(const std::vector<std::string> &words, bool yes_no)
     run_paused = run_stop_requested = run_abort_requested = run_abort_lock = 0;
     console_bridge::capture = nullptr;
     return run;
+}
+
+Capture::Capture()
+{
+    console_bridge::capture = &text;
+}
+
+Capture::~Capture()
+{
+    console_bridge::capture = nullptr;
+}
+
+std::vector<std::string> split_lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\n') {
+            lines.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return lines;
 }
 
 ScratchDir::ScratchDir()

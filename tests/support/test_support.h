@@ -25,6 +25,16 @@ private:
     std::filesystem::path previous_;
 };
 
+// Collects every message the console bridge shows while the object lives.
+struct Capture {
+    std::string text;
+    Capture();
+    ~Capture();
+};
+
+// The lines of a text, without their line ends (a last empty line counts).
+std::vector<std::string> split_lines(const std::string &text);
+
 std::string read_file(const std::filesystem::path &path);
 void write_file(const std::filesystem::path &path, const std::string &text);
 // The folder of checked-in fixtures and expected files (tests/).
