@@ -456,17 +456,37 @@ void engine_scan_file(const char *path)
     time_analysis += elapsed_ms();
 }
 
+// The pseudo file "user defined name" that holds the functions of "-D"
+// links and "-LIB" lists.
+static FileRecord *pseudo_file()
+{
+    for (FileRecord *f = file_table; f; f = f->next)
+        if (f->dir && std::strcmp(f->dir, FILE_PSEUDO_DIR) == 0 && f->name && !*f->name)
+            return f;
+    FileRecord *file = file_find_or_add("");
+    if (file->name && *file->name)
+        return file;
+    std::free(file->dir);
+    file->dir = mem_strdup(FILE_PSEUDO_DIR);
+    return file;
+}
+
+// Puts a record of a "-D" link or a "-LIB" line into the pseudo file. Only
+// the record moves: the file it was stamped with (after a "-funcdef=" the
+// file that option named) keeps its directory.
+static void place_in_pseudo_file(FunctionRecord *record)
+{
+    record->file = pseudo_file();
+    record->line = 0;
+    record->physical_line = 0;
+}
+
 void engine_link_names(const char *name1, const char *name2)
 {
     ftree_add_macro_alias(name2, name1, FUNC_MACRO | FUNC_MACRO_ALIAS, 0);
     FunctionEntry *alias = ftree_find_function(name1, nullptr, function_table[hash_name(name1)], 0);
-    if (alias && alias->record && alias->record->file) {
-        FileRecord *file = alias->record->file;
-        std::free(file->dir);
-        file->dir = mem_strdup(FILE_PSEUDO_DIR);
-        alias->record->line = 0;
-        alias->record->physical_line = 0;
-    }
+    if (alias && alias->record)
+        place_in_pseudo_file(alias->record);
 }
 
 FunctionEntry *engine_find_definition_at(const char *line_text, size_t column, std::string &out_path,
@@ -563,15 +583,8 @@ void ftree_register_library_functions()
         str_trim_collapse(type);
         uint32_t extra = type.find('(') != std::string::npos ? FUNC_POINTER_RESULT : 0;
         FunctionEntry *entry = ftree_add_function(name.c_str(), type.c_str(), FUNC_LIBRARY | extra);
-        if (entry->record && entry->record->file) {
-            FileRecord *file = entry->record->file;
-            if (!file->dir || std::strcmp(file->dir, FILE_PSEUDO_DIR) != 0) {
-                std::free(file->dir);
-                file->dir = mem_strdup(FILE_PSEUDO_DIR);
-            }
-            entry->record->line = 0;
-            entry->record->physical_line = 0;
-        }
+        if (entry->record)
+            place_in_pseudo_file(entry->record);
     }
     strlist_free(&library_list);
 }

@@ -371,6 +371,15 @@ bool ftree_called_by_others(FunctionRecord *record, FunctionRecord *except_recor
     return false;
 }
 
+// True when the calling record still has a call of a function of that record.
+static bool record_calls(const FunctionRecord *calling, const FunctionRecord *record)
+{
+    for (const CallNode *c = calling->calls; c; c = c->next)
+        if (c->callee && c->callee->record == record)
+            return true;
+    return false;
+}
+
 void ftree_remove_caller(FunctionEntry *callee, FunctionEntry *caller)
 {
     FunctionRecord *record = callee->record;
@@ -379,7 +388,9 @@ void ftree_remove_caller(FunctionEntry *callee, FunctionEntry *caller)
         link = &(*link)->next;
     if (!*link)
         return;
-    if (!ftree_called_by_others(record, caller->record)) {
+    // The caller node goes when the caller itself no longer calls the
+    // function (its call was just taken over by a static function).
+    if (!record_calls(caller->record, record)) {
         CallerNode *node = *link;
         *link = node->next;
         std::free(node);
@@ -406,10 +417,12 @@ void ftree_bind_static_calls(FunctionEntry *entry)
         CallNode *call = ref.node;
         if (!call->callee || call->callee == entry || std::strcmp(call->callee->name, entry->name) != 0)
             continue;
-        ftree_remove_caller(call->callee, ref.caller);
+        FunctionEntry *old_callee = call->callee;
         call->callee = entry;
+        ftree_remove_caller(old_callee, ref.caller);
         entry->status |= FUNC_CALLED;
         record->status |= FUNC_CALLED;
+        ftree_add_caller(entry, ref.caller);
     }
 }
 
@@ -496,7 +509,10 @@ FunctionEntry *ftree_add_funcdef(const char *text)
         if (c == '\\')
             c = '/';
     uint32_t line = 0;
-    for (const char *p = comma + 1; *p >= '0' && *p <= '9'; p++)
+    const char *digits = comma + 1;
+    while (*digits == ' ')
+        digits++;
+    for (const char *p = digits; *p >= '0' && *p <= '9'; p++)
         line = line * 10 + (uint32_t)(*p - '0');
     std::string head(text, open);
     str_trim_collapse(head);

@@ -467,7 +467,8 @@ int ftree_scan_body(FunctionEntry *entry)
     uint32_t position = src_tell(src_current, src_current->stream);
     uint32_t comments = src_current->comment_bytes;
     ftree_control_count = 0;
-    int32_t max_depth = 0;
+    // The body's own braces count as the first level ("{ }" has one).
+    int32_t max_depth = src_current->brace_depth;
     uint32_t previous = TOKEN_ERROR;
     std::string name;
     bool reclassify = false;
@@ -724,6 +725,9 @@ int candidate(ParseState &state)
         if (found && found->record && (found->record->status & (FUNC_DEFINED | FUNC_MACRO))) {
             const char *interned = nametab_intern_text(type.c_str());
             ftree_add_definition_place(found, interned);
+            // The function is declared in this unit: its calls are no
+            // implicit declarations.
+            found->record->unit_mark = 1;
             if (ftree_skip_block() < 0)
                 return -1;
             state.pending = 0;
