@@ -13,6 +13,7 @@ struct FileRecord;
 constexpr uint32_t FILE_SCANNED = 1;       // scanned as a top-level source
 constexpr uint32_t FILE_INCLUDED = 2;      // included by another file
 constexpr uint32_t FILE_NAME_SHARED = 4;   // name shared with a neighbour, or the pseudo file
+constexpr uint32_t FILE_LOC_HANDED = 0x10; // a context's code-line count was handed to the file once
 
 // A file that the owner includes, with the number of inclusions.
 struct IncludeRelation {

@@ -17,6 +17,7 @@ size_t token_length;
 uint32_t token_kind = TOKEN_ERROR;
 uint8_t in_comment;
 uint8_t strings_span_lines;
+uint32_t scan_identifier_offset;
 
 // Warning classes of the scanner's messages.
 static constexpr unsigned WARN_LEVEL_1 = 1;
@@ -792,6 +793,9 @@ int scan_next_token()
         } else if (char_class[c] & CC_OPERATOR) {
             scan_operator(c);
         } else if (scan_is_ident_char(c)) {
+            scan_identifier_offset = src_tell(ctx, ctx->stream);
+            if (scan_identifier_offset > 0)
+                scan_identifier_offset--;
             int r = scan_word(c);
             if (r == 0)
                 continue;
@@ -977,6 +981,7 @@ void scan_measure_file(FileRecord *record)
 
 void scan_reset_state()
 {
+    scan_identifier_offset = 0;
     start_token();
     token_kind = TOKEN_ERROR;
     in_comment = 0;

@@ -33,6 +33,7 @@ struct SourceContext {
     uint8_t no_count;
     int32_t brace_depth;
     uint8_t in_directive;
+    uint8_t extern_blocks;        // open extern "C" blocks whose braces are not counted
     // State of the source view's colouring scanner (not touched by the core).
     int32_t view_state;
     int32_t view_flags;

@@ -1,6 +1,6 @@
-// Temporary stand-ins for functions whose modules are still being written.
-// Whoever implements one of these names deletes its stand-in here in the same
-// commit.
+// Temporary stand-ins for the preprocessor driver and its compiler types,
+// which are still being written; both engines call them. Whoever implements
+// one of these names deletes its stand-in here in the same commit.
 
 #include <cstdint>
 #include <string>

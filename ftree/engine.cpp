@@ -1,0 +1,686 @@
+// The function-tree engine's run (options, the per-file loop, the output
+// phase, the reset and release of the run's state) and its seams: the
+// per-file dispatch, the "-D" name links, the definition look-up of the
+// source view, the database switch and the "-LIB" library lists.
+#include "ftree/engine.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <strings.h>
+#include <unistd.h>
+
+#include "core/files.h"
+#include "core/frames.h"
+#include "core/messages.h"
+#include "core/options.h"
+#include "core/pageframe.h"
+#include "core/poll.h"
+#include "core/scanner.h"
+#include "core/source.h"
+#include "core/stats.h"
+#include "core/strlist.h"
+#include "core/tree.h"
+#include "core/utils.h"
+#include "ftree/model.h"
+#include "ftree/nametab.h"
+#include "ftree/parser.h"
+#include "ftree/pending.h"
+#include "ftree/settings.h"
+#include "shell/bridge.h"
+
+void opt_reset_compiler_type();
+void opt_count_cplusplus_macros();
+int src_run_preprocessor();
+extern std::string pp_stream_name;
+
+int run_result = 0;
+// The tool's names in banners, page titles and default file names.
+const char *const product_abbreviation = "ZOK";
+const char *const program_title = "ZOK Function Tree Generator for C/C++";
+const char *const banner_text = "ZOK  Function Tree Generator for C/C++  Version 5.0  KAL Source Analysis";
+const char *const notice_lines[NOTICE_LINE_COUNT] = {
+    "ZOKWIN - member of the KAL family of source analysis tools",
+    "This list was generated from the sources named on the command line.",
+    "The call trees show which function calls which function.",
+    "Report problems with a small source file that shows them.",
+};
+bool first_file_of_run = false;
+uint32_t ftree_xref_base, ftree_file_base, ftree_stat_base;
+bool ftree_asm_include_mark;
+void (*ftree_run_end_hook)() = nullptr;
+std::string run_working_dir;
+
+namespace {
+
+constexpr size_t LIST_BUFFER_SIZE = 50000;
+constexpr size_t STREAM_BUFFER_SIZE = 5000;
+char *list_buffer;
+std::string list_name_copy;
+std::string saved_working_dir;
+
+const char *const LIST_MISSING = "error option '@': no listfile specified\n";
+const char *const LIST_OPEN = "error option '@': can't open listfile %s\n";
+
+std::string current_directory()
+{
+    std::string dir;
+    char *cwd = getcwd(nullptr, 0);
+    if (cwd) {
+        dir = cwd;
+        std::free(cwd);
+    }
+    return dir;
+}
+
+void close_quietly(FILE *&stream)
+{
+    if (stream) {
+        std::fclose(stream);
+        stream = nullptr;
+    }
+}
+
+void close_checked(FILE *&stream)
+{
+    if (!stream)
+        return;
+    if (std::fflush(stream) != 0 || std::ferror(stream))
+        fatal_disk_full();
+    FILE *closing = stream;
+    stream = nullptr;
+    if (std::fclose(closing) != 0)
+        fatal_disk_full();
+}
+
+void report_output_open_failure(const char *format, const char *name)
+{
+    int error = errno;
+    errno = 0;
+    probe_file(name, true);
+    if (errno)
+        error = errno;
+    msg_printf("%s\n", str_format(format, name, std::strerror(error)).c_str());
+}
+
+bool output_names_clash()
+{
+    bool html = (option_word_b & FOPT_HTML) != 0;
+    bool rtf = (option_word_b & FOPT_RTF) != 0;
+    const std::string &html_main = ftree_html_main_page();
+    if (html && output_name == html_main) {
+        msg_printf("error: identical names for output file and HTML-output file\n");
+        return true;
+    }
+    if (rtf && output_name == rtf_name) {
+        msg_printf("error: identical names for output file and RTF-output file\n");
+        return true;
+    }
+    if (html && rtf && html_main == rtf_name) {
+        msg_printf("error: identical names for HTML-output file and RTF-output file\n");
+        return true;
+    }
+    return false;
+}
+
+// Opens the main text list, the HTML pages and the RTF file and writes the
+// head of the list. False when an output could not be opened.
+bool open_output_streams()
+{
+    list_stream = std::fopen(output_name.c_str(), "w");
+    if (!list_stream) {
+        report_output_open_failure("\nerror opening output file %s: %s", output_name.c_str());
+        return false;
+    }
+    list_name_copy = output_name;
+    std::setvbuf(list_stream, list_buffer, _IOFBF, LIST_BUFFER_SIZE);
+    msg_progress("\nwriting output file %s", output_name.c_str());
+    if (function_count > 0 && (option_word_b & FOPT_HTML)) {
+        if (!ftree_html_open_pages())
+            return false;
+        msg_progress(", HTML-output files");
+    }
+    if (function_count > 0 && (option_word_b & FOPT_RTF)) {
+        rtf_stream = std::fopen(rtf_name.c_str(), "w");
+        if (!rtf_stream) {
+            report_output_open_failure("\nerror opening RTF output file %s: %s", rtf_name.c_str());
+            return false;
+        }
+        msg_progress(", RTF-output file %s", rtf_name.c_str());
+    }
+    msg_progress("\n");
+    list_write_banner(list_stream);
+    list_write_notice();
+    write_list_legend();
+    if (option_word_b & FOPT_CMDLINE)
+        opt_write_command_line();
+    return true;
+}
+
+void run_steps(int argc, char **argv)
+{
+    msg_printf("%s\n\n", banner_text);
+    if (argc < 2) {
+        opt_print_help();
+        return;
+    }
+    opt_read_environment(ZOK_TOOL_NAME, " ", opt_take_environment_word, false);
+    opt_process_arguments(argc, argv);
+
+    opt_count_cplusplus_macros();
+    strlist_append_unique("", &include_dirs);
+    nametab_intern_text("");
+    if (option_word_a & FOPT_CPLUSPLUS)
+        nametab_intern_text("_KAL_CPLUSPLUS_ANALYZED_");
+    ftree_html_set_page_names();
+    if ((option_word_a & FOPT_PREPROCESS) && (option_word_b & FOPT_CTAGS)) {
+        msg_printf("option -CTAGS cannot work together with option -P, -CTAGS will be ignored\n");
+        option_word_b &= ~FOPT_CTAGS;
+    }
+    if (output_names_clash())
+        return;
+    if (option_word_a & FOPT_READ_DB) {
+        time_misc += elapsed_ms();
+        ftree_read_database();
+        time_database_read += elapsed_ms();
+    }
+    ftree_register_library_functions();
+
+    for (int i = 1; i < argc; ++i) {
+        const char *word = argv[i];
+        if (!word || !word[0])
+            continue;
+        std::string argument = word;
+        if (argument[0] == '@')
+            opt_read_file_list(argument.c_str() + 1, LIST_MISSING, LIST_OPEN);
+        else
+            src_scan_file_argument(argument.c_str());
+        if (run_stop_requested)
+            break;
+    }
+    GuiDisableStop();
+
+    if (!file_any_scanned() && !calldef_list) {
+        msg_printf("nothing to do!\n");
+        return;
+    }
+    time_misc += elapsed_ms();
+    msg_progress("\n");
+    file_sort_and_number(0);
+    src_complete_include_relations();
+    stats_print_run_summary();
+    uint32_t k = function_count / 1000 + 1;
+    ftree_xref_base = k * 1000;
+    ftree_file_base = k * 2000;
+    ftree_stat_base = k * 3000;
+
+    bool output = !(option_word_a & FOPT_NO_OUTPUT);
+    if (output && !open_output_streams()) {
+        ftree_html_close_pages();
+        return;
+    }
+    ftree_write_reports();
+    if (output) {
+        stats_write_report("functions", (option_word_a & FOPT_P) != 0);
+        close_checked(list_stream);
+    }
+    if (html_calltree_stream) {
+        html_end_calltree_page();
+        ftree_html_close_pages();
+        ftree_html_write_frameset();
+        if (option_word_c & FOPT_HTMLHELP)
+            html_write_help_project();
+    }
+    if (rtf_stream) {
+        rtf_end_document(ZOK_TOOL_NAME);
+        close_checked(rtf_stream);
+        rtf_write_help_project();
+    }
+    time_output += elapsed_ms();
+    if (ftree_run_end_hook)
+        ftree_run_end_hook();
+}
+
+void write_run_time_report()
+{
+    FILE *stream = nullptr;
+    if (!(option_word_a & FOPT_NO_OUTPUT) && !list_name_copy.empty())
+        stream = std::fopen(list_name_copy.c_str(), "a");
+    struct Phase {
+        const char *label;
+        uint32_t ms;
+        bool rates;
+    } phases[] = {
+        {"preprocessing", time_preprocessing, true},    {"analysis", time_analysis, true},
+        {"output", time_output, false},                 {"database read", time_database_read, false},
+        {"database write", time_database_write, false}, {"misc.", time_misc, false},
+    };
+    try {
+        msg_printf_to(stream, "\nRuntime information [min:sec.msec]");
+        uint32_t total = 0;
+        for (const Phase &phase : phases) {
+            total += phase.ms;
+            print_run_time(stream, phase.label, phase.ms);
+            if (phase.rates && scan_lines_total && scan_bytes_total && phase.ms) {
+                double lines = static_cast<double>(scan_lines_total) * 1000.0 / phase.ms;
+                double bytes = static_cast<double>(scan_bytes_total) * 1000.0 / phase.ms;
+                msg_printf_to(stream, "  [%lu lines/s, %lu bytes/s]", static_cast<unsigned long>(lines),
+                              static_cast<unsigned long>(bytes));
+            }
+        }
+        print_run_time(stream, "total run", total);
+        msg_printf_to(stream, "\n");
+    } catch (const RunAbort &) {
+        run_result = 1;
+    }
+    if (stream)
+        std::fclose(stream);
+}
+
+// ---------------------------------------------------------------- per file
+
+void close_all_contexts()
+{
+    while (src_stack) {
+        SourceContext *last = src_stack;
+        while (last->next)
+            last = last->next;
+        if (last->stream || last->in_memory)
+            src_close(last, last->stream);
+        src_pop_file();
+    }
+    src_current = nullptr;
+}
+
+void remove_stream_file()
+{
+    if (!pp_stream_name.empty())
+        std::remove(pp_stream_name.c_str());
+}
+
+bool is_assembler_name(const std::string &name)
+{
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    const char *ext = name.c_str() + dot;
+    return strcasecmp(ext, ".asm") == 0 || strcasecmp(ext, ".s") == 0;
+}
+
+void scan_opened_file(SourceContext *ctx, const std::string &file_text)
+{
+    FILE *stream = std::fopen(file_text.c_str(), "rb");
+    if (!stream) {
+        int err = errno;
+        probe_file(file_text.c_str(), false);
+        if (errno == 0)
+            errno = err;
+        err = errno;
+        msg_printf("error opening %s: %s\n", file_text.c_str(), std::strerror(err));
+        if (err == EMFILE || err == ENFILE)
+            msg_error("include file nesting level too deep");
+        return;
+    }
+    ctx->stream = stream;
+    bool preprocess = (option_word_a & FOPT_PREPROCESS) != 0;
+    if (first_file_of_run) {
+        msg_progress("ZOK analysis with%s preprocessing\n", preprocess ? "" : "out");
+        first_file_of_run = false;
+    }
+    ctx->size = (uint32_t)stat_file_size(file_text.c_str());
+    msg_progress("processing %s", file_text.c_str());
+    if (ftree_include_level > 0)
+        msg_progress(" [include level %u]", ftree_include_level);
+    msg_progress("\n");
+    GuiProgressResetLabels();
+    GuiProgressFile(file_text.c_str());
+    src_current_path = file_text;
+    std::setvbuf(stream, nullptr, _IOFBF, STREAM_BUFFER_SIZE);
+
+    if (ftree_include_level == 0)
+        ftree_clear_unit_marks();
+    else if (!preprocess)
+        src_count_include(ctx->file);
+
+    bool assembler = is_assembler_name(ctx->file->name ? ctx->file->name : "") ||
+                     (ftree_asm_include_mark && ftree_include_level > 0);
+    int status = 0;
+    if (assembler) {
+        if (ftree_include_level == 0)
+            main_context = ctx;
+        ftree_parse_asm_file(ctx->file->name ? std::strrchr(ctx->file->name, '.') : "");
+        if (ftree_include_level == 0)
+            main_context = nullptr;
+    } else if (preprocess) {
+        main_context = ctx;
+        status = src_run_preprocessor();
+        if (status == 0)
+            ftree_parse_c_file();
+        if (src_current != ctx) {
+            if (src_current && src_current->file == ctx->file) {
+                ctx->brace_depth = src_current->brace_depth;
+                ctx->in_directive = 0;
+            }
+            src_current = ctx;
+        }
+        src_current_file = ctx->file;
+        src_current_path = file_text;
+        if (!(option_word_a & FOPT_KEEP_PP) && status != -3) {
+            if (ctx->stream || ctx->in_memory)
+                src_close(ctx, ctx->stream);
+            remove_stream_file();
+        }
+        if (option_word_c & FOPT_GNU_CPP)
+            src_bump_include_counts(ctx->file);
+    } else {
+        // The whole file is read into memory: the look-aheads of the
+        // parsers step back cheaply.
+        if (ctx->size > 0)
+            src_load_image(ctx);
+        if (ftree_include_level == 0)
+            main_context = ctx;
+        ftree_parse_c_file();
+        if (ftree_include_level == 0)
+            main_context = nullptr;
+    }
+
+    if (ctx->stream || ctx->in_memory)
+        src_close(ctx, ctx->stream);
+
+    SourceContext *cur = src_current ? src_current : ctx;
+    FileRecord *own = ctx->file;
+    if (src_current_file == own || !src_current_file) {
+        own->size = (uint32_t)stat_file_size(file_text.c_str());
+        own->lines = cur->line;
+        own->comment_bytes = cur->comment_bytes;
+        if (!preprocess) {
+            own->loc = cur->loc;
+            own->pp_lines = cur->pp_lines;
+            own->pp_cond = cur->pp_cond;
+        }
+        if (own->loc > own->lines)
+            own->loc = own->lines;
+    } else if (!main_context) {
+        FileRecord *r = src_current_file;
+        r->lines = cur->line;
+        if (!preprocess) {
+            r->loc = cur->loc;
+            r->pp_lines = cur->pp_lines;
+            r->pp_cond = cur->pp_cond;
+        }
+        if (r->loc > r->lines)
+            r->loc = r->lines;
+    } else {
+        cur->line = main_context->line;
+        cur->comment_bytes = main_context->comment_bytes;
+    }
+    if (status == 0 && ftree_include_level == 0)
+        own->flags |= FILE_SCANNED;
+    if ((cur->brace_depth > 0 || cur->extern_blocks > 0 || ctx->brace_depth > 0) && (warning_mask & 1))
+        msg_warning("unexpected EOF - unbalanced braces");
+}
+
+}  // namespace
+
+void engine_scan_file(const char *path)
+{
+    if (ftree_include_level == 0)
+        time_misc += elapsed_ms();
+    SourceContext *ctx = src_push_file(path);
+    src_current = ctx;
+    std::string file_text =
+        str_format("%s%s", ctx->file->dir ? ctx->file->dir : "", ctx->file->name ? ctx->file->name : "");
+    if (!(ctx->file->flags & FILE_SCANNED)) {
+        if (ftree_include_level == 0) {
+            try {
+                scan_opened_file(ctx, file_text);
+            } catch (FileAbort &) {
+                close_all_contexts();
+                if (option_word_a & FOPT_PREPROCESS)
+                    remove_stream_file();
+                main_context = nullptr;
+                ftree_include_level = 0;
+                in_comment = 0;
+                strings_span_lines = 0;
+                time_analysis += elapsed_ms();
+                return;
+            }
+        } else {
+            scan_opened_file(ctx, file_text);
+        }
+    }
+    src_current = src_pop_file();
+    if (ftree_include_level == 0)
+        main_context = nullptr;
+    time_analysis += elapsed_ms();
+}
+
+// The pseudo file "user defined name" that holds the functions of "-D"
+// links and "-LIB" lists.
+static FileRecord *pseudo_file()
+{
+    for (FileRecord *f = file_table; f; f = f->next)
+        if (f->dir && std::strcmp(f->dir, FILE_PSEUDO_DIR) == 0 && f->name && !*f->name)
+            return f;
+    FileRecord *file = file_find_or_add("");
+    if (file->name && *file->name)
+        return file;
+    std::free(file->dir);
+    file->dir = mem_strdup(FILE_PSEUDO_DIR);
+    return file;
+}
+
+// Puts a record of a "-D" link or a "-LIB" line into the pseudo file. Only
+// the record moves: the file it was stamped with (after a "-funcdef=" the
+// file that option named) keeps its directory.
+static void place_in_pseudo_file(FunctionRecord *record)
+{
+    record->file = pseudo_file();
+    record->line = 0;
+    record->physical_line = 0;
+}
+
+void engine_link_names(const char *name1, const char *name2)
+{
+    ftree_add_macro_alias(name2, name1, FUNC_MACRO | FUNC_MACRO_ALIAS, 0);
+    FunctionEntry *alias = ftree_find_function(name1, nullptr, function_table[hash_name(name1)], 0);
+    if (alias && alias->record)
+        place_in_pseudo_file(alias->record);
+}
+
+FunctionEntry *engine_find_definition_at(const char *line_text, size_t column, std::string &out_path,
+                                         uint32_t &out_line)
+{
+    std::string word;
+    scan_word_at(line_text, column, word);
+    if (word.empty())
+        return nullptr;
+    FunctionEntry *chain = function_table[hash_name(word.c_str())];
+    FunctionEntry *found = ftree_find_function(word.c_str(), nullptr, chain, 0);
+    if (!found)
+        found = ftree_find_function(word.c_str(), nullptr, chain, FUNC_CALLED);
+    if (!found || !found->record)
+        return nullptr;
+    FileRecord *file = found->record->file;
+    out_path = str_format("%s%s", file && file->dir ? file->dir : "", file && file->name ? file->name : "");
+    out_line = found->record->line;
+    return found;
+}
+
+void dbf_set_database_base(int on, const char *base)
+{
+    if (!on) {
+        option_word_a &= ~FOPT_WRITE_DB;
+        database_switch = false;
+        std::free(database_base);
+        database_base = mem_strdup(ZOK_DEFAULT_DATABASE_BASE);
+        return;
+    }
+    option_word_a |= FOPT_WRITE_DB;
+    database_switch = true;
+    std::string text = base ? base : "";
+    if (text.empty()) {
+        text = ZOK_DEFAULT_DATABASE_BASE;
+    } else if (text.back() == '\\' || text.back() == '/') {
+        text += ZOK_DEFAULT_DATABASE_BASE;
+    }
+    for (char &c : text)
+        if (c == '\\')
+            c = '/';
+    std::free(database_base);
+    database_base = mem_strdup(text.c_str());
+}
+
+int dbf_database_enabled()
+{
+    return database_switch && (option_word_a & FOPT_WRITE_DB) ? 1 : 0;
+}
+
+bool strlist_contains_nocase(const char *text, StringNode *list)
+{
+    for (StringNode *n = list; n; n = n->next)
+        if (strcasecmp(n->text, text) == 0)
+            return true;
+    return false;
+}
+
+void ftree_add_library_line(FILE *stream)
+{
+    std::string line;
+    int c;
+    while ((c = std::fgetc(stream)) != EOF && c != '\n')
+        if (line.size() < 400)
+            line += (char)c;
+    size_t start = 0;
+    while (start < line.size() && line[start] == ' ')
+        start++;
+    line.erase(0, start);
+    if (line.empty() || line[0] == '#' || (unsigned char)line[0] == 255)
+        return;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    str_trim_collapse(line);
+    if (!line.empty())
+        strlist_append_unique(line.c_str(), &library_list);
+}
+
+void ftree_register_library_functions()
+{
+    for (StringNode *n = library_list; n; n = n->next) {
+        std::string text = n->text;
+        str_trim_collapse(text);
+        size_t i = text.empty() ? 0 : text.size() - 1;
+        while (i > 0 && (text[i] == '(' || text[i] == ')')) {
+            text.erase(i);
+            i--;
+        }
+        while (i > 0 && text[i] != ' ' && text[i] != '*' && text[i] != '(')
+            i--;
+        std::string name = i == 0 ? text : text.substr(i + 1);
+        std::string type = i == 0 ? std::string() : text.substr(0, text[i] == '*' ? i + 1 : i);
+        str_trim_collapse(name);
+        str_trim_collapse(type);
+        uint32_t extra = type.find('(') != std::string::npos ? FUNC_POINTER_RESULT : 0;
+        FunctionEntry *entry = ftree_add_function(name.c_str(), type.c_str(), FUNC_LIBRARY | extra);
+        if (entry->record)
+            place_in_pseudo_file(entry->record);
+    }
+    strlist_free(&library_list);
+}
+
+// ---------------------------------------------------------------- run state
+
+void ftree_reset_state()
+{
+    ftree_reset_settings();
+    log_file = nullptr;
+    log_screen_too = false;
+    list_stream = nullptr;
+    list_name_copy.clear();
+    ftree_xref_base = ftree_file_base = ftree_stat_base = 0;
+    ftree_asm_include_mark = false;
+    options_reset_state();
+    scan_reset_state();
+    source_reset_state();
+    files_reset_state();
+    stats_reset_state();
+    tree_reset_state();
+    pageframe_reset_state();
+    opt_reset_compiler_type();
+    std::free(list_buffer);
+    list_buffer = static_cast<char *>(mem_alloc(LIST_BUFFER_SIZE));
+    ftree_parser_reset_state();
+    ftree_model_reset_state();
+    nametab_reset();
+}
+
+void ftree_free_state()
+{
+    std::fflush(nullptr);
+    ftree_model_free_state();
+    nametab_free();
+    source_free_state();
+    files_free_state();
+    tree_free_state();
+    ftree_parser_free_state();
+    scan_free_state();
+    options_free_state();
+    ftree_free_settings();
+    utils_free_state();
+    close_quietly(log_file);
+    log_screen_too = false;
+    ftree_close_tables();
+    pageframe_free_state();
+    close_quietly(list_stream);
+    std::free(list_buffer);
+    list_buffer = nullptr;
+    if (!pp_stream_name.empty() &&
+        (run_result == 1 || ((option_word_a & FOPT_PREPROCESS) && !(option_word_a & FOPT_KEEP_PP))))
+        unlink(pp_stream_name.c_str());
+}
+
+int engine_main(int argc, char **argv)
+{
+    run_result = 0;
+    first_file_of_run = true;
+    run_working_dir.clear();
+    saved_working_dir = current_directory();
+    run_abort_point_set = true;
+    try {
+        tz_force_gmt(true);
+        time_misc = TIME_NOT_STARTED;
+        time_misc = elapsed_ms();
+        ftree_reset_state();
+        run_steps(argc, argv);
+    } catch (const RunAbort &) {
+        run_result = 1;
+    } catch (const std::bad_alloc &) {
+        run_result = 1;
+        try {
+            fatal_out_of_memory();
+        } catch (...) {
+        }
+    } catch (...) {
+        run_result = 1;
+    }
+    run_abort_lock = 1;
+    run_abort_point_set = false;
+    bool time_report = (option_word_b & FOPT_TIME) != 0;
+    try {
+        tz_restore();
+        ftree_free_state();
+    } catch (...) {
+        run_result = 1;
+    }
+    time_misc += elapsed_ms();
+    if (run_result == 0 && time_report)
+        write_run_time_report();
+    std::string().swap(list_name_copy);
+    if (!run_working_dir.empty())
+        ChangeWorkingDirectory(saved_working_dir.c_str());
+    run_abort_lock = 0;
+    std::string().swap(saved_working_dir);
+    std::string().swap(run_working_dir);
+    return run_result;
+}

@@ -1,0 +1,716 @@
+// Function model: entries, records, calls and callers, macro aliases, the
+// re-binding of calls to static functions entered after their use, the
+// "-funcdef=" and "-calldef=" options, and the checks of repeated
+// declarations (further definition places, return type mismatches).
+#include "ftree/model.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/files.h"
+#include "core/messages.h"
+#include "core/poll.h"
+#include "core/scanner.h"
+#include "core/source.h"
+#include "core/stats.h"
+#include "core/utils.h"
+#include "ftree/nametab.h"
+#include "ftree/settings.h"
+
+FunctionEntry *function_table[FUNCTION_BUCKETS];
+uint32_t function_count;
+CallDefinition *calldef_list;
+StringList library_list;
+
+namespace {
+
+// The calls made so far, by callee name: the index through which a static
+// function entered after its use finds the calls it takes over.
+struct CallRef {
+    FunctionEntry *caller;
+    CallNode *node;
+};
+std::unordered_map<std::string, std::vector<CallRef>> *call_index;
+
+// The file record of the current path text, kept while the path stays.
+std::string cached_path;
+FileRecord *cached_file;
+
+FileRecord *current_path_file()
+{
+    if (!cached_file || cached_path != src_current_path) {
+        cached_path = src_current_path;
+        cached_file = file_find_or_add(src_current_path.c_str());
+    }
+    return cached_file;
+}
+
+bool is_static_type(const char *type)
+{
+    return type && std::strncmp(type, "static ", 7) == 0;
+}
+
+// True when the file is the top-level file being scanned or one of the files
+// it has included so far.
+bool file_in_unit(const FileRecord *file)
+{
+    if (!main_context || !main_context->file || !file)
+        return false;
+    const FileRecord *top = main_context->file;
+    if (file == top)
+        return true;
+    for (IncludeRelation *r = top->includes; r; r = r->next)
+        if (r->file == file)
+            return true;
+    return false;
+}
+
+bool record_in_unit(const FunctionRecord *record)
+{
+    return record && file_in_unit(record->file);
+}
+
+const char *skip_inline(const char *type)
+{
+    return std::strncmp(type, "inline ", 7) == 0 ? type + 7 : type;
+}
+
+void free_record(FunctionRecord *record)
+{
+    for (CallNode *c = record->calls; c;) {
+        CallNode *next = c->next;
+        std::free(c);
+        c = next;
+    }
+    for (CallerNode *c = record->callers; c;) {
+        CallerNode *next = c->next;
+        std::free(c);
+        c = next;
+    }
+    std::free(record);
+}
+
+}  // namespace
+
+const char *ftree_status_letters(uint32_t status, char out[8])
+{
+    char *p = out;
+    if (status & FUNC_DEFINED)
+        *p++ = 'D';
+    if (status & (FUNC_MACRO | FUNC_MACRO_ALIAS))
+        *p++ = 'M';
+    if (status & FUNC_PROTOTYPE)
+        *p++ = 'P';
+    if (status & FUNC_CALLED)
+        *p++ = 'C';
+    if (status & FUNC_ASSEMBLER)
+        *p++ = 'A';
+    if (status & FUNC_LIBRARY)
+        *p++ = 'L';
+    *p = '\0';
+    return out;
+}
+
+bool ftree_is_constructor_name(const char *name)
+{
+    if (!name)
+        return false;
+    const char *scope = std::strstr(name, "::");
+    const char *head = name;
+    while (scope) {
+        size_t head_length = (size_t)(scope - head);
+        const char *tail = scope + 2;
+        if (*tail == '~')
+            tail++;
+        size_t tail_length = std::strlen(tail);
+        if (head_length == tail_length && std::strncmp(head, tail, head_length) == 0)
+            return true;
+        // Go on inside the tail: the text before the next "::" is the head.
+        head = scope + 2;
+        scope = std::strstr(head, "::");
+    }
+    return false;
+}
+
+bool ftree_place_in_current_unit(const char *path)
+{
+    if (!main_context || !main_context->file || !path)
+        return false;
+    auto same = [path](const FileRecord *f) {
+        std::string text = std::string(f->dir ? f->dir : "") + (f->name ? f->name : "");
+        return strcasecmp(text.c_str(), path) == 0;
+    };
+    const FileRecord *top = main_context->file;
+    if (same(top))
+        return true;
+    for (IncludeRelation *r = top->includes; r; r = r->next)
+        if (r->file && same(r->file))
+            return true;
+    return false;
+}
+
+void ftree_set_record_place(FunctionRecord *record)
+{
+    record->file = current_path_file();
+    record->line = src_current ? src_current->line : 0;
+    record->physical_line = src_current ? src_current->input_line : 0;
+}
+
+FunctionEntry *ftree_alloc_function_entry(FunctionEntry **chain)
+{
+    auto *entry = static_cast<FunctionEntry *>(mem_calloc(sizeof(FunctionEntry)));
+    if (chain) {
+        FunctionEntry **link = chain;
+        while (*link)
+            link = &(*link)->next;
+        *link = entry;
+    }
+    function_count++;
+    return entry;
+}
+
+FunctionEntry *ftree_find_function(const char *name, const char *type_text, FunctionEntry *chain, uint32_t mode)
+{
+    poll_gui_events();
+    if (!name)
+        return nullptr;
+    FunctionEntry *in_unit_static = nullptr, *in_unit_other = nullptr, *in_unit_first = nullptr;
+    FunctionEntry *outside_nonstatic = nullptr, *outside_first = nullptr;
+    for (FunctionEntry *e = chain; e; e = e->next) {
+        if (std::strcmp(e->name, name) != 0 || !e->record)
+            continue;
+        bool is_static = is_static_type(e->record->return_type);
+        if (record_in_unit(e->record)) {
+            if (!in_unit_first)
+                in_unit_first = e;
+            if (is_static && !in_unit_static)
+                in_unit_static = e;
+            if (!is_static && !in_unit_other)
+                in_unit_other = e;
+        } else {
+            if (!outside_first)
+                outside_first = e;
+            if (!is_static && !outside_nonstatic)
+                outside_nonstatic = e;
+        }
+    }
+    if (mode & FUNC_CALLED) {
+        if (in_unit_static)
+            return in_unit_static;
+        if (in_unit_other)
+            return in_unit_other;
+        // A global function of another file before another file's static one.
+        return outside_nonstatic ? outside_nonstatic : outside_first;
+    }
+    if (is_static_type(type_text))
+        return in_unit_first;
+    return in_unit_first ? in_unit_first : outside_nonstatic;
+}
+
+FunctionEntry *ftree_new_function(const char *name, const char *type_text, FunctionEntry **chain, uint32_t flags)
+{
+    FunctionEntry *entry = ftree_alloc_function_entry(chain);
+    entry->name = mem_strdup(name);
+    if ((flags & FUNC_MACRO) && !(flags & FUNC_ENTRY_MODES))
+        entry->status |= ALIAS_MARK;
+    auto *record = static_cast<FunctionRecord *>(mem_calloc(sizeof(FunctionRecord)));
+    entry->record = record;
+    const char *type;
+    if (type_text && *type_text)
+        type = type_text;
+    else if (flags & FUNC_CALLED_FROM_ASM)
+        type = FTREE_ASM_TYPE;
+    else if (ftree_is_constructor_name(name))
+        type = "";
+    else
+        type = "int";
+    record->return_type = nametab_intern_text(type);
+    record->status = flags & ~(FUNC_ENTRY_MODES | FUNC_CALLED_FROM_ASM);
+    if (is_static_type(record->return_type))
+        record->status |= FUNC_STATIC;
+    record->share_count = 1;
+    ftree_set_record_place(record);
+    return entry;
+}
+
+FunctionEntry *ftree_add_function(const char *name, const char *type_text, uint32_t flags)
+{
+    bool force_new = (flags & FUNC_FORCE_NEW) != 0;
+    flags &= ~FUNC_FORCE_NEW;
+    if (!type_text)
+        type_text = "";
+    bool is_static = is_static_type(type_text);
+    if (!name || !*name)
+        name = FTREE_NONAME;
+    FunctionEntry **chain = &function_table[hash_name(name)];
+    FunctionEntry *entry = nullptr;
+    bool is_new = false;
+    if (!*chain) {
+        entry = ftree_new_function(name, type_text, chain, flags);
+        is_new = true;
+    } else {
+        if (!force_new)
+            entry = ftree_find_function(name, type_text, *chain, flags & 0x8017);
+        if (!entry) {
+            entry = ftree_new_function(name, type_text, chain, flags);
+            is_new = true;
+        }
+    }
+    if (!is_new) {
+        FunctionRecord *record = entry->record;
+        if (!(flags & 0x8015)) {
+            record->status |= flags & ~FUNC_ENTRY_MODES;
+        } else {
+            uint32_t rs = record->status;
+            if (*type_text && std::strcmp(type_text, record->return_type) != 0 &&
+                std::strcmp(skip_inline(type_text), skip_inline(record->return_type)) != 0) {
+                bool new_type = false, mismatch = false;
+                if (flags & FUNC_DEFINED) {
+                    if (rs & FUNC_PROTOTYPE) {
+                        if (!(flags & FUNC_ASSEMBLER))
+                            mismatch = new_type = true;
+                    } else if (rs & 0x8632) {
+                        if (!(flags & FUNC_ASSEMBLER)) {
+                            new_type = true;
+                            mismatch = (rs & 0x8005) != 0;
+                        }
+                    }
+                } else if (flags & (FUNC_PROTOTYPE | FUNC_LIBRARY)) {
+                    bool library = !(flags & FUNC_PROTOTYPE);
+                    bool takes = ((rs & FUNC_MACRO) && !(rs & FUNC_DEFINED)) ||
+                                 ((rs & FUNC_DEFINED) && (rs & FUNC_ASSEMBLER) && !(rs & FUNC_PROTOTYPE)) ||
+                                 rs == FUNC_CALLED || rs == (library ? FUNC_PROTOTYPE : FUNC_LIBRARY);
+                    if (takes)
+                        new_type = true;
+                    else if ((rs & FUNC_DEFINED) || !(rs & 0x632))
+                        mismatch = true;
+                }
+                if (mismatch)
+                    ftree_warn_type_mismatch(entry, type_text, flags);
+                if (new_type) {
+                    record->return_type = nametab_intern_text(type_text);
+                    if (is_static_type(record->return_type))
+                        record->status |= FUNC_STATIC;
+                }
+            }
+            if (flags & (FUNC_DEFINED | FUNC_MACRO))
+                ftree_set_record_place(record);
+            record->status |= flags & ~FUNC_ENTRY_MODES;
+        }
+    }
+    entry->status |= flags;
+    if (is_static && is_new)
+        ftree_bind_static_calls(entry);
+    return entry;
+}
+
+void ftree_add_caller(FunctionEntry *callee, FunctionEntry *caller)
+{
+    FunctionRecord *record = callee->record;
+    for (CallerNode *n = record->callers; n; n = n->next)
+        if (n->caller == caller)
+            return;
+    auto *node = static_cast<CallerNode *>(mem_calloc(sizeof(CallerNode)));
+    node->caller = caller;
+    CallerNode *first = record->callers;
+    if (!first || std::strcmp(caller->name, first->caller->name) <= 0) {
+        node->next = first;
+        record->callers = node;
+        return;
+    }
+    CallerNode *prev = first;
+    while (prev->next && std::strcmp(prev->next->caller->name, caller->name) <= 0)
+        prev = prev->next;
+    node->next = prev->next;
+    prev->next = node;
+}
+
+CallNode *ftree_add_call(const char *callee_name, FunctionEntry *caller, FunctionEntry *callee)
+{
+    if (!caller || !caller->record)
+        return nullptr;
+    FunctionRecord *record = caller->record;
+    auto *node = static_cast<CallNode *>(mem_calloc(sizeof(CallNode)));
+    if (record->calls_tail)
+        record->calls_tail->next = node;
+    else
+        record->calls = node;
+    record->calls_tail = node;
+    uint32_t call_flags = FUNC_CALLED;
+    if (record->status & (FUNC_ASSEMBLER | FUNC_CALLED_FROM_ASM))
+        call_flags |= FUNC_CALLED_FROM_ASM;
+    if (!callee) {
+        const char *name = callee_name ? callee_name : "";
+        callee = ftree_find_function(name, nullptr, function_table[hash_name(name)], FUNC_CALLED);
+        if (!callee)
+            callee = ftree_add_function(name, "", call_flags);
+    }
+    callee->record->status |= call_flags;
+    node->callee = callee;
+    node->line = src_current ? src_current->line : 0;
+    ftree_add_caller(callee, caller);
+    if (!call_index)
+        call_index = new std::unordered_map<std::string, std::vector<CallRef>>();
+    (*call_index)[callee->name].push_back({caller, node});
+    return node;
+}
+
+bool ftree_called_by_others(FunctionRecord *record, FunctionRecord *except_record)
+{
+    for (unsigned b = 0; b < FUNCTION_BUCKETS; b++)
+        for (FunctionEntry *e = function_table[b]; e; e = e->next) {
+            if (!e->record || e->record == except_record)
+                continue;
+            for (CallNode *c = e->record->calls; c; c = c->next)
+                if (c->callee && c->callee->record == record)
+                    return true;
+        }
+    return false;
+}
+
+// True when the calling record still has a call of a function of that record.
+static bool record_calls(const FunctionRecord *calling, const FunctionRecord *record)
+{
+    for (const CallNode *c = calling->calls; c; c = c->next)
+        if (c->callee && c->callee->record == record)
+            return true;
+    return false;
+}
+
+void ftree_remove_caller(FunctionEntry *callee, FunctionEntry *caller)
+{
+    FunctionRecord *record = callee->record;
+    CallerNode **link = &record->callers;
+    while (*link && (*link)->caller->record != caller->record)
+        link = &(*link)->next;
+    if (!*link)
+        return;
+    // The caller node goes when the caller itself no longer calls the
+    // function (its call was just taken over by a static function).
+    if (!record_calls(caller->record, record)) {
+        CallerNode *node = *link;
+        *link = node->next;
+        std::free(node);
+    }
+    if (!record->callers) {
+        callee->status &= ~FUNC_CALLED;
+        record->status &= ~FUNC_CALLED;
+    }
+}
+
+void ftree_bind_static_calls(FunctionEntry *entry)
+{
+    if (!call_index || !src_current)
+        return;
+    auto found = call_index->find(entry->name);
+    if (found == call_index->end())
+        return;
+    FunctionRecord *record = entry->record;
+    FileRecord *file = src_current->file;
+    for (const CallRef &ref : found->second) {
+        FunctionRecord *calling = ref.caller->record;
+        if (!calling || calling == record || calling->file != file || calling->line > record->line)
+            continue;
+        CallNode *call = ref.node;
+        if (!call->callee || call->callee == entry || std::strcmp(call->callee->name, entry->name) != 0)
+            continue;
+        FunctionEntry *old_callee = call->callee;
+        call->callee = entry;
+        ftree_remove_caller(old_callee, ref.caller);
+        entry->status |= FUNC_CALLED;
+        record->status |= FUNC_CALLED;
+        ftree_add_caller(entry, ref.caller);
+    }
+}
+
+void ftree_share_record(FunctionEntry *old_entry, FunctionEntry *target_entry)
+{
+    FunctionRecord *old_record = old_entry->record;
+    FunctionRecord *target = target_entry->record;
+    if (!old_record || old_record == target || old_record->calls)
+        return;
+    bool moved = false;
+    for (unsigned b = 0; b < FUNCTION_BUCKETS; b++)
+        for (FunctionEntry *e = function_table[b]; e; e = e->next) {
+            poll_gui_events();
+            if (e != target_entry && e->record == old_record) {
+                e->record = target;
+                target->share_count++;
+                moved = true;
+            }
+        }
+    CallerNode *callers = old_record->callers;
+    old_record->callers = nullptr;
+    for (CallerNode *c = callers; c;) {
+        CallerNode *next = c->next;
+        ftree_add_caller(target_entry, c->caller);
+        std::free(c);
+        c = next;
+    }
+    if (moved)
+        free_record(old_record);
+}
+
+FunctionEntry *ftree_add_macro_alias(const char *target_name, const char *alias_name, uint32_t flags, uint32_t line)
+{
+    uint32_t saved_line = 0;
+    if (src_current) {
+        saved_line = src_current->line;
+        src_current->line = line;
+    }
+    FunctionEntry *target = ftree_add_function(target_name, "int", (flags & ~0x90u) | FUNC_MACRO_ALIAS);
+    if (src_current)
+        src_current->line = saved_line;
+    if (!alias_name || !*alias_name)
+        alias_name = FTREE_NONAME;
+    FunctionEntry **chain = &function_table[hash_name(alias_name)];
+    FunctionEntry *alias = ftree_find_function(alias_name, nullptr, *chain, FUNC_DEFINED);
+    if (!alias) {
+        alias = ftree_alloc_function_entry(chain);
+        alias->name = mem_strdup(alias_name);
+        alias->record = target->record;
+        target->record->share_count++;
+        if (!(flags & FUNC_ENTRY_MODE_A))
+            alias->status |= ALIAS_MARK;
+    } else if (alias->record != target->record) {
+        FunctionRecord *a = alias->record;
+        FunctionRecord *t = target->record;
+        if (!(a->status & FUNC_DEFINED) && (!a->calls || !t->calls)) {
+            if (!a->calls) {
+                t->status |= a->status;
+                ftree_share_record(alias, target);
+            }
+        } else if (warning_mask & 1) {
+            char letters[8];
+            msg_warning("macro name '%s' already declared, first declaration in <%s, %u>, status <%s>\n", alias_name,
+                        a->file && a->file->name ? a->file->name : "", a->line, ftree_status_letters(a->status, letters));
+        }
+    }
+    return target;
+}
+
+// "-funcdef=type name<file,line>"
+FunctionEntry *ftree_add_funcdef(const char *text)
+{
+    if (!text || !*text)
+        return nullptr;
+    const char *open = std::strchr(text, '<');
+    if (!open)
+        return nullptr;
+    const char *comma = std::strchr(open, ',');
+    if (!comma)
+        return nullptr;
+    std::string file(open + 1, comma);
+    str_trim_collapse(file);
+    for (char &c : file)
+        if (c == '\\')
+            c = '/';
+    uint32_t line = 0;
+    const char *digits = comma + 1;
+    while (*digits == ' ')
+        digits++;
+    for (const char *p = digits; *p >= '0' && *p <= '9'; p++)
+        line = line * 10 + (uint32_t)(*p - '0');
+    std::string head(text, open);
+    str_trim_collapse(head);
+    size_t blank = head.rfind(' ');
+    std::string name = blank == std::string::npos ? head : head.substr(blank + 1);
+    std::string type = blank == std::string::npos ? std::string() : head.substr(0, blank);
+    str_trim_collapse(name);
+    str_trim_collapse(type);
+    if (name.empty())
+        return nullptr;
+    src_current_path = file;
+    FunctionEntry *entry = ftree_add_function(name.c_str(), type.c_str(), FUNC_DEFINED);
+    entry->record->line = line;
+    entry->record->physical_line = line;
+    if (entry->record->file)
+        entry->record->file->flags |= FILE_SCANNED;
+    return entry;
+}
+
+// "-calldef=caller,callee"
+void ftree_add_calldef(const char *text)
+{
+    if (!text || !*text)
+        return;
+    const char *comma = std::strchr(text, ',');
+    if (!comma)
+        return;
+    std::string caller(text, comma), callee(comma + 1);
+    str_trim_collapse(caller);
+    str_trim_collapse(callee);
+    if (caller.empty() || callee.empty())
+        return;
+    CallDefinition **link = &calldef_list;
+    for (; *link; link = &(*link)->next)
+        if (caller == (*link)->caller && callee == (*link)->callee)
+            return;
+    auto *pair = static_cast<CallDefinition *>(mem_calloc(sizeof(CallDefinition)));
+    pair->caller = mem_strdup(caller.c_str());
+    pair->callee = mem_strdup(callee.c_str());
+    *link = pair;
+}
+
+void ftree_apply_calldefs()
+{
+    for (CallDefinition *d = calldef_list; d; d = d->next) {
+        FunctionEntry *caller = ftree_add_function(d->caller, "", FUNC_DEFINED);
+        ftree_add_call(d->callee, caller, nullptr);
+    }
+}
+
+void ftree_clear_unit_marks()
+{
+    for (unsigned b = 0; b < FUNCTION_BUCKETS; b++)
+        for (FunctionEntry *e = function_table[b]; e; e = e->next)
+            if (e->record)
+                e->record->unit_mark = 0;
+}
+
+// ---------------------------------------------------------------- checks
+
+bool ftree_new_definition_place(FunctionEntry *entry, FileRecord *file, NameEntry *type)
+{
+    uint32_t line = src_current ? src_current->line : 0;
+    DefinitionPlace **link = &entry->places;
+    for (; *link; link = &(*link)->next)
+        if ((*link)->file == file && (*link)->line == line)
+            return true;
+    auto *place = static_cast<DefinitionPlace *>(mem_calloc(sizeof(DefinitionPlace)));
+    place->file = file;
+    place->line = line;
+    if (type && !*type->text && entry->record && entry->record->return_type && *entry->record->return_type)
+        type = nametab_intern(entry->record->return_type);
+    place->type_text = type;
+    *link = place;
+    return false;
+}
+
+void ftree_add_definition_place(FunctionEntry *entry, const char *type)
+{
+    FileRecord *file = current_path_file();
+    NameEntry *name = nametab_intern(type ? type : "");
+    FunctionRecord *record = entry->record;
+    uint32_t line = src_current ? src_current->line : 0;
+    if (record->file == file && record->line == line)
+        return;
+    if (ftree_new_definition_place(entry, file, name))
+        return;
+    if (option_word_a & FOPT_CPLUSPLUS) {
+        record->overload_count = record->overload_count ? record->overload_count + 1 : 2;
+        record->status |= FUNC_OVERLOADED;
+        return;
+    }
+    if (warning_mask & 1)
+        msg_warning("function '%s' redefinition, first definition in <%s%s, %u>", entry->name,
+                    record->file && record->file->dir ? record->file->dir : "",
+                    record->file && record->file->name ? record->file->name : "", record->line);
+    if (!(entry->status & FUNC_MULTIPLE)) {
+        multiple_defined_count++;
+        entry->status |= FUNC_MULTIPLE;
+    }
+    entry->definition_count = entry->definition_count ? entry->definition_count + 1 : 2;
+    if (src_current && src_current->file)
+        src_current->file->multi_defs++;
+}
+
+void ftree_warn_type_mismatch(FunctionEntry *entry, const char *type, uint32_t status)
+{
+    if (!(warning_mask & 1) || (option_word_a & FOPT_CPLUSPLUS))
+        return;
+    FunctionRecord *record = entry->record;
+    const char *old_type = record->return_type ? record->return_type : "";
+    if (!type)
+        type = "";
+    uint32_t line = src_current ? src_current->line : 0;
+    if (src_current && record->file == current_path_file() && record->line == line)
+        return;
+    if ((std::strncmp(old_type, "static ", 7) == 0 && std::strcmp(old_type + 7, type) == 0) ||
+        (std::strncmp(type, "static ", 7) == 0 && std::strcmp(type + 7, old_type) == 0))
+        return;
+    if (record->file && record->file->dir && std::strcmp(record->file->dir, FILE_PSEUDO_DIR) == 0)
+        return;
+    if (std::strcmp(old_type, FTREE_ASM_TYPE) == 0)
+        return;
+    char old_letters[8], new_letters[8];
+    msg_warning("function '%s' - return type mismatch, first declaration in <%s%s, %u> with type '%s%s' <%s>, "
+                "type found here '%s%s' <%s>",
+                entry->name, record->file && record->file->dir ? record->file->dir : "",
+                record->file && record->file->name ? record->file->name : "", record->line, old_type,
+                (record->status & FUNC_POINTER_RESULT) ? "())()" : "",
+                ftree_status_letters(record->status, old_letters), type,
+                (status & FUNC_POINTER_RESULT) ? "())()" : "", ftree_status_letters(status, new_letters));
+}
+
+// ---------------------------------------------------------------- run state
+
+void ftree_model_reset_state()
+{
+    for (auto &head : function_table)
+        head = nullptr;
+    function_count = 0;
+    calldef_list = nullptr;
+    library_list = nullptr;
+    multiple_defined_count = 0;
+    delete call_index;
+    call_index = nullptr;
+    cached_path.clear();
+    cached_file = nullptr;
+}
+
+void ftree_model_free_state()
+{
+    for (unsigned b = 0; b < FUNCTION_BUCKETS; b++) {
+        for (FunctionEntry *e = function_table[b]; e; e = e->next) {
+            FunctionRecord *record = e->record;
+            if (!record)
+                continue;
+            // Later entries that share the record forget it before it goes.
+            if (record->share_count > 1) {
+                for (FunctionEntry *f = e->next; f; f = f->next)
+                    if (f->record == record)
+                        f->record = nullptr;
+                for (unsigned c = b + 1; c < FUNCTION_BUCKETS; c++)
+                    for (FunctionEntry *f = function_table[c]; f; f = f->next)
+                        if (f->record == record)
+                            f->record = nullptr;
+            }
+            free_record(record);
+            e->record = nullptr;
+        }
+    }
+    for (unsigned b = 0; b < FUNCTION_BUCKETS; b++) {
+        FunctionEntry *e = function_table[b];
+        while (e) {
+            poll_gui_events();
+            FunctionEntry *next = e->next;
+            for (DefinitionPlace *p = e->places; p;) {
+                DefinitionPlace *n = p->next;
+                std::free(p);
+                p = n;
+            }
+            std::free(e->name);
+            std::free(e);
+            e = next;
+        }
+        function_table[b] = nullptr;
+    }
+    for (CallDefinition *d = calldef_list; d;) {
+        CallDefinition *next = d->next;
+        std::free(d->caller);
+        std::free(d->callee);
+        std::free(d);
+        d = next;
+    }
+    calldef_list = nullptr;
+    strlist_free(&library_list);
+    delete call_index;
+    call_index = nullptr;
+    cached_path.clear();
+    cached_file = nullptr;
+    function_count = 0;
+}

@@ -1,0 +1,141 @@
+// Function model of the function-tree engine: the function table with its
+// entries and shared records, calls and callers, further definition places,
+// the "-calldef=" pairs and the consistency checks of repeated declarations.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "core/strlist.h"
+
+struct FileRecord;
+struct NameEntry;
+
+// Status bits of a record (and of an entry, which collects every flag it was
+// entered with).
+constexpr uint32_t FUNC_DEFINED = 0x1;
+constexpr uint32_t FUNC_CALLED = 0x2;
+constexpr uint32_t FUNC_PROTOTYPE = 0x4;
+constexpr uint32_t FUNC_POINTER_RESULT = 0x8;
+constexpr uint32_t FUNC_MACRO = 0x10;
+constexpr uint32_t FUNC_MACRO_ALIAS = 0x20;
+constexpr uint32_t ALIAS_MARK = 0x20;
+constexpr uint32_t FUNC_ENTRY_MODE_A = 0x80;
+constexpr uint32_t FUNC_ENTRY_MODE_B = 0x100;
+constexpr uint32_t FUNC_ENTRY_MODES = 0x180;
+constexpr uint32_t FUNC_ASSEMBLER = 0x200;
+constexpr uint32_t FUNC_CALLED_FROM_ASM = 0x400;
+constexpr uint32_t FUNC_MASM_PROCEDURE = 0x800;
+constexpr uint32_t FUNC_MULTIPLE = 0x1000;
+constexpr uint32_t FUNC_OVERLOADED = 0x2000;
+constexpr uint32_t FUNC_STATIC = 0x4000;
+constexpr uint32_t FUNC_LIBRARY = 0x8000;
+constexpr uint32_t FUNC_FORCE_NEW = 0x80000000u;
+
+struct FunctionEntry;
+
+struct CallNode {
+    CallNode *next;
+    FunctionEntry *callee;
+    uint32_t line;
+    uint32_t duplicate_mark;
+};
+
+struct CallerNode {
+    CallerNode *next;
+    FunctionEntry *caller;
+    uint32_t calls_from_caller;
+};
+
+// A further place where a defined function is defined again.
+struct DefinitionPlace {
+    DefinitionPlace *next;
+    NameEntry *type_text;
+    FileRecord *file;
+    uint32_t line;
+};
+
+struct FunctionRecord {
+    const char *return_type;     // interned
+    CallNode *calls;
+    CallNode *calls_tail;
+    CallerNode *callers;
+    FileRecord *file;
+    uint32_t line;
+    uint32_t physical_line;
+    uint32_t calls_to_count;
+    uint32_t xref_calls_count;
+    uint32_t offset;
+    uint32_t bytes;
+    uint32_t comment_bytes;
+    uint32_t lines;
+    uint32_t brace_levels;
+    uint32_t control_statements;
+    uint32_t calls_made;
+    uint32_t share_count;
+    uint32_t xref_number;
+    uint32_t visited;
+    uint32_t status;
+    uint32_t overload_count;
+    uint32_t nesting_level;
+    uint32_t unit_mark;
+    uint32_t definition_id;
+};
+
+struct FunctionEntry {
+    FunctionEntry *next;
+    char *name;
+    FunctionRecord *record;
+    DefinitionPlace *places;
+    uint32_t status;
+    uint32_t definition_count;
+    uint32_t entry_id;
+};
+
+struct CallDefinition {
+    char *caller;
+    char *callee;
+    CallDefinition *next;
+};
+
+constexpr unsigned FUNCTION_BUCKETS = 1021;
+extern FunctionEntry *function_table[FUNCTION_BUCKETS];
+extern uint32_t function_count;
+extern CallDefinition *calldef_list;
+extern StringList library_list;
+
+constexpr const char *FTREE_NONAME = "<possible error?>";
+constexpr const char *FTREE_ASM_TYPE = "<assembler procedure>";
+
+FunctionEntry *ftree_add_function(const char *name, const char *type_text, uint32_t flags);
+FunctionEntry *ftree_new_function(const char *name, const char *type_text, FunctionEntry **chain, uint32_t flags);
+FunctionEntry *ftree_alloc_function_entry(FunctionEntry **chain);
+FunctionEntry *ftree_find_function(const char *name, const char *type_text, FunctionEntry *chain, uint32_t mode);
+CallNode *ftree_add_call(const char *callee_name, FunctionEntry *caller, FunctionEntry *callee);
+void ftree_add_caller(FunctionEntry *callee, FunctionEntry *caller);
+FunctionEntry *ftree_add_macro_alias(const char *target_name, const char *alias_name, uint32_t flags, uint32_t line);
+void ftree_share_record(FunctionEntry *old_entry, FunctionEntry *target_entry);
+void ftree_bind_static_calls(FunctionEntry *entry);
+void ftree_remove_caller(FunctionEntry *callee, FunctionEntry *caller);
+bool ftree_called_by_others(FunctionRecord *record, FunctionRecord *except_record);
+bool ftree_place_in_current_unit(const char *path);
+void ftree_set_record_place(FunctionRecord *record);
+FunctionEntry *ftree_add_funcdef(const char *text);
+void ftree_add_calldef(const char *text);
+void ftree_apply_calldefs();
+// Clears the unit mark of every record (before each top-level file).
+void ftree_clear_unit_marks();
+// "D", "M", "P", "C", "A", "L" in this order for the bits present.
+const char *ftree_status_letters(uint32_t status, char out[8]);
+bool ftree_is_constructor_name(const char *name);
+
+// Consistency checks of repeated declarations.
+void ftree_add_definition_place(FunctionEntry *entry, const char *type);
+bool ftree_new_definition_place(FunctionEntry *entry, FileRecord *file, NameEntry *type);
+void ftree_warn_type_mismatch(FunctionEntry *entry, const char *type, uint32_t status);
+
+// Name table of the engine ("" is a name of its own).
+NameEntry *nametab_intern(const char *text);
+
+// Run state of the model.
+void ftree_model_reset_state();
+void ftree_model_free_state();

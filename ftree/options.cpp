@@ -1,0 +1,810 @@
+// Option language of the function-tree engine: the named settings, the parser
+// of one option word and the option help table.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+#include "core/files.h"
+#include "core/frames.h"
+#include "core/messages.h"
+#include "core/options.h"
+#include "core/paths.h"
+#include "core/poll.h"
+#include "core/source.h"
+#include "core/strlist.h"
+#include "core/utils.h"
+#include "ftree/engine.h"
+#include "ftree/model.h"
+#include "ftree/settings.h"
+#include "shell/bridge.h"
+
+void opt_set_type_sizes(const char *text);
+void opt_set_compiler_type(const char *text);
+
+std::string output_name = ZOK_DEFAULT_OUTPUT_NAME;
+std::string vcg_name = ZOK_DEFAULT_VCG_NAME;
+std::string gml_name = ZOK_DEFAULT_GML_NAME;
+std::string dot_name = ZOK_DEFAULT_DOT_NAME;
+std::string davinci_name = ZOK_DEFAULT_DAVINCI_NAME;
+std::string tags_name = ZOK_DEFAULT_TAGS_NAME;
+std::string pp_output_path;
+char table_separator = '\t';
+std::string ctags_name = ZOK_DEFAULT_TAGS_NAME;
+std::string root_function_name = "main";
+uint32_t tree_depth_limit = FTREE_DEPTH_NO_LIMIT;
+uint32_t limit_bytes_file, limit_lines_file, limit_functions_file, limit_comment_file, limit_loc_file;
+uint32_t limit_lines_function, limit_controls_function, limit_braces_function;
+uint32_t asm_name_case = 1;
+bool database_switch;
+
+StringList search_function_names;
+StringList dump_function_names;
+StringList ignore_function_names;
+StringList asm_begin_words;
+StringList asm_end_words;
+StringList asm_call_words;
+
+namespace {
+
+void set_owned_text(char *&text, const char *value)
+{
+    char *copy = value ? mem_strdup(value) : nullptr;
+    std::free(text);
+    text = copy;
+}
+
+bool starts_with(const char *word, const char *prefix)
+{
+    return std::strncmp(word, prefix, std::strlen(prefix)) == 0;
+}
+
+void set_bits(uint32_t &word, uint32_t on, uint32_t off = 0)
+{
+    word = (word & ~off) | on;
+}
+
+void prepend_include_word(const char *word)
+{
+    src_prepend_include_dir(word);
+}
+
+void append_include_word(const char *word)
+{
+    src_append_include_dir(word);
+}
+
+void graph_option(const char *rest, uint32_t main_flag, uint32_t plus_flag, std::string &name,
+                  const char *default_name)
+{
+    option_word_c |= main_flag;
+    if (std::strcmp(rest, "+") == 0)
+        option_word_c |= plus_flag;
+    else if (!rest[0])
+        name = default_name;
+    else
+        name = rest;
+}
+
+void database_base_option(const char *name, char *&base)
+{
+    size_t length = std::strlen(name);
+    if (length == 0)
+        set_owned_text(base, ZOK_DEFAULT_DATABASE_BASE);
+    else if (name[length - 1] == '\\' || name[length - 1] == '/')
+        set_owned_text(base, (std::string(name) + ZOK_DEFAULT_DATABASE_BASE).c_str());
+    else
+        set_owned_text(base, name);
+}
+
+// One line callback per list.
+void add_list_line(FILE *stream, StringList *list)
+{
+    std::string line;
+    int c;
+    while ((c = std::fgetc(stream)) != EOF && c != '\n') {
+        if (line.size() < 400)
+            line += (char)c;
+    }
+    size_t start = 0;
+    while (start < line.size() && line[start] == ' ')
+        start++;
+    line.erase(0, start);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (line.empty() || line[0] == '#' || (unsigned char)line[0] == 255)
+        return;
+    strlist_append_unique(line.c_str(), list);
+}
+void search_line(FILE *s) { add_list_line(s, &search_function_names); }
+void dump_line(FILE *s) { add_list_line(s, &dump_function_names); }
+void ignore_line(FILE *s) { add_list_line(s, &ignore_function_names); }
+void undef_line(FILE *s) { add_list_line(s, &undef_names); }
+void asmb_line(FILE *s) { add_list_line(s, &asm_begin_words); }
+void asme_line(FILE *s) { add_list_line(s, &asm_end_words); }
+void asmc_line(FILE *s) { add_list_line(s, &asm_call_words); }
+
+// "-X@file" and "-Xname"; true when something was taken.
+bool name_list_option(const char *label, const char *rest, void (*line_callback)(FILE *), StringList *list,
+                      const char *missing_name_message)
+{
+    if (rest[0] == '@') {
+        std::string missing = str_format("error option '-%s': no listfile specified\n", label);
+        std::string failure = str_format("error option '-%s': can't open listfile %%s\n", label);
+        return opt_read_command_file(rest + 1, line_callback, missing.c_str(), failure.c_str());
+    }
+    if (!rest[0]) {
+        msg_option_error("%s", missing_name_message);
+        return false;
+    }
+    strlist_append_unique(rest, list);
+    return true;
+}
+
+void log_option(const char *word)
+{
+    if (log_file)
+        return;
+    bool append = starts_with(word, "LL");
+    log_file = std::fopen(ZOK_DEFAULT_LOG_NAME, append ? "a" : "w");
+    if (!log_file) {
+        msg_option_error("'-L': cannot open logging file, write to screen");
+        return;
+    }
+    log_screen_too = word[append ? 2 : 1] == '+';
+    msg_log("%s\n\n", banner_text);
+    msg_progress("%s screen output to file '%s'\n", append ? "appending" : "writing", ZOK_DEFAULT_LOG_NAME);
+}
+
+void warning_level_option(const char *rest)
+{
+    warning_mask = 0;
+    char c = rest[0];
+    if (c >= '0' && c <= '6' && rest[1] == '\0') {
+        warning_mask = (1u << (c - '0')) - 1;
+        return;
+    }
+    if (c >= '0' && c <= '6') {
+        warning_mask = (1u << (c - '0')) - 1;
+        return;
+    }
+    if (!c)
+        msg_option_error("'-W': no warninglevel specified (level = 0...%u)", 6u);
+    else
+        msg_option_error("'-W': illegal warninglevel (level = 0...%u)", 6u);
+}
+
+bool limit_option(const char *word)
+{
+    static const struct {
+        const char *name;
+        uint32_t *limit;
+    } limits[] = {
+        {"lbpfile", &limit_bytes_file},     {"llpfile", &limit_lines_file},      {"lfpfile", &limit_functions_file},
+        {"lcpfile", &limit_comment_file},   {"lopfile", &limit_loc_file},        {"llpfunc", &limit_lines_function},
+        {"lcpfunc", &limit_controls_function}, {"lbpfunc", &limit_braces_function},
+    };
+    for (const auto &limit : limits) {
+        if (!starts_with(word, limit.name))
+            continue;
+        const char *number = word + 7;
+        if (*number < '0' || *number > '9')
+            return true;
+        errno = 0;
+        unsigned long long value = std::strtoull(number, nullptr, 10);
+        if (errno == ERANGE || value > 0xFFFFFFFFull)
+            value = 0xFFFFFFFFull;
+        if (limit.limit == &limit_comment_file && value > 100)
+            value = 100;
+        *limit.limit = (uint32_t)value;
+        option_word_c |= FOPT_LIMITS;
+        return true;
+    }
+    return false;
+}
+
+void depth_option(const char *rest)
+{
+    if (rest[0] < '0' || rest[0] > '9')
+        return;
+    errno = 0;
+    unsigned long n = std::strtoul(rest, nullptr, 10);
+    if (errno == ERANGE)
+        n = ULONG_MAX;
+    if (n < 1)
+        tree_depth_limit = 0;
+    else if (n < FTREE_DEPTH_NO_LIMIT)
+        tree_depth_limit = (uint32_t)(n - 1);
+    else
+        tree_depth_limit = FTREE_DEPTH_NO_LIMIT - 1;
+}
+
+void library_option(const char *rest)
+{
+    if (rest[0] == '@') {
+        opt_read_command_file(rest + 1, ftree_add_library_line, "error option '-LIB': no listfile specified\n",
+                              "error option '-LIB': can't open listfile %s\n");
+        return;
+    }
+    if (!rest[0]) {
+        msg_option_error("'-LIB': no items specified");
+        return;
+    }
+    std::string text = rest;
+    str_trim_collapse(text);
+    strlist_append_unique(text.c_str(), &library_list);
+}
+
+void asm_list_option(const char *word)
+{
+    const char *rest = word + 4;
+    char which = word[3];
+    void (*callback)(FILE *) = which == 'b' ? asmb_line : which == 'e' ? asme_line : asmc_line;
+    StringList *list = which == 'b' ? &asm_begin_words : which == 'e' ? &asm_end_words : &asm_call_words;
+    if (rest[0] == '@') {
+        opt_read_command_file(rest + 1, callback, "error option '-ASM...': no listfile specified\n",
+                              "error option '-ASM...': can't open listfile %s\n");
+        return;
+    }
+    if (!rest[0]) {
+        msg_option_error("'-ASM...': no name specified");
+        return;
+    }
+    strlist_append_unique(rest, list);
+}
+
+void search_taken()
+{
+    set_bits(option_word_a, FOPT_SEARCH, FOPT_ROOT | FOPT_SHORT | FOPT_ALL);
+}
+
+[[noreturn]] void illegal(char letter)
+{
+    msg_alert("illegal option '%c' (use option -? for help)\n", letter);
+    jump_run_abort_point();
+}
+
+}  // namespace
+
+void ftree_reset_settings()
+{
+    option_word_a = FOPT_A_DEFAULT;
+    option_word_b = FOPT_B_DEFAULT;
+    option_word_c = FOPT_C_DEFAULT;
+    warning_mask = 63;
+    tree_depth_limit = FTREE_DEPTH_NO_LIMIT;
+    root_function_name = "main";
+    output_name = ZOK_DEFAULT_OUTPUT_NAME;
+    pp_output_path.clear();
+    tags_name = ZOK_DEFAULT_TAGS_NAME;
+    ctags_name = ZOK_DEFAULT_TAGS_NAME;
+    html_dir.clear();
+    html_prefix = ZOK_DEFAULT_HTML_PREFIX;
+    rtf_name = ZOK_DEFAULT_RTF_NAME;
+    vcg_name = ZOK_DEFAULT_VCG_NAME;
+    gml_name = ZOK_DEFAULT_GML_NAME;
+    dot_name = ZOK_DEFAULT_DOT_NAME;
+    davinci_name = ZOK_DEFAULT_DAVINCI_NAME;
+    css_list_sheet.clear();
+    css_source_sheet.clear();
+    extra_charset.clear();
+    table_separator = '\t';
+    set_owned_text(database_base, ZOK_DEFAULT_DATABASE_BASE);
+    set_owned_text(database_read_base, ZOK_DEFAULT_DATABASE_BASE);
+    database_switch = false;
+    limit_bytes_file = limit_lines_file = limit_functions_file = limit_comment_file = limit_loc_file = FTREE_NO_LIMIT;
+    limit_lines_function = limit_controls_function = limit_braces_function = FTREE_NO_LIMIT;
+    asm_name_case = 1;
+    frames_set_default();
+    search_function_names = dump_function_names = ignore_function_names = nullptr;
+    undef_names = nullptr;
+    asm_begin_words = asm_end_words = asm_call_words = nullptr;
+}
+
+void ftree_free_settings()
+{
+    for (std::string *text : {&output_name, &rtf_name, &vcg_name, &gml_name, &dot_name, &davinci_name, &tags_name,
+                              &ctags_name, &html_dir, &html_prefix, &css_list_sheet, &css_source_sheet,
+                              &extra_charset, &pp_output_path, &root_function_name})
+        std::string().swap(*text);
+    set_owned_text(database_base, nullptr);
+    set_owned_text(database_read_base, nullptr);
+    for (StringList *list : {&search_function_names, &dump_function_names, &ignore_function_names, &undef_names,
+                             &asm_begin_words, &asm_end_words, &asm_call_words})
+        strlist_free(list);
+}
+
+void engine_handle_option(const char *word)
+{
+    if (!word)
+        return;
+    const char *rest = word[0] ? word + 1 : word;
+    switch (word[0]) {
+    case '?':
+    case 'h':
+        if (word[0] == '?' && word[1] == '?')
+            opt_print_help_sorted();
+        else
+            opt_print_help();
+        jump_run_abort_point();
+    case 'B':
+        opt_set_type_sizes(rest);
+        break;
+    case 'C':
+        if (starts_with(word, "CSSLST=")) {
+            css_list_sheet = word + 7;
+            path_to_slashes(css_list_sheet);
+        } else if (starts_with(word, "CSSSRC=")) {
+            css_source_sheet = word + 7;
+            path_to_slashes(css_source_sheet);
+        } else if (std::strcmp(word, "C++") == 0) {
+            option_word_a |= FOPT_CPLUSPLUS;
+        } else if (std::strcmp(word, "CPPWARN") == 0) {
+            option_word_c |= FOPT_CPPWARN;
+        } else if (starts_with(word, "CTAGS")) {
+            option_word_b |= FOPT_CTAGS;
+            if (word[5])
+                ctags_name = word + 5;
+        } else if (rest[0] == 's') {
+            option_word_a |= FOPT_FILE_TABLES | FOPT_FILE_TABLES_BY_LINE;
+        } else {
+            set_bits(option_word_a, FOPT_FILE_TABLES, FOPT_FILE_TABLES_BY_LINE);
+        }
+        break;
+    case 'D':
+        if (rest[0] == '@')
+            opt_read_command_file(rest + 1, opt_read_name_pair_line, "error option '-D': no listfile specified\n",
+                                  "error option '-D': can't open listfile %s\n");
+        else if (starts_with(word, "DOT"))
+            graph_option(word + 3, FOPT_DOT, FOPT_DOT_PLUS, dot_name, ZOK_DEFAULT_DOT_NAME);
+        else if (!rest[0])
+            msg_option_error("'-D': no defines specified");
+        else
+            opt_add_name_pair(rest);
+        break;
+    case 'E':
+        option_word_a |= FOPT_INCLUDE_FOLLOW;
+        if (!rest[0])
+            msg_option_error("'-E': no environment variable specified");
+        else
+            opt_read_environment(rest, " ,;", prepend_include_word, true);
+        break;
+    case 'F':
+        if (starts_with(word, "FILESDIR"))
+            set_bits(option_word_c, FOPT_FILES_BY_DIR, FOPT_FILES_BY_NAME);
+        else if (starts_with(word, "FILES"))
+            set_bits(option_word_c, FOPT_FILES_BY_NAME, FOPT_FILES_BY_DIR);
+        else
+            frames_set_ascii();
+        break;
+    case 'G':
+        if (starts_with(word, "GML")) {
+            graph_option(word + 3, FOPT_GML, FOPT_GML_PLUS, gml_name, ZOK_DEFAULT_GML_NAME);
+        } else {
+            option_word_a |= FOPT_WRITE_DB;
+            database_base_option(rest, database_base);
+        }
+        break;
+    case 'H':
+        if (starts_with(word, "HTMLHELP")) {
+            option_word_b |= FOPT_HTML;
+            option_word_c |= FOPT_HTMLHELP;
+        } else if (starts_with(word, "HTMLPRE")) {
+            option_word_b |= FOPT_HTML;
+            html_prefix = word + 7;
+        } else if (starts_with(word, "HTML")) {
+            option_word_b |= FOPT_HTML;
+            if (word[4])
+                html_dir = word + 4;
+            else
+                html_dir.clear();
+        }
+        break;
+    case 'I':
+        if (starts_with(word, "I8.3")) {
+            option_word_b |= FOPT_INCLUDE_8P3;
+        } else {
+            option_word_a |= FOPT_INCLUDE_FOLLOW;
+            if (!rest[0])
+                opt_read_environment("INCLUDE", nullptr, append_include_word, false);
+            else if (std::strcmp(rest, "*") == 0)
+                option_word_b |= FOPT_MISSING_INCLUDE_WARN;
+            else
+                src_append_include_dir(rest);
+        }
+        break;
+    case 'J':
+        extra_charset = rest;
+        set_bits(option_word_b, rest[0] ? FOPT_EXTRA_CHARS : 0, rest[0] ? 0 : FOPT_EXTRA_CHARS);
+        break;
+    case 'K':
+        option_word_a |= FOPT_KEEP_PP;
+        break;
+    case 'L':
+        if (starts_with(word, "LIB"))
+            library_option(word + 3);
+        else
+            log_option(word);
+        break;
+    case 'M':
+        option_word_a |= FOPT_DEPENDENCIES;
+        break;
+    case 'N':
+        if (starts_with(word, "NOGNUCPP"))
+            option_word_c &= ~FOPT_GNU_CPP;
+        else if (starts_with(word, "NOLIB"))
+            option_word_b |= FOPT_NOLIB;
+        else if (starts_with(word, "NOUNSAFE"))
+            option_word_b |= FOPT_NOUNSAFE;
+        else if (starts_with(word, "NODIGRAPH"))
+            option_word_b |= FOPT_NODIGRAPH;
+        else if (starts_with(word, "NOREPLACE"))
+            option_word_b |= FOPT_NOREPLACE;
+        else if (starts_with(word, "NOCPPCMT"))
+            option_word_b &= ~FOPT_CPP_COMMENTS;
+        else if (starts_with(word, "NOCPPONCE"))
+            option_word_c &= ~FOPT_PRAGMA_ONCE;
+        else if (starts_with(word, "NOPROT"))
+            option_word_c |= FOPT_NOPROT;
+        else if (std::strcmp(word, "NOREL") == 0)
+            option_word_c |= FOPT_NOREL;
+        else
+            option_word_a |= FOPT_NO_OUTPUT;
+        break;
+    case 'P':
+        option_word_a |= FOPT_PREPROCESS;
+        if (rest[0])
+            opt_read_environment(rest, nullptr, prepend_include_word, true);
+        else
+            opt_read_environment("INCLUDE", nullptr, append_include_word, false);
+        break;
+    case 'Q':
+        if (name_list_option("Q", rest, dump_line, &dump_function_names, "'-Q': no name specified"))
+            option_word_b |= FOPT_DUMP;
+        break;
+    case 'R':
+        if (starts_with(word, "RTF")) {
+            option_word_b |= FOPT_RTF;
+            rtf_name = word[3] ? word + 3 : ZOK_DEFAULT_RTF_NAME;
+        } else if (std::strcmp(word, "RATIONAL") == 0) {
+            option_word_b |= FOPT_RATIONAL;
+        } else {
+            option_word_a |= FOPT_REVERSE;
+            option_word_b &= ~FOPT_NOUNDEF;
+        }
+        break;
+    case 'S':
+        if (name_list_option("S", rest, search_line, &search_function_names, "'-S': no name specified"))
+            search_taken();
+        break;
+    case 'T':
+        if (starts_with(word, "TAGS")) {
+            option_word_b |= FOPT_TAGS;
+            if (word[4])
+                tags_name = word + 4;
+        } else if (!rest[0]) {
+            msg_option_error("'-T': no/unknown compiler type specified %s", "");
+        } else {
+            opt_set_compiler_type(rest);
+        }
+        break;
+    case 'U':
+        name_list_option("U", rest, undef_line, &undef_names, "'-U': nothing to undefine specified");
+        break;
+    case 'V':
+        if (starts_with(word, "VCG"))
+            graph_option(word + 3, FOPT_VCG, FOPT_VCG_PLUS, vcg_name, ZOK_DEFAULT_VCG_NAME);
+        else
+            option_word_a |= FOPT_PROTO_ONLY;
+        break;
+    case 'W':
+        if (starts_with(word, "WD=")) {
+            run_working_dir = word + 3;
+            if (!run_working_dir.empty() && ChangeWorkingDirectory(run_working_dir.c_str()) != 0)
+                msg_option_error("'-WD=': can't change to directory %s", run_working_dir.c_str());
+        } else {
+            warning_level_option(rest);
+        }
+        break;
+    case 'X':
+    case 'Y':
+        msg_printf("option -%c is no longer available\n", word[0]);
+        break;
+    case 'Z':
+        if (rest[0] == 's')
+            option_word_a |= FOPT_CALLERS | FOPT_CALLERS_SORTED;
+        else
+            set_bits(option_word_a, FOPT_CALLERS, FOPT_CALLERS_SORTED);
+        break;
+    case 'a':
+        if (starts_with(word, "asmb") || starts_with(word, "asme") || starts_with(word, "asmc"))
+            asm_list_option(word);
+        else if (std::strcmp(word, "asmlower") == 0)
+            asm_name_case = 4;
+        else if (std::strcmp(word, "asmupper") == 0)
+            asm_name_case = 2;
+        else if (!(option_word_a & FOPT_SEARCH))
+            option_word_a |= FOPT_ALL;
+        break;
+    case 'c':
+        if (std::strcmp(word, "cmdline") == 0)
+            option_word_b |= FOPT_CMDLINE;
+        else if (std::strcmp(word, "charwarn") == 0)
+            option_word_b |= FOPT_CHARWARN;
+        else if (starts_with(word, "calldef="))
+            ftree_add_calldef(word + 8);
+        else if (rest[0] == 's')
+            option_word_a |= FOPT_CALLSTAT | FOPT_CALLSTAT_SORTED;
+        else
+            set_bits(option_word_a, FOPT_CALLSTAT, FOPT_CALLSTAT_SORTED);
+        break;
+    case 'd':
+        if (std::strcmp(word, "dirstat") == 0)
+            option_word_c |= FOPT_DIRSTAT;
+        else if (starts_with(word, "daVinci"))
+            graph_option(word + 7, FOPT_DAVINCI, FOPT_DAVINCI_PLUS, davinci_name, ZOK_DEFAULT_DAVINCI_NAME);
+        else
+            depth_option(rest);
+        break;
+    case 'e':
+        option_word_b |= FOPT_TABLES;
+        if (rest[0])
+            table_separator = rest[0];
+        break;
+    case 'f':
+        if (starts_with(word, "font"))
+            opt_read_font_file(rest);
+        else if (std::strcmp(word, "filetree") == 0)
+            option_word_b |= FOPT_FILETREE;
+        else if (starts_with(word, "funcdef="))
+            ftree_add_funcdef(word + 8);
+        else if (!(option_word_a & FOPT_SEARCH))
+            option_word_a |= FOPT_SHORT;
+        break;
+    case 'g':
+        option_word_a |= FOPT_READ_DB;
+        database_base_option(rest, database_read_base);
+        break;
+    case 'i':
+        if (std::strcmp(word, "inctrace") == 0) {
+            option_word_c |= FOPT_INCTRACE;
+        } else if (std::strcmp(word, "ignoflow") == 0) {
+            option_word_c |= FOPT_IGNOFLOW;
+        } else if (rest[0] == '@') {
+            opt_read_command_file(rest + 1, ignore_line, "error option '-i': no listfile specified\n",
+                                  "error option '-i': can't open listfile %s\n");
+            option_word_a |= FOPT_IGNORE;
+        } else if (rest[0]) {
+            strlist_append_unique(rest, &ignore_function_names);
+            option_word_a |= FOPT_IGNORE;
+        }
+        break;
+    case 'l':
+        if (limit_option(word))
+            break;
+        if (rest[0] == '1')
+            option_word_b |= FOPT_ONCE_PER_BODY;
+        else if (!rest[0])
+            option_word_a |= FOPT_ONCE_CONSECUTIVE;
+        break;
+    case 'm':
+        if (!(option_word_a & FOPT_SEARCH)) {
+            option_word_a |= FOPT_ROOT;
+            root_function_name = rest[0] ? rest : "main";
+        }
+        break;
+    case 'n':
+        if (std::strcmp(word, "noundef") == 0) {
+            if (!(option_word_a & FOPT_REVERSE))
+                option_word_b |= FOPT_NOUNDEF;
+        } else if (rest[0] == 'a') {
+            option_word_a |= FOPT_CRITICAL | FOPT_CRITICAL_ALL;
+        } else {
+            set_bits(option_word_a, FOPT_CRITICAL, FOPT_CRITICAL_ALL);
+        }
+        break;
+    case 'o':
+        if (!rest[0]) {
+            msg_option_error("'-o': no filename given, write to default file");
+            output_name = ZOK_DEFAULT_OUTPUT_NAME;
+        } else {
+            std::string name = rest;
+            if (confirm_output_file(name, ZOK_DEFAULT_OUTPUT_NAME))
+                output_name = name;
+        }
+        break;
+    case 'p':
+    case 'r':
+    case 's':
+    case 'x':
+        msg_printf("option -%c is set by default\n", word[0]);
+        option_word_a |= word[0] == 'p' ? FOPT_P : word[0] == 'r' ? FOPT_R : word[0] == 's' ? FOPT_S : FOPT_X;
+        break;
+    case 'q':
+        msg_printf("option -q is no longer available\n");
+        break;
+    case 't':
+        if (std::strcmp(word, "time") == 0)
+            option_word_b |= FOPT_TIME;
+        else if (std::strcmp(word, "touch") == 0)
+            option_word_b |= FOPT_TOUCH;
+        else if (std::strcmp(word, "tabwarn") == 0)
+            option_word_c |= FOPT_TABWARN;
+        break;
+    case 'u':
+        option_word_a |= FOPT_UNDEFINED;
+        break;
+    case 'v':
+        if (!rest[0]) {
+            msg_option_error("'-v': no path given");
+            pp_output_path.clear();
+        } else {
+            struct stat st;
+            if (stat(rest, &st) == 0)
+                pp_output_path = rest;
+            else
+                msg_option_error("'-v': illegal path %s", rest);
+        }
+        break;
+    case 'y':
+        option_word_b |= FOPT_FILE_XREF;
+        break;
+    case 'z':
+        option_word_a |= FOPT_CALL_FILE_REF;
+        break;
+    default:
+        illegal(word[0]);
+    }
+}
+
+// ---------------------------------------------------------------- help
+
+#define CONT(text) {-1, "", text, 0, 0, nullptr}
+static const HelpEntry help_table[] = {
+    {1, nullptr, "Syntax: ZOKWIN [options [$cmdfile]] <[+]file> <@filelist>", 0, 0, nullptr},
+    {3, "-Bsizes", "redefine values of basic type/pointer type sizes for preprocessor,", 0, 0, nullptr},
+    CONT("format for 'sizes' = v,c,s,i,l,f,d,ld*data,code"),
+    {2, "-C++", "scan C++ source code", 0, 0, nullptr},
+    {9, "-CPPWARN", "check for C++ keywords being used in C source code", 0, 0, nullptr},
+    {6, "-CSSLST=x", "specifies cascaded style sheet (CSS) file for HTML output", 0, 0, nullptr},
+    {6, "-CSSSRC=x", "specifies cascaded style sheet (CSS) file for HTML source view", 0, 0, nullptr},
+    {6, "-CTAGS[x]", "generate CTAGS file, 'x' is optional filename (default: TAGS)", 0, 0, nullptr},
+    {5, "-C[s]", "list of files with function tables, 's' sorts by line numbers", 0, 0, nullptr},
+    {2, "-D[..]", "specifies names (-Dname1=name2) or file with names (-D@namelist)", 0, 0, nullptr},
+    CONT("of functions which should be linked together, also preprocessor"),
+    CONT("define"),
+    {6, "-DOT[x]", "generate DOT file, 'x' is optional filename (default: %s)", 0, 0, ZOK_DEFAULT_DOT_NAME},
+    {2, "-Ename", "scan include files, path from environment variable 'name'", 0, 0, nullptr},
+    {5, "-F", "use ASCII characters for calltree output, default: semigraphic", 0, 0, nullptr},
+    {6, "-FILES", "generate list of scanned files sorted by filename", 0, 0, nullptr},
+    {6, "-FILESDIR", "generate list of scanned files sorted by directory name", 0, 0, nullptr},
+    {7, "-G[name]", "generate database, use 'name' as base name for database files", 0, 0, nullptr},
+    {6, "-GML[x]", "generate GML file, 'x' is optional filename (default: %s)", 0, 0, ZOK_DEFAULT_GML_NAME},
+    {6, "-HTML[x]", "generate HTML files, 'x' is optional path", 0, 0, nullptr},
+    {6, "-HTMLHELP", "generate Microsoft HTML Help project file", 0, 0, nullptr},
+    {6, "-HTMLPREx", "generate HTML files, 'x' is filename prefix (default: %s)", 0, 0, ZOK_DEFAULT_HTML_PREFIX},
+    {2, "-I[path]", "scan include files, path from INCLUDE environment or user defined,", 0, 0, nullptr},
+    CONT("-I* gives warnings for missing include files"),
+    {2, "-I8.3", "handle include file names with DOS 8.3 format", 0, 0, nullptr},
+    {2, "-Jcharset", "add extended character set for identifier recognition", 0, 0, nullptr},
+    {10, "-L[L][+]", "redirect screen output to file '%s', '+' writes to screen", 0, 0, ZOK_DEFAULT_LOG_NAME},
+    CONT("and file, -LL[+] appends to existing file"),
+    {2, "-LIB[..]", "specifies library function (-LIBname) or file with library", 0, 0, nullptr},
+    CONT("functions (-LIB@namelist)"),
+    {5, "-M", "list source file/include file dependency for every source file", 0, 0, nullptr},
+    {5, "-N", "do not write output file", 0, 0, nullptr},
+    {2, "-NOCPPCMT", "do not accept C++ comments '//' in C source code", 0, 0, nullptr},
+    {3, "-NOCPPONCE", "disable '#pragma once' handling during preprocessing", 0, 0, nullptr},
+    {3, "-NODIGRAPH", "no digraph translation", 0, 0, nullptr},
+    {3, "-NOGNUCPP", "do not use GNU C preprocessor, use alternative preprocessor", 0, 0, nullptr},
+    {5, "-NOLIB", "do not display library functions in the calltrees", 0, 0, nullptr},
+    {9, "-NOPROT", "no warning when a function definition is used as prototype", 0, 0, nullptr},
+    {5, "-NOREL", "display every branch, do not use 'relations shown at ...' messages", 0, 0, nullptr},
+    {3, "-NOREPLACE", "no C++ keyword replacing", 0, 0, nullptr},
+    {9, "-NOUNSAFE", "only warning, but no fatal error with unsafe preprocessing features", 0, 0, nullptr},
+    {3, "-P[name]", "run C preprocessor before file scan, uses default include path from", 0, 0, nullptr},
+    CONT("INCLUDE, user defined 'name' environment, path from -I and -E"),
+    CONT("options, -D, -U, -B preprocessor defines, -T type/memory model info"),
+    {5, "-Q[..]", "specifies name (-Qname) or file with names (-Q@namelist) of", 0, 0, nullptr},
+    CONT("functions to dump contents"),
+    {5, "-R", "display the calltree in reverse order as a list of the calling", 0, 0, nullptr},
+    CONT("functions of the called function"),
+    {6, "-RATIONAL", "generate Rational Rose Petal files for callgraph visualisation", 0, 0, nullptr},
+    {6, "-RTF[x]", "generate RTF file, 'x' is optional filename (default: %s)", 0, 0, ZOK_DEFAULT_RTF_NAME},
+    {5, "-S[..]", "specifies name (-Sname) or file with names (-S@namelist) of", 0, 0, nullptr},
+    CONT("functions to search for and to dump"),
+    {6, "-TAGS[x]", "generate TAGS file, 'x' is optional filename (default: TAGS)", 0, 0, nullptr},
+    {3, "-Ttype,m", "set compiler type and memory model for preprocessing", 0, 0, nullptr},
+    {3, "-U[..]", "specifies predefined name (-Uname) or file with predefined names", 0, 0, nullptr},
+    CONT("(-U@namelist) to be undefined for preprocessing"),
+    {5, "-V", "list functions which are prototyped but neither called nor defined", 0, 0, nullptr},
+    {6, "-VCG[x]", "generate VCG file, 'x' is optional filename (default: %s)", 0, 0, ZOK_DEFAULT_VCG_NAME},
+    {10, "-WD=path", "set working directory to 'path'", 0, 0, nullptr},
+    {9, "-Wlevel", "set error message and warning level: 0...%lu (default: %lu)", 6, 6, nullptr},
+    {5, "-Z[s]", "list callers/members for each function, 's' sorts by number of", 0, 0, nullptr},
+    CONT("calls"),
+    {5, "-a", "list all functions (also previously listed functions)", 0, 0, nullptr},
+    {4, "-asmb[..]", "specifies keyword (-asmbname) or file with keywords (-asmb@list)", 0, 0, nullptr},
+    CONT("which begin an assembler procedure"),
+    {4, "-asmc[..]", "specifies keyword (-asmcname) or file with keywords (-asmc@list)", 0, 0, nullptr},
+    CONT("which call an assembler procedure"),
+    {4, "-asme[..]", "specifies keyword (-asmename) or file with keywords (-asme@list)", 0, 0, nullptr},
+    CONT("which end an assembler procedure"),
+    {4, "-asmlower", "convert assembler names to lower case", 0, 0, nullptr},
+    {4, "-asmupper", "convert assembler names to upper case", 0, 0, nullptr},
+    {5, "-c[s]", "number of calls to each function, 's' sorts by number of calls", 0, 0, nullptr},
+    {2, "-calldef=x", "define a call, 'x' = caller,callee", 0, 0, nullptr},
+    {9, "-charwarn", "warning if illegal characters are found in the source code", 0, 0, nullptr},
+    {5, "-cmdline", "print command line information to output file", 0, 0, nullptr},
+    {6, "-daVinci[x]", "generate daVinci file, 'x' is optional filename", 0, 0, nullptr},
+    {-1, "", "(default: %s)", 0, 0, ZOK_DEFAULT_DAVINCI_NAME},
+    {5, "-dirstat", "show directory statistics", 0, 0, nullptr},
+    {5, "-dn", "limitation of the maximum function nestinglevel (n <= %lu)", FTREE_DEPTH_NO_LIMIT, 0, nullptr},
+    {6, "-e[char]", "generate formatted text-files with function and file list", 0, 0, nullptr},
+    {5, "-f", "display in short form, only function names", 0, 0, nullptr},
+    {5, "-filetree", "display include file hierarchy tree for every source file", 0, 0, nullptr},
+    {10, "-font@name", "specifies file with source view font color description", 0, 0, nullptr},
+    {2, "-funcdef=x", "define a function, 'x' = type name<file,line>", 0, 0, nullptr},
+    {7, "-g[name]", "read database, use 'name' as base name for database files", 0, 0, nullptr},
+    {5, "-i[..]", "specifies name (-iname) or file with names (-i@namelist) of", 0, 0, nullptr},
+    CONT("functions to ignore in the calltrees"),
+    {9, "-ignoflow", "ignore internal buffer overflow (try to resync)", 0, 0, nullptr},
+    {2, "-inctrace", "trace including files", 0, 0, nullptr},
+    {5, "-l[1]", "list each function only once per consecutive calls, '1' only", 0, 0, nullptr},
+    CONT("once per function body"),
+    {8, "-lbpfile#", "limit for bytes per file", 0, 0, nullptr},
+    {8, "-lbpfunc#", "limit for brace levels per function", 0, 0, nullptr},
+    {8, "-lcpfile#", "limit for comment portion per file [%%]", 0, 0, nullptr},
+    {8, "-lcpfunc#", "limit for control statements per function", 0, 0, nullptr},
+    {8, "-lfpfile#", "limit for functions per file", 0, 0, nullptr},
+    {8, "-llpfile#", "limit for lines per file", 0, 0, nullptr},
+    {8, "-llpfunc#", "limit for lines per function", 0, 0, nullptr},
+    {8, "-lopfile#", "limit for LOC per file", 0, 0, nullptr},
+    {5, "-m[name]", "start calltree with function 'name' (default: main), -m+ starts", 0, 0, nullptr},
+    CONT("with the topmost function"),
+    {5, "-n[a]", "display critical call path, 'a' displays it for all functions", 0, 0, nullptr},
+    CONT("without callers"),
+    {5, "-noundef", "do not display undefined functions in the calltrees", 0, 0, nullptr},
+    {5, "-ofile", "output to 'file' (default file: '%s')", 0, 0, ZOK_DEFAULT_OUTPUT_NAME},
+    {9, "-tabwarn", "warning if tabulator characters are found in the source code", 0, 0, nullptr},
+    {10, "-time", "print runtime information", 0, 0, nullptr},
+    {7, "-touch", "touch file information in database if not up-to-date", 0, 0, nullptr},
+    {5, "-u", "list undefined functions", 0, 0, nullptr},
+    {3, "-vpath", "set 'path' for preprocessor output file", 0, 0, nullptr},
+    {5, "-y", "file cross link list", 0, 0, nullptr},
+    {5, "-z", "function call file reference list", 0, 0, nullptr},
+    {10, "-?", "user help information, same as -h[elp]", 0, 0, nullptr},
+    {10, "-??", "alphabetical sorted user help information", 0, 0, nullptr},
+    {10, nullptr, "", 0, 0, nullptr},
+    {10, "cmdfile", "file(s) with (additional) command line options", 0, 0, nullptr},
+    {10, "[+]file", "source file(s), '+' searches also subdirectories for given file", 0, 0, nullptr},
+    {10, "filelist", "file(s) with list of source file(s), wildcards accepted", 0, 0, nullptr},
+    {11, nullptr, "", 0, 0, nullptr},
+    {11, nullptr, "The use of command line wildcards '*' and '?' is possible.", 0, 0, nullptr},
+    {11, nullptr, "Options can be stored in environment variable '%s' (use space as delimiter).", 0, 0, ZOK_TOOL_NAME},
+    {0, nullptr, nullptr, 0, 0, nullptr},
+};
+#undef CONT
+
+static const HelpGroup help_groups[] = {
+    {1, nullptr},          {2, "SOURCE ANALYSIS"}, {3, "PREPROCESSING"}, {4, "ASSEMBLER SOURCE ANALYSIS"},
+    {5, "OUTPUT"},         {6, "OUTPUT FORMAT"},  {7, "DATABASE"},      {8, "METRICS LIMIT"},
+    {9, "WARNING"},        {10, "MISC."},         {11, nullptr},        {0, nullptr},
+};
+
+const HelpEntry *ftree_help_table()
+{
+    return help_table;
+}
+
+void opt_print_help()
+{
+    opt_print_help_groups(help_table, help_groups, 3);
+}
+
+void opt_print_help_sorted()
+{
+    opt_print_help_entries(help_table, 3);
+}

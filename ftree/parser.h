@@ -1,0 +1,60 @@
+// C/C++ input of the function-tree engine: the declaration parser, the body
+// scanner and the directive-aware token reader beneath them.
+#pragma once
+#include <cstdint>
+
+struct FunctionEntry;
+
+// Answer of the parameter-list parse.
+constexpr uint32_t DECL_DEFINITION = 0x1;
+constexpr uint32_t DECL_PROTOTYPE = 0x4;
+constexpr uint32_t DECL_POINTER_RESULT = 0x8;
+constexpr uint32_t DECL_MORE_DECLARATORS = 0x40000000u;
+
+// Answer of the #define analysis.
+constexpr uint32_t DEFINE_ALIAS = 0x40;
+constexpr uint32_t DEFINE_FUNCTION_LIKE = 0x80;
+constexpr uint32_t DEFINE_FORWARDS_CALL = 0x100;
+
+constexpr uint32_t FTREE_TEXT_MAX = 3999;
+
+// The declaration text and the macro text of the parsers.
+extern char *ftree_decl_text;
+extern char *ftree_macro_text;
+extern uint32_t ftree_noname_count;
+extern uint32_t ftree_control_count;
+// Nesting level of followed #include files (0 in a top-level file).
+extern uint32_t ftree_include_level;
+
+// Declaration parser.
+void ftree_parse_c_file();
+int ftree_parse_parameter_list(uint32_t *result);
+int ftree_skip_block();
+int ftree_skip_typedef();
+int ftree_skip_parens(int (*reader)());
+void ftree_name_anonymous_type(char *type);
+bool ftree_type_is_modifiers_only(const char *type);
+
+// Body scanner.
+int ftree_scan_body(FunctionEntry *entry);
+bool ftree_body_scannable(FunctionEntry *entry);
+bool ftree_paren_is_pointer_declarator();
+
+// Token reader.
+int ftree_next_token();
+int ftree_next_plain_token();
+int ftree_read_define(uint32_t *result);
+int ftree_scan_macro_body(FunctionEntry *macro);
+
+// Brace depths around the conditional directives of the file being parsed.
+struct ConditionalFrame {
+    int32_t depth_at_if;
+    int32_t depth_after_first;
+    bool first_ended;
+};
+#include <vector>
+extern std::vector<ConditionalFrame> *ftree_conditionals;
+
+// Run state of the parsers (buffers allocated, counters cleared).
+void ftree_parser_reset_state();
+void ftree_parser_free_state();

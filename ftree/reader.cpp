@@ -1,0 +1,631 @@
+// Directive-aware token reader of the function-tree parsers: the statement
+// filter over the scanner (drops what the parsers never need, counts control
+// statements, keeps the brace depth) and the directive reader above it
+// (#define analysis, followed #includes, line markers, analyser pragmas).
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "core/files.h"
+#include "core/messages.h"
+#include "core/poll.h"
+#include "core/ppstream.h"
+#include "core/scanner.h"
+#include "core/source.h"
+#include "core/utils.h"
+#include "ftree/engine.h"
+#include "ftree/model.h"
+#include "ftree/parser.h"
+#include "ftree/settings.h"
+
+char *ftree_macro_text;
+uint32_t ftree_control_count;
+uint32_t ftree_include_level;
+
+std::vector<ConditionalFrame> *ftree_conditionals;
+
+namespace {
+
+inline bool token_is(const char *text)
+{
+    return std::strcmp(token_text, text) == 0;
+}
+
+inline bool at_newline()
+{
+    return token_length == 1 && token_text[0] == '\n';
+}
+
+bool is_inline_word(const char *w)
+{
+    return w[0] == 'i' ? std::strcmp(w, "inline") == 0
+                       : w[0] == '_' && (std::strcmp(w, "_inline") == 0 || std::strcmp(w, "__inline") == 0 ||
+                                         std::strcmp(w, "__inline__") == 0);
+}
+
+bool cplusplus()
+{
+    return (option_word_a & FOPT_CPLUSPLUS) != 0;
+}
+
+// Reads a parenthesised group over with the raw scanner; the "(" is the
+// current token. 1, or -1 at the end of the input.
+int skip_raw_group()
+{
+    int depth = 1;
+    while (depth > 0) {
+        if (scan_next_token() < 0)
+            return -1;
+        if (token_kind == TOKEN_OPERATOR) {
+            if (token_is("("))
+                depth++;
+            else if (token_is(")"))
+                depth--;
+        }
+    }
+    return 1;
+}
+
+// Next raw token that is not a line end outside a directive.
+int next_raw_nonnewline()
+{
+    for (;;) {
+        if (scan_next_token() < 0)
+            return -1;
+        if (at_newline() && !src_current->in_directive)
+            continue;
+        return 1;
+    }
+}
+
+// "__attribute__ (( ... ))" and "__declspec ( ... )": the word with its
+// group. Returns 1 with the token after them not yet read (0 when the word
+// had no group and the token behind it is current), -1 at the end.
+int drop_attribute()
+{
+    if (next_raw_nonnewline() < 0)
+        return -1;
+    if (token_kind == TOKEN_OPERATOR && token_is("(")) {
+        if (skip_raw_group() < 0)
+            return -1;
+        return 1;
+    }
+    return 0;
+}
+
+// "namespace [name] {" in C++ mode: read like an extern "C" block. The
+// namespace word is current. Returns 1 when the block was opened (or the
+// declaration read over), 0 with another token current, -1 at the end.
+int open_namespace()
+{
+    for (;;) {
+        if (next_raw_nonnewline() < 0)
+            return -1;
+        if (token_kind == TOKEN_BRACE && token_is("{")) {
+            src_current->extern_blocks++;
+            return 1;
+        }
+        if (token_kind == TOKEN_IDENTIFIER || token_kind == TOKEN_KEYWORD ||
+            (token_kind == TOKEN_OPERATOR && (token_is("::") || token_is("="))))
+            continue;
+        return 0;
+    }
+}
+
+}  // namespace
+
+int ftree_next_plain_token()
+{
+    bool after_else = false;
+    bool have = false;   // a token is current and goes through the filter again
+    for (;;) {
+        if (!have && scan_next_token() < 0)
+            return -1;
+        have = false;
+        SourceContext *ctx = src_current;
+        uint32_t kind = token_kind;
+        if (kind == TOKEN_OPERATOR && at_newline()) {
+            if (!ctx->in_directive)
+                continue;
+            ctx->in_directive = 0;
+            return 1;
+        }
+        if ((kind == TOKEN_KEYWORD || kind == TOKEN_IDENTIFIER) && is_inline_word(token_text))
+            continue;
+        if (ctx->in_directive)
+            return 1;
+        bool pass = (kind & (TOKEN_IDENTIFIER | TOKEN_OPERATOR | TOKEN_NUMBER | TOKEN_BRACE)) != 0;
+        if (kind == TOKEN_KEYWORD) {
+            if (token_is("__attribute__") || token_is("__attribute") || token_is("__declspec")) {
+                int r = drop_attribute();
+                if (r < 0)
+                    return -1;
+                have = r == 0;
+                continue;
+            }
+            if (cplusplus() && token_is("namespace")) {
+                int r = open_namespace();
+                if (r < 0)
+                    return -1;
+                have = r == 0;
+                continue;
+            }
+            if (scan_keyword_flags(token_text, true) != 0)
+                pass = true;
+            else if (cplusplus() && (token_is("delete") || token_is("new") || token_is("operator") ||
+                                     token_is("template") || token_is("throw")))
+                pass = true;
+        }
+        if (pass) {
+            if (kind == TOKEN_BRACE) {
+                if (token_text[0] == '{') {
+                    ctx->brace_depth++;
+                } else if (--ctx->brace_depth < 0) {
+                    if (ctx->extern_blocks > 0) {
+                        ctx->brace_depth = 0;
+                        ctx->extern_blocks--;
+                        continue;
+                    }
+                    if (warning_mask & 1)
+                        msg_error("unbalanced braces, processing stopped");
+                    return -1;
+                }
+            }
+            return 1;
+        }
+        // Tokens the parsers never see.
+        if (kind == TOKEN_KEYWORD && strcasecmp(token_text, "extern") == 0) {
+            after_else = false;
+            for (;;) {
+                if (scan_next_token() < 0)
+                    return -1;
+                if (at_newline() || ((token_kind & (TOKEN_KEYWORD | TOKEN_IDENTIFIER)) && is_inline_word(token_text)))
+                    continue;
+                break;
+            }
+            if (token_kind == TOKEN_STRING) {
+                for (;;) {
+                    if (scan_next_token() < 0)
+                        return -1;
+                    if (token_kind == TOKEN_IDENTIFIER || token_kind == TOKEN_KEYWORD) {
+                        if (is_inline_word(token_text))
+                            continue;
+                        have = true;
+                        break;
+                    }
+                    if (token_kind == TOKEN_BRACE && token_is("{")) {
+                        src_current->extern_blocks++;
+                        break;
+                    }
+                }
+                continue;
+            }
+            have = true;
+            continue;
+        }
+        if (kind == TOKEN_KEYWORD) {
+            if (token_is("if")) {
+                if (!after_else)
+                    ftree_control_count++;
+            } else if (token_is("else") || token_is("for") || token_is("while") || token_is("case") ||
+                       token_is("default") || token_is("goto") || token_is("return")) {
+                ftree_control_count++;
+            }
+            if (token_is("else")) {
+                after_else = true;
+                continue;
+            }
+        }
+        after_else = false;
+    }
+}
+
+namespace {
+
+// Reads the rest of the directive line over.
+int finish_directive()
+{
+    if (at_newline()) {
+        src_current->in_directive = 0;
+        return 1;
+    }
+    while (src_current->in_directive)
+        if (ftree_next_plain_token() < 0)
+            return -1;
+    return 1;
+}
+
+// Hands the code-line count of the context to the file of the current
+// include node, once per file.
+void transfer_loc()
+{
+    SourceContext *ctx = src_current;
+    if (!current_include_node || !current_include_node->file)
+        return;
+    FileRecord *file = current_include_node->file;
+    if (file->flags & FILE_LOC_HANDED)
+        return;
+    file->flags |= FILE_LOC_HANDED;
+    file->loc += ctx->loc;
+    ctx->loc = 0;
+}
+
+void lower_line(SourceContext *ctx, uint32_t by)
+{
+    ctx->line = ctx->line >= by ? ctx->line - by : (by == 2 && ctx->line == 1 ? 0 : ctx->line);
+}
+
+FileRecord *pragma_file(int *result)
+{
+    *result = scan_next_token();
+    if (*result < 0 || token_kind != TOKEN_STRING)
+        return nullptr;
+    std::string path(token_text, token_length);
+    src_resolve_marker_path(path);
+    return file_find_or_add(path.c_str());
+}
+
+int handle_pragma()
+{
+    SourceContext *ctx = src_current;
+    if (ftree_next_plain_token() < 0)
+        return -1;
+    if (at_newline())
+        return 1;
+    std::string word(token_text, token_length);
+    PpStreamPragma kind = ppstream_pragma_kind(word.c_str());
+    if (kind == PPSTREAM_NONE)
+        return finish_directive();
+    if (ctx->pp_lines > 0)
+        ctx->pp_lines--;
+    int result = 1;
+    switch (kind) {
+    case PPSTREAM_PRAGMA_INCLUDEFILE: {
+        transfer_loc();
+        FileRecord *file = pragma_file(&result);
+        if (file) {
+            src_count_include(file);
+            src_enter_include_node(file);
+            lower_line(ctx, 1);
+        }
+        break;
+    }
+    case PPSTREAM_PRAGMA_INCLUDEFILEONCE: {
+        FileRecord *file = pragma_file(&result);
+        if (file) {
+            src_count_include(file);
+            src_enter_include_node(file);
+            src_leave_include_node();
+            lower_line(ctx, 1);
+        }
+        break;
+    }
+    case PPSTREAM_PRAGMA_INCLUDEFILEEND: {
+        uint32_t n[4];
+        for (uint32_t &v : n)
+            if (ppstream_read_number(&v) < 0)
+                return -1;
+        FileRecord *file = current_include_node ? current_include_node->file : nullptr;
+        if (file) {
+            if (file->comment_bytes == 0)
+                file->comment_bytes = n[0];
+            if (file->loc == 0)
+                file->loc = n[1];
+        }
+        transfer_loc();
+        if (file) {
+            file->pp_lines = n[2];
+            file->pp_cond = n[3];
+        }
+        src_leave_include_node();
+        lower_line(ctx, 2);
+        break;
+    }
+    case PPSTREAM_PRAGMA_FILEEND: {
+        uint32_t a, b;
+        transfer_loc();
+        if (ppstream_read_number(&a) < 0 || ppstream_read_number(&b) < 0)
+            return -1;
+        if (ctx->file) {
+            ctx->file->pp_lines = a;
+            ctx->file->pp_cond = b;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (result < 0)
+        return -1;
+    return finish_directive();
+}
+
+int handle_include()
+{
+    if (!(option_word_a & FOPT_INCLUDE_FOLLOW))
+        return finish_directive();
+    std::string name;
+    int quoted = 0;
+    if (scan_read_include_name(name, quoted) < 0)
+        return -1;
+    if (name.empty())
+        return finish_directive();
+    std::string written = name;
+    if (!src_find_include_file(name, quoted != 0))
+        return finish_directive();
+    ftree_include_level++;
+    if (option_word_c & FOPT_INCTRACE)
+        msg_printf("%s(%u): including file '%s' [enter include level %u]\n", src_current_path.c_str(),
+                   src_current->line, written.c_str(), ftree_include_level);
+    msg_progress("include file ");
+    FileRecord *file = file_find_or_add(name.c_str());
+    src_enter_include_node(file);
+    engine_scan_file(name.c_str());
+    src_leave_include_node();
+    ftree_include_level--;
+    return finish_directive();
+}
+
+void conditional(const char *word)
+{
+    SourceContext *ctx = src_current;
+    ctx->pp_cond++;
+    if (!ftree_conditionals)
+        return;
+    std::vector<ConditionalFrame> &frames = *ftree_conditionals;
+    if (word[0] == 'i') {
+        frames.push_back({ctx->brace_depth, 0, false});
+    } else if (word[1] == 'l') {   // elif, else
+        if (frames.empty())
+            return;
+        ConditionalFrame &f = frames.back();
+        if (!f.first_ended) {
+            f.first_ended = true;
+            f.depth_after_first = ctx->brace_depth;
+        }
+        ctx->brace_depth = f.depth_at_if;
+    } else {                       // endif
+        if (frames.empty())
+            return;
+        ConditionalFrame f = frames.back();
+        frames.pop_back();
+        if (f.first_ended)
+            ctx->brace_depth = f.depth_after_first;
+    }
+}
+
+// Splits "type name" at the last blank or "*" as the declaration parser does.
+void split_name_type(const std::string &text, std::string &name, std::string &type)
+{
+    size_t i = text.empty() ? 0 : text.size() - 1;
+    while (i > 0 && text[i] != ' ' && text[i] != '*' && text[i] != '(')
+        i--;
+    if (i == 0) {
+        name = text;
+        type.clear();
+    } else {
+        name = text.substr(i + 1);
+        type = text[i] == '*' ? text.substr(0, i + 1) : text.substr(0, i);
+    }
+    str_trim_collapse(name);
+    str_trim_collapse(type);
+}
+
+int handle_define()
+{
+    SourceContext *ctx = src_current;
+    uint32_t line = ctx->line;
+    uint32_t result = 0;
+    if (ftree_read_define(&result) < 0)
+        return -1;
+    std::string text = ftree_macro_text;
+    str_trim_collapse(text);
+    if (result && (result & FUNC_MACRO) && (text.size() > 1 || (text.size() == 1 && text != "*"))) {
+        std::string name, type;
+        split_name_type(text, name, type);
+        if (type.empty())
+            type = "int";
+        if (!(result & DEFINE_ALIAS)) {
+            SourceContext *cur = src_current;
+            uint32_t saved = cur->line;
+            cur->line = line;
+            FunctionEntry *macro = ftree_add_function(name.c_str(), type.c_str(), result & ~DEFINE_FORWARDS_CALL);
+            cur->line = saved;
+            if (ftree_scan_macro_body(macro) < 0)
+                return -1;
+        } else {
+            ftree_add_macro_alias(name.c_str(), type.c_str(), result & ~DEFINE_ALIAS, line);
+        }
+    }
+    ftree_macro_text[0] = '\0';
+    return finish_directive();
+}
+
+void set_token_text(const std::string &text)
+{
+    size_t n = text.size() > TOKEN_TEXT_MAX ? TOKEN_TEXT_MAX : text.size();
+    std::memcpy(token_text, text.data(), n);
+    token_text[n] = '\0';
+    token_length = n;
+    token_kind = TOKEN_IDENTIFIER;
+}
+
+void set_macro_text(const std::string &text)
+{
+    size_t n = text.size() > FTREE_TEXT_MAX ? FTREE_TEXT_MAX : text.size();
+    std::memcpy(ftree_macro_text, text.data(), n);
+    ftree_macro_text[n] = '\0';
+}
+
+}  // namespace
+
+int ftree_read_define(uint32_t *result)
+{
+    *result = 0;
+    ftree_macro_text[0] = '\0';
+    if (ftree_next_plain_token() < 0)
+        return -1;
+    if (at_newline() || !(token_kind & (TOKEN_IDENTIFIER | TOKEN_KEYWORD)))
+        return 1;
+    std::string name(token_text, token_length);
+    set_macro_text(name);
+    // The character right after the name decides between function-like and
+    // object-like.
+    int c = scan_get_char();
+    scan_unget_char(c);
+    bool function_like = c == '(';
+    std::string first_parameter;
+    if (function_like) {
+        if (ftree_next_plain_token() < 0)
+            return -1;
+        if (ftree_next_plain_token() < 0)
+            return -1;
+        if (token_kind == TOKEN_IDENTIFIER)
+            first_parameter.assign(token_text, token_length);
+        if (!(token_kind == TOKEN_OPERATOR && token_is(")"))) {
+            if (ftree_skip_parens(ftree_next_plain_token) < 0)
+                return -1;
+        }
+    }
+    if (ftree_next_plain_token() < 0)
+        return -1;
+    if (at_newline()) {
+        ftree_macro_text[0] = '\0';
+        return 1;
+    }
+    uint32_t fl = function_like ? DEFINE_FUNCTION_LIKE : 0;
+    bool opener = (token_kind == TOKEN_OPERATOR && token_is("(")) || (token_kind == TOKEN_BRACE && token_is("{"));
+    if (opener || token_kind == TOKEN_NUMBER || token_kind == TOKEN_KEYWORD) {
+        *result = function_like ? FUNC_MACRO | DEFINE_FUNCTION_LIKE : 0;
+        if (!*result)
+            ftree_macro_text[0] = '\0';
+        return 1;
+    }
+    if (token_kind != TOKEN_IDENTIFIER) {
+        ftree_macro_text[0] = '\0';
+        return 1;
+    }
+    // One identifier: an alias, a forwarding call or the start of a body.
+    SourceContext *ctx = src_current;
+    std::string word(token_text, token_length);
+    uint32_t position = src_tell(ctx, ctx->stream);
+    uint8_t pushback_char = ctx->pushback_char, pushback_pending = ctx->pushback_pending;
+    uint32_t line = ctx->line, input_line = ctx->input_line, loc = ctx->loc, comments = ctx->comment_bytes;
+    uint8_t code_on_line = ctx->code_on_line, prev_code = ctx->prev_line_had_code;
+    if (ftree_next_plain_token() < 0)
+        return -1;
+    uint32_t kind = 0;
+    if (at_newline()) {
+        if (function_like && word == first_parameter) {
+            kind = FUNC_MACRO | DEFINE_FUNCTION_LIKE;
+        } else {
+            set_macro_text(std::string(ftree_macro_text) + " " + word);
+            kind = FUNC_MACRO | DEFINE_ALIAS | fl;
+        }
+    } else if (token_kind == TOKEN_OPERATOR && token_is("(")) {
+        if (ftree_skip_parens(ftree_next_plain_token) < 0)
+            return -1;
+        if (ftree_next_plain_token() < 0)
+            return -1;
+        if (at_newline()) {
+            set_macro_text(std::string(ftree_macro_text) + " " + word);
+            kind = FUNC_MACRO | DEFINE_ALIAS | DEFINE_FORWARDS_CALL | fl;
+        } else {
+            // Back to the identifier: the body's calls are read from there.
+            ctx = src_current;
+            src_seek(ctx, ctx->stream, position, SEEK_SET);
+            ctx->pushback_char = pushback_char;
+            ctx->pushback_pending = pushback_pending;
+            ctx->line = line;
+            ctx->input_line = input_line;
+            ctx->loc = loc;
+            ctx->comment_bytes = comments;
+            ctx->code_on_line = code_on_line;
+            ctx->prev_line_had_code = prev_code;
+            ctx->in_directive = 1;
+            set_token_text(word);
+            kind = FUNC_MACRO | fl;
+        }
+    } else {
+        kind = FUNC_MACRO | fl;
+    }
+    *result = kind;
+    return 1;
+}
+
+int ftree_scan_macro_body(FunctionEntry *macro)
+{
+    if (at_newline() || !src_current->in_directive) {
+        src_current->in_directive = 0;
+        return 1;
+    }
+    std::string name;
+    uint32_t previous = token_kind;
+    if (token_kind == TOKEN_IDENTIFIER)
+        name.assign(token_text, token_length);
+    for (;;) {
+        if (ftree_next_plain_token() < 0)
+            return -1;
+        if (at_newline())
+            return 1;
+        uint32_t kind = token_kind;
+        if (kind == TOKEN_OPERATOR && token_is("(")) {
+            std::string candidate = name;
+            str_trim_collapse(candidate);
+            bool after_operator = previous == 0 || previous == TOKEN_OPERATOR || previous == TOKEN_NUMBER ||
+                                  previous == (TOKEN_OPERATOR | TOKEN_NUMBER);
+            if (!candidate.empty() && !after_operator && scan_keyword_flags(candidate.c_str(), true) == 0)
+                ftree_add_call(candidate.c_str(), macro, nullptr);
+        } else if ((kind == TOKEN_OPERATOR && std::strchr("+-/=%!?)[]{}<>:.,;&|~^#*", token_text[0])) ||
+                   kind == TOKEN_NUMBER || kind == TOKEN_BRACE) {
+            name.clear();
+        } else if (kind == TOKEN_IDENTIFIER) {
+            name.assign(token_text, token_length);
+        }
+        previous = kind;
+    }
+}
+
+int ftree_next_token()
+{
+    poll_gui_events();
+    for (;;) {
+        if (ftree_next_plain_token() < 0)
+            return -1;
+        if (!(token_kind == TOKEN_OPERATOR && token_text[0] == '#' && src_current->in_directive))
+            return 1;
+        SourceContext *ctx = src_current;
+        ctx->pp_lines++;
+        if (ftree_next_plain_token() < 0)
+            return -1;
+        int r = 1;
+        if (at_newline()) {
+            r = 1;
+        } else if (token_kind == TOKEN_NUMBER || token_is("line")) {
+            r = src_read_line_marker();
+            if (r >= 0)
+                r = finish_directive();
+        } else if (token_is("define")) {
+            r = handle_define();
+        } else if (token_is("include")) {
+            r = handle_include();
+        } else if (token_is("error") || token_is("warning")) {
+            int last = scan_skip_line();
+            src_current->in_directive = 0;
+            r = last == SCAN_EOF ? -1 : 1;
+        } else if (token_is("pragma")) {
+            r = handle_pragma();
+        } else if (token_is("if") || token_is("ifdef") || token_is("ifndef") || token_is("elif") ||
+                   token_is("else") || token_is("endif")) {
+            std::string word(token_text, token_length);
+            conditional(word.c_str());
+            r = finish_directive();
+        } else {
+            r = finish_directive();
+        }
+        if (r < 0)
+            return -1;
+        poll_gui_events();
+    }
+}

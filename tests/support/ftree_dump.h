@@ -1,0 +1,8 @@
+// Text dump of the function-tree model, for tests and comparison scripts.
+#pragma once
+#include <string>
+
+// Every entry sorted by name, file and line: status, record (type, status,
+// place, offset, metrics), calls with lines, callers, further places. With
+// full_paths the files are written with their directories, else by name.
+std::string ftree_dump_model(bool full_paths);
