@@ -226,6 +226,30 @@ TEST_F(IniTest, RoundTripOfBothPrograms)
     }
 }
 
+// The reset pass brings every field back, whatever it held: a fresh record
+// starts at the reset values anyway, so this is what shows a reset that
+// misses a field.
+TEST_F(IniTest, ResetAllOptionsAfterEveryValueSet)
+{
+    for (const char *program : {"ZEBWIN", "ZOKWIN", "ZIRWIN"}) {
+        SCOPED_TRACE(program);
+        Options fresh(program, Ini("fresh.ini"));
+        Options o(program, Ini("reset.ini"));
+        FillAll(o.record);
+        ASSERT_FALSE(o.Words().empty());
+        ResetAllOptions(o.record);
+        EXPECT_TRUE(o.Words().empty());
+        EXPECT_TRUE(o.record.help_files.empty());
+        EXPECT_EQ(o.record.option_sourceview_color, 1);
+        EXPECT_EQ(o.record.option_external_sourceview_application, "");
+        RunOptionPass(o.record, OPTION_WRITE_INI, nullptr, nullptr);
+        RunOptionPass(fresh.record, OPTION_WRITE_INI, nullptr, nullptr);
+        ASSERT_TRUE(ProfileFlush(o.ini_path));
+        ASSERT_TRUE(ProfileFlush(fresh.ini_path));
+        EXPECT_EQ(read_file(o.ini_path), read_file(fresh.ini_path));
+    }
+}
+
 TEST_F(IniTest, FileOfZokReadByZeb)
 {
     Options zok("ZOKWIN", Ini("ZOKWIN.INI"));

@@ -34,6 +34,18 @@ TEST(OptionsDialogModel, LinesOfEachKind)
     EXPECT_NE(std::find(lines.begin(), lines.end(), "-b\tgenerate C++ class hierarchy graph"), lines.end());
 }
 
+TEST(OptionsDialogModel, AtMostOneBRowPerKind)
+{
+    for (const char *program : {"ZOKWIN", "ZEBWIN", "ZAVWIN", "ZIRWIN", "ZAPWIN", "ZUMWIN", "ZODWIN"}) {
+        Options o(program);
+        OptionsDialogModel m(o.record);
+        int b_rows = 0;
+        for (const auto &l : m.Lines())
+            b_rows += l.rfind("-b\t", 0) == 0;
+        EXPECT_LE(b_rows, 1) << program;
+    }
+}
+
 TEST(OptionsDialogModel, WarningLevelKeptInRange)
 {
     Options zir("ZIRWIN"), zok("ZOKWIN");

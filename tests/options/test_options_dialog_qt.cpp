@@ -185,6 +185,18 @@ private slots:
         QCOMPARE(zeb.record.option_Cpp, 1);   // Cancel undoes nothing
     }
 
+    void programDialogsThatDoNotExistYetCancel()
+    {
+        Record zeb("ZEBWIN");
+        zeb.record.option_C = 1;
+        QtOptionDialogs dialogs;
+        DialogRunner *previous = SetOptionDialogRunner(&dialogs);
+        const OptionEntry *row = FindOption(zeb.record, "-C[s]");
+        row->handler(zeb.record, row, nullptr, OPTION_EDIT, nullptr);
+        SetOptionDialogRunner(previous);
+        QCOMPARE(zeb.record.option_C, 1);
+    }
+
     void warningLevelLoweredForOtherKinds()
     {
         Record zav("ZAVWIN"), zok("ZOKWIN");
