@@ -270,7 +270,8 @@ TEST_F(IniTest, FileOfZokReadByZeb)
     EXPECT_TRUE(zeb.record.list_LIB.empty());   // "-LIB[..]" is not offered in ZEB
     EXPECT_TRUE(zeb.record.list_O.empty());
 
-    // A text option of ZEB missing from the file reads empty.
+    // A text option missing from the file reads empty (ZOKWIN writes every
+    // text of ZEBWIN's rows, so a file holding only other keys shows it).
     write_file("zok2.ini", "[OPTIONS]\noption_CTAGS=1\n");
     Options zeb2("ZEBWIN", Ini("zok2.ini"));
     zeb2.record.option_J = "x";
