@@ -1,0 +1,171 @@
+#include "shell/qt/options_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+QString q(const std::string &s)
+{
+    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::string s(const QString &q)
+{
+    QByteArray b = q.toLocal8Bit();
+    return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+
+} // namespace
+
+COptionsDialog::COptionsDialog(OptionsRecord &record, const QString &template_name, QWidget *parent)
+    : QDialog(parent), record_(record), model_(record)
+{
+    setObjectName(template_name);
+    setWindowTitle((record.tool_mask & TOOL_ZOK) ? "ZOK Option Selection" : "ZEB Option Selection");
+    // 360 x 210 dialog units of the 8-point font.
+    QFontMetrics fm(font());
+    resize(360 * fm.averageCharWidth() / 4, 210 * fm.height() / 8);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("Press EDIT button or double klick on selection", this));
+    list_ = new QListWidget(this);
+    list_->setObjectName(QString::number(IDC_LIST));
+    list_->setSortingEnabled(false);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(list_);
+
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *ok = buttons->addButton(QDialogButtonBox::Ok);
+    QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    ok->setObjectName("1");
+    cancel->setObjectName("2");
+    auto add = [&](const char *text, int id) {
+        QPushButton *b = buttons->addButton(text, QDialogButtonBox::ActionRole);
+        b->setObjectName(QString::number(id));
+        b->setAutoDefault(false);
+        return b;
+    };
+    QPushButton *edit = add("Edit", IDC_EDIT);
+    QPushButton *clear = add("Clear", IDC_CLEAR);
+    QPushButton *clear_all = add("Clear All", IDC_CLEAR_ALL);
+    layout->addWidget(buttons);
+
+    connect(ok, &QPushButton::clicked, this, &COptionsDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &COptionsDialog::reject);
+    connect(edit, &QPushButton::clicked, this, &COptionsDialog::OnEdit);
+    connect(clear, &QPushButton::clicked, this, &COptionsDialog::OnClear);
+    connect(clear_all, &QPushButton::clicked, this, &COptionsDialog::OnClearAll);
+    connect(list_, &QListWidget::itemDoubleClicked, this, &COptionsDialog::OnEdit);
+
+    OnInitDialog();
+}
+
+void COptionsDialog::OnInitDialog()
+{
+    list_->clear();
+    for (const auto &line : model_.Lines())
+        list_->addItem(q(line));
+    initialised_ = true;
+}
+
+void COptionsDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (QWidget *p = parentWidget())
+        move(p->geometry().center() - rect().center());
+}
+
+std::string COptionsDialog::SelectedLine(bool *has) const
+{
+    QListWidgetItem *item = list_->currentItem();
+    *has = item && item->isSelected();
+    return *has ? s(item->text()) : std::string();
+}
+
+const OptionEntry *COptionsDialog::GetSelectedOption() const
+{
+    bool has = false;
+    std::string line = SelectedLine(&has);
+    return model_.GetSelectedOption(has ? &line : nullptr);
+}
+
+void COptionsDialog::OnEdit()
+{
+    bool has = false;
+    std::string line = SelectedLine(&has);
+    model_.OnEdit(has ? &line : nullptr, this);
+}
+
+void COptionsDialog::OnClear()
+{
+    bool has = false;
+    std::string line = SelectedLine(&has);
+    model_.OnClear(has ? &line : nullptr);
+}
+
+void COptionsDialog::OnClearAll()
+{
+    model_.OnClearAll();
+}
+
+void COptionsDialog::accept()
+{
+    if (!model_.Busy())
+        QDialog::accept();
+}
+
+void COptionsDialog::reject()
+{
+    if (!model_.Busy())
+        QDialog::reject();
+}
+
+PromptAnswer QtOptionPrompts::AskYesNo(const std::string &title, const std::string &message)
+{
+    QMessageBox box(QMessageBox::Question, q(title), q(message),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return PromptAnswer::Yes;
+    case QMessageBox::No:
+        return PromptAnswer::No;
+    default:
+        return PromptAnswer::Cancel;
+    }
+}
+
+void QtOptionPrompts::ShowError(const std::string &text, const std::string &caption)
+{
+    QMessageBox box(QMessageBox::Warning, q(caption), q(text), QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+DialogResult QtOptionDialogs::Run(const DialogRequest &request, void *parent)
+{
+    DialogResult result;
+    if (request.dialog_class != "CFileDialog")
+        return result;   // the option dialogs come later
+    const DialogControl *name = request.Find(1152);
+    QString chosen = QFileDialog::getOpenFileName(static_cast<QWidget *>(parent), q(request.title),
+                                                  name ? q(name->value) : QString());
+    if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
+        return result;
+    result.ok = true;
+    result.controls = request.controls;
+    for (auto &c : result.controls)
+        if (c.id == 1152)
+            c.value = s(chosen);
+    return result;
+}
