@@ -470,6 +470,11 @@ static void do_include()
     pp_in_string = saved;
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
         name.pop_back();
+    // A name that came from a macro: its used-up level ends here, so that
+    // the included file returns to the including file itself.
+    while (pp_input && !pp_input->is_file &&
+           pp_input->text.find_first_not_of(" \t", pp_input->pos) == std::string::npos)
+        pp_pop_level();
     if (open_include(name, quoted))
         return;
     int err = errno;

@@ -318,11 +318,13 @@ int src_run_preprocessor()
     path_make_absolute(pp_stream_name.c_str(), absolute);
     if (absolute == source) {
         msg_printf("error: equal names for source and temporary preprocessor file: %s\n", source.c_str());
+        pp_stream_name.clear();    // never removed: it is the source
         return -3;
     }
     struct stat st;
     if (stat(absolute.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         msg_printf("error: temporary preprocessor filename is also directory name: %s\n", absolute.c_str());
+        pp_stream_name.clear();
         return -3;
     }
 
