@@ -12,6 +12,22 @@
 #include "shell/bridge.h"
 
 uint8_t pp_class[256];
+uint64_t pp_levels_ended;
+bool pp_boundary_pending;
+
+// The next character of a token: a token never continues past the end of a
+// macro text (0 is returned and the character pushed back then).
+static int token_next(bool &crossed)
+{
+    uint64_t before = pp_levels_ended;
+    int c = pp_next_char();
+    if (pp_levels_ended != before) {
+        crossed = true;
+        pp_unget_char(c);
+        return -1;
+    }
+    return c;
+}
 
 // Set when an unterminated comment ended all input.
 static bool input_cut = false;
@@ -200,6 +216,7 @@ void pp_pop_level()
         pp_input = level->parent;
         if (!level->name.empty())
             pp_expansion_boundary = true;
+        ++pp_levels_ended;
         delete level;
     }
     if (pp_input)
@@ -427,14 +444,20 @@ void pp_scan_identifier(int first)
 {
     pp_poll_gui_events();
     pp_token.clear();
+    bool boundary = pp_expansion_boundary, crossed = false;
     int c = first;
     if (c == PP_MARK_NOEXPAND)
         c = pp_next_char();
-    while (pp_is_ident(c) && c != PP_MARK_NOEXPAND) {
+    while (c > 0 && pp_is_ident(c) && c != PP_MARK_NOEXPAND) {
         pp_token.push_back((char)c);
-        c = pp_next_char();
+        c = token_next(crossed);
     }
-    pp_unget_char(c);
+    if (!crossed)
+        pp_unget_char(c);
+    if (crossed) {
+        pp_expansion_boundary = boundary;
+        pp_boundary_pending = true;
+    }
 }
 
 PpSymbol *pp_lookup_identifier(int first)
@@ -531,55 +554,58 @@ int pp_scan_string(int quote, PpSink sink)
 
 void pp_scan_number(int first, PpSink sink)
 {
+    bool crossed = false;
+    auto next = [&]() { return crossed ? -1 : token_next(crossed); };
+    auto unget = [&](int ch) { if (!crossed) pp_unget_char(ch); };
     int c = first;
     if (c == '.') {
-        int d = pp_next_char();
+        int d = next();
         sink('.');
-        if (!pp_is_digit(d)) {
-            pp_unget_char(d);
+        if (!(d > 0 && pp_is_digit(d))) {
+            unget(d);
             return;
         }
         c = d;
         // A fraction: decimal floating point from here.
         bool exp = false;
         for (;;) {
-            if (pp_is_digit(c)) {
+            if ((c > 0 && pp_is_digit(c))) {
                 sink(c);
             } else if ((c == 'e' || c == 'E') && !exp) {
                 exp = true;
                 sink(c);
-                c = pp_next_char();
+                c = next();
                 if (c == '+' || c == '-') {
                     sink(c);
-                    c = pp_next_char();
+                    c = next();
                 }
                 continue;
             } else {
                 break;
             }
-            c = pp_next_char();
+            c = next();
         }
         if (c == 'l' || c == 'L' || c == 'f' || c == 'F') {
             sink(c);
-            c = pp_next_char();
+            c = next();
         }
-        pp_unget_char(c);
+        unget(c);
         return;
     }
     bool hex = false, octal = false, bad_octal = false, floating = false, exp = false;
     if (c == '0') {
         sink(c);
-        c = pp_next_char();
+        c = next();
         if (c == 'x' || c == 'X') {
             hex = true;
             sink(c);
-            c = pp_next_char();
+            c = next();
         } else {
             octal = true;
         }
     }
     for (;;) {
-        if (pp_is_digit(c)) {
+        if ((c > 0 && pp_is_digit(c))) {
             if (octal && c >= '8')
                 bad_octal = true;
             sink(c);
@@ -591,21 +617,21 @@ void pp_scan_number(int first, PpSink sink)
         } else if (!hex && (c == 'e' || c == 'E') && !exp) {
             floating = exp = true;
             sink(c);
-            c = pp_next_char();
+            c = next();
             if (c == '+' || c == '-') {
                 sink(c);
-                c = pp_next_char();
+                c = next();
             }
             continue;
         } else {
             break;
         }
-        c = pp_next_char();
+        c = next();
     }
     if (floating) {
         if (c == 'l' || c == 'L' || c == 'f' || c == 'F') {
             sink(c);
-            c = pp_next_char();
+            c = next();
         }
     } else {
         bool l = false, u = false;
@@ -618,10 +644,10 @@ void pp_scan_number(int first, PpSink sink)
                 break;
             }
             sink(c);
-            c = pp_next_char();
+            c = next();
         }
     }
-    pp_unget_char(c);
+    unget(c);
     if (bad_octal && !floating)
         pp_warning("illegal digit in octal number", "");
 }

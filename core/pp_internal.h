@@ -111,6 +111,8 @@ extern std::vector<std::string> pp_macro_args;
 extern int pp_open_files;
 extern bool pp_expansion_boundary;
 extern bool pp_in_if;
+extern uint64_t pp_levels_ended;
+extern bool pp_boundary_pending;
 
 struct PpTypeSize { uint32_t bits; uint32_t size; uint32_t pointer; };
 extern PpTypeSize pp_type_sizes[9];

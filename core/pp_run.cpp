@@ -889,6 +889,10 @@ static void process_input()
         bool newline = false;
         for (;;) {
             pp_poll_gui_events();
+            if (pp_boundary_pending) {
+                pp_boundary_pending = false;
+                pp_expansion_boundary = true;
+            }
             int blanks = 0;
             c = pp_next_char();
             while (pp_is_blank(c)) {
@@ -1127,6 +1131,8 @@ static void reset_run()
     pp_macro_args.clear();
     pp_open_files = 0;
     pp_expansion_boundary = false;
+    pp_boundary_pending = false;
+    pp_levels_ended = 0;
     pp_in_if = false;
     std::memcpy(pp_type_sizes, default_type_sizes, sizeof pp_type_sizes);
     if_starts.assign(1, IfStart{});
