@@ -15,18 +15,12 @@ uint8_t pp_class[256];
 uint64_t pp_levels_ended;
 bool pp_boundary_pending;
 
-// The next character of a token: a token never continues past the end of a
-// macro text (0 is returned and the character pushed back then).
-static int token_next(bool &crossed)
+// The next character of a token. A token read from a macro text goes on in
+// the text around it (a raw argument joined by "##" to a macro call builds
+// one name that way); the writer keeps apart only what it writes separately.
+static int token_next(bool &)
 {
-    uint64_t before = pp_levels_ended;
-    int c = pp_next_char();
-    if (pp_levels_ended != before) {
-        crossed = true;
-        pp_unget_char(c);
-        return -1;
-    }
-    return c;
+    return pp_next_char();
 }
 
 // Set when an unterminated comment ended all input.

@@ -114,15 +114,27 @@ def gcc_dirs():
     return dirs
 
 
+def gcc_predefined():
+    """Macros gcc keeps under -undef (the standard's), given to ours as -D."""
+    p = subprocess.run(GCC + ["-dM", "-xc", "-"], input=b"", capture_output=True)
+    out = []
+    for line in p.stdout.decode().splitlines():
+        parts = line.split(None, 2)
+        if len(parts) >= 2 and parts[0] == "#define" and "(" not in parts[1]:
+            out.append("-D%s=%s" % (parts[1], parts[2] if len(parts) > 2 else ""))
+    return out
+
+
 def files(pp_cli, paths, defines):
     dirs = gcc_dirs()
+    defines_ours = gcc_predefined() + defines
     inc = ["-I" + d for d in dirs]
     ours_inc = ["-I" + d + "/" for d in dirs]
     same = diff = refused = 0
     work = tempfile.mkdtemp()
     try:
         for path in paths:
-            r = compare(pp_cli, path, ours_inc + defines, inc + defines, work)
+            r = compare(pp_cli, path, ours_inc + defines_ours, inc + defines, work)
             if r is None:
                 refused += 1
             elif r[0]:
@@ -145,7 +157,7 @@ def main():
         return 1 if failed else 0
     if mode == ["headers"]:
         hs = sorted(os.path.join("/usr/include", f) for f in os.listdir("/usr/include") if f.endswith(".h"))
-        files(pp_cli, hs, [])
+        files(pp_cli, hs, ["-D__x86_64__", "-D__linux__", "-D__unix__"])
         return 0
     files(pp_cli, mode, ["-D__x86_64__", "-D__linux__", "-D__unix__"])
     return 0
