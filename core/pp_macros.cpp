@@ -903,6 +903,15 @@ Tok read_token(bool skip)
                 t.kind = T_VAL;
                 return t;
             }
+            if (pp_token == "L") {
+                int q = pp_next_char();
+                if (q == '\'') {             // a wide character constant
+                    t.kind = T_VAL;
+                    t.value = eval_char(skip);
+                    return t;
+                }
+                pp_unget_char(q);
+            }
             if (pp_token == "sizeof") {
                 t.value = eval_sizeof();
                 t.kind = ev.failed ? T_ERR : T_VAL;

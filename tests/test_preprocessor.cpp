@@ -362,6 +362,7 @@ TEST(BuiltinPreprocessor, EdgeCasesAndBadInput)
         {"shifts", if_true("-1 >> 1 == -1 && 1 << 33 == 2"), {}, 0, {"yes"}, {}, {}, {}},
         {"xor binds tighter than or", if_true("(5 ^ 3 | 1) == 7 && (1 | 2 ^ 3) == 1"), {}, 0, {"yes"}, {}, {}, {}},
         {"character constants", if_true("'ab' == 24930 && '\\377' == 255"), {}, 0, {"yes"}, {}, {"multi-byte constant"}, {}},
+        {"wide character constant", if_true("L'\\0' - 1 < 0 && L'a' == 97"), {}, 0, {"yes"}, {}, {}, {"error"}},
         {"undefined identifier", if_true("UNDEF == 0"), {}, 0, {"yes"}, {}, {"zero used for undefined preprocessing identifier 'UNDEF'"}, {}},
         {"undefined identifier under -W", if_true("UNDEF == 0"), {"-W"}, 0, {"yes"}, {}, {}, {"zero used"}},
         {"defined is not expanded", "#define X Y\n" + if_true("defined X && defined(X) && !defined Y"), {}, 0, {"yes"}, {}, {}, {}},
