@@ -9,28 +9,11 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
 GCC = ["gcc", "-E", "-undef", "-nostdinc", "-U__STDC__", "-trigraphs", "-w"]
 
-TOKEN = re.compile(r"""
-    (?P<ws>\s+)
-  | (?P<comment>/\*.*?\*/|//[^\n]*)
-  | (?P<str>L?"(?:\\.|[^"\\\n])*"|L?'(?:\\.|[^'\\\n])*')
-  | (?P<num>\.?[0-9](?:[eEpP][+-]|[0-9A-Za-z_.])*)
-  | (?P<id>[A-Za-z_$\x80-\xff][A-Za-z0-9_$\x80-\xff]*)
-  | (?P<punct>\.\.\.|<<=|>>=|->|\+\+|--|<<|>>|<=|>=|==|!=|&&|\|\||[-+*/%&|^]=|\#\#|.)
-""", re.X | re.S)
-
-
-def tokens(text):
-    lines = [l for l in text.split("\n") if not l.lstrip().startswith("#")]
-    text = "\n".join(lines)
-    out = []
-    for m in TOKEN.finditer(text):
-        kind = m.lastgroup
-        if kind in ("ws", "comment"):
-            continue
-        out.append(m.group())
-    return out
+from pp_vs_gcc_tokens import tokens  # noqa: E402
 
 
 def run_ours(pp_cli, source, flags, work):
