@@ -62,8 +62,35 @@ FIXTURES = [
 ]
 
 
+def hierarchy(list_path):
+    """The DATA STRUCTURE CALLTREE HIERARCHY section of a list, or None."""
+    if not os.path.exists(list_path):
+        return None
+    text = open(list_path, "rb").read().decode("utf-8", "replace")
+    start = text.find("DATA STRUCTURE CALLTREE HIERARCHY")
+    end = text.find("TOTAL NUMBER OF DATA TYPES", start)
+    return text[start:end] if start >= 0 else None
+
+
+def same_model(zeb, work, ours, theirs):
+    """zeb -P -NOGNUCPP over main.c against zeb over gcc -E's output (markers
+    kept) of the same source, read as g/main.c so that places match."""
+    env = dict(os.environ)
+    env.pop("ZEB", None)
+    env.pop("INCLUDE", None)
+    zeb_flags = [f.rstrip("/") for f in ours]
+    subprocess.run([zeb, "-P", "-NOGNUCPP", "-oA.LST"] + zeb_flags + ["main.c"], capture_output=True, cwd=work, env=env)
+    os.makedirs(os.path.join(work, "g"), exist_ok=True)
+    g = subprocess.run(GCC + theirs + ["main.c"], capture_output=True, cwd=work)
+    open(os.path.join(work, "g", "main.c"), "wb").write(g.stdout)
+    subprocess.run([zeb, "-oB.LST", "g/main.c"], capture_output=True, cwd=work, env=env)
+    a, b = hierarchy(os.path.join(work, "A.LST")), hierarchy(os.path.join(work, "B.LST"))
+    return a == b, a, b
+
+
 def fixtures(pp_cli, tests):
     failed = 0
+    zeb = os.path.join(os.path.dirname(pp_cli), "zeb")
     for name, ours, theirs in FIXTURES:
         work = tempfile.mkdtemp()
         try:
@@ -78,6 +105,12 @@ def fixtures(pp_cli, tests):
                 failed += 1
             else:
                 print("same tokens: %s" % name)
+            same, a, b = same_model(zeb, work, ours, theirs)
+            if same:
+                print("same hierarchy: %s" % name)
+            else:
+                print("DIFFERENT hierarchy %s:\n%s\n---- over gcc -E:\n%s" % (name, a, b))
+                failed += 1
         finally:
             shutil.rmtree(work)
     return failed
