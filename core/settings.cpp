@@ -12,6 +12,7 @@ std::string html_prefix;
 std::string css_list_sheet;
 std::string css_source_sheet;
 std::string extra_charset;
+std::string pp_output_path;
 
 StringNode *search_type_names = nullptr;
 StringNode *dump_file_names = nullptr;

@@ -33,6 +33,7 @@ constexpr uint32_t OPT_INCLUDE_8P3 = 0x20000;                // -I8.3
 // option_word_c
 constexpr uint32_t OPT_CPPWARN = 0x400;                      // -CPPWARN
 constexpr uint32_t OPT_PRAGMA_ONCE = 0x2000;                 // default on, -NOCPPONCE
+constexpr uint32_t OPT_INCTRACE = 0x4000;                    // -inctrace
 constexpr uint32_t OPT_IGNOFLOW = 0x10000;                   // -ignoflow
 constexpr uint32_t OPT_GNU_CPP = 0x100000;                   // default on, -NOGNUCPP
 constexpr uint32_t OPT_TABWARN = 0x400000;                   // -tabwarn
@@ -50,6 +51,7 @@ extern std::string css_source_sheet;       // -CSSSRC=x       ""
 extern char *database_base;
 extern char *database_read_base;
 extern std::string extra_charset;          // -Jcharset       ""
+extern std::string pp_output_path;         // -vpath          ""
 
 // Names given by options (string lists, heads; empty = null).
 extern StringNode *search_type_names;      // -Sname, -S@file

@@ -30,7 +30,6 @@ std::string gml_name = ZOK_DEFAULT_GML_NAME;
 std::string dot_name = ZOK_DEFAULT_DOT_NAME;
 std::string davinci_name = ZOK_DEFAULT_DAVINCI_NAME;
 std::string tags_name = ZOK_DEFAULT_TAGS_NAME;
-std::string pp_output_path;
 char table_separator = '\t';
 std::string ctags_name = ZOK_DEFAULT_TAGS_NAME;
 std::string root_function_name = "main";

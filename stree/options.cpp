@@ -29,7 +29,6 @@ std::string gml_name = ZEB_DEFAULT_GML_NAME;
 std::string dot_name = ZEB_DEFAULT_DOT_NAME;
 std::string davinci_name = ZEB_DEFAULT_DAVINCI_NAME;
 std::string tags_name = ZEB_DEFAULT_TAGS_NAME;
-std::string pp_output_path;
 std::string start_type_name;
 uint32_t nesting_depth_limit = NESTING_DEPTH_NO_LIMIT;
 char table_separator = '\t';

@@ -70,7 +70,6 @@ constexpr uint32_t OPT_DOT_PLUS = 0x80;                      // -DOT+
 constexpr uint32_t OPT_DOT_STAR = 0x100;                     // -DOT*
 constexpr uint32_t OPT_LIMITS = 0x200;                       // -l... limits
 constexpr uint32_t OPT_DIRSTAT = 0x800;                      // -dirstat
-constexpr uint32_t OPT_INCTRACE = 0x4000;                    // -inctrace
 constexpr uint32_t OPT_OOM = 0x8000;                         // -oom
 constexpr uint32_t OPT_DAVINCI = 0x20000;                    // -daVinci[x]
 constexpr uint32_t OPT_DAVINCI_PLUS = 0x40000;               // -daVinci+
@@ -102,7 +101,6 @@ extern std::string gml_name;               // -GML[x]         "ZEB.GML"
 extern std::string dot_name;               // -DOT[x]         "ZEB.DOT"
 extern std::string davinci_name;           // -daVinci[x]     "ZEB.daVinci"
 extern std::string tags_name;              // -TAGS[x]        "TAGS"
-extern std::string pp_output_path;         // -vpath          ""
 extern std::string start_type_name;        // -mtype          "" ("+" asks for the topmost type)
 extern uint32_t nesting_depth_limit;       // -dn             9999 (no limit)
 extern char table_separator;               // -e[char]        TAB

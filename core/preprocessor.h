@@ -1,0 +1,81 @@
+// Preprocessor driver and the built-in C preprocessor.
+//
+// With "-P" the scan driver hands every top-level source to
+// src_run_preprocessor, which builds an argument vector from the engine's
+// settings, runs the GNU-derived preprocessor (gcpp_run) or, with
+// "-NOGNUCPP", the built-in one (pp_main) in process, and loads the stream
+// file they write as the context's memory image.
+//
+// The compiler types of "-Ttype,m" and the type sizes of "-Bsizes" only feed
+// the preprocessor arguments.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---- Driver -------------------------------------------------------------
+
+// Path of the stream file of the current source.
+extern std::string pp_stream_name;
+
+// 0: the context reads the stream; -2: the stream could not be reopened;
+// -3: the preprocessor was not run (name clash); other: its error status.
+// The run ends (RunAbort) when the built-in preprocessor ran out of memory.
+int src_run_preprocessor();
+
+// Builds the argument vector for the source "%s%s" of dir and name, as the
+// driver passes it (argument 0 "DEDIDA", the stream name last). gnu selects
+// the GNU-derived preprocessor's form. Also sets pp_stream_name.
+std::vector<std::string> src_build_pp_arguments(const char *dir, const char *name, bool gnu);
+
+// Stores "%s%s" of prefix and value in the slot (allocated with exactly the
+// needed length).
+void src_add_pp_argument(char **slot, const char *prefix, const char *value);
+unsigned src_count_alt_tokens();
+void src_add_alt_token_args(char **vector, unsigned &index);
+void src_add_compiler_macro_args(char **vector, unsigned &index);
+
+// Test seam: replaces pp_main/gcpp_run in the driver when set.
+extern int (*pp_run_hook)(int argc, char **argv, bool gnu);
+
+// ---- Compiler types ("-T") and type sizes ("-B") ---------------------------
+
+struct MemoryModel {
+    const char *letters;            // "" matches any model text
+    const char *model_macros[2];
+    const char *type_sizes;
+    const char *pointer_sizes;
+};
+
+struct CompilerType {
+    const char *name;
+    const char *default_model;
+    const char *macros[3];
+    const char *cplusplus_macros[3];
+    MemoryModel models[6];
+};
+
+extern const CompilerType compiler_types[19];
+extern int32_t compiler_type_index;
+extern uint32_t memory_model_index;
+extern uint32_t compiler_macro_count;
+// The two texts of "-B" (owned), empty when not given.
+extern std::string type_sizes;
+extern std::string pointer_sizes;
+
+void opt_reset_compiler_type();
+void opt_set_compiler_type(const char *text);
+void opt_count_cplusplus_macros();
+void opt_set_type_sizes(const char *text);
+
+// ---- Built-in preprocessor --------------------------------------------------
+
+// Runs one preprocessing job: argv[0] the program name, options and up to two
+// file words (input, output; "-" for the standard streams). 0 without errors,
+// 1 after errors, -1 when memory ran out.
+int pp_main(int argc, char **argv);
+
+// Largest text (input line, expansion, argument, work buffer, joined token)
+// one run accepts before the overflow fatal of that buffer (64 MiB).
+extern size_t pp_text_limit;
