@@ -230,8 +230,8 @@ void stats_write_report(const char *label, bool code)
         }
         if (html) {
             checked_fputs("<TR>", html);
-            checked_fprintf(html, "<TD BGCOLOR=\"paleturquoise\"><A HREF=\"\" onClick=\"vsrc('file:%s',0)\">%u</A></TD>",
-                            html_vsrc_file(dir, name).c_str(), number);
+            checked_fprintf(html, "<TD BGCOLOR=\"paleturquoise\">%s%u</A></TD>",
+                            html_vsrc_link(dir, name, 0).c_str(), number);
             checked_fprintf(html, "<TD BGCOLOR=\"seashell\" ALIGN=LEFT><A HREF=\"%s#f%u\">%s</A></TD>",
                             html_escape(html_files_page).c_str(), html_file_anchor_number(f),
                             html_escape(name).c_str());
