@@ -119,34 +119,61 @@ const char *html_make_file_url(const char *directory)
     return buffer.c_str();
 }
 
-std::string html_vsrc_file(const char *directory, const char *name)
+namespace {
+
+// The URL of a source file: "file:" is left out. Characters that would end or
+// redirect the path part of the URL, or that a browser reads as a separator
+// ('\\'), are percent-encoded.
+std::string source_file_url(const char *directory, const char *name)
 {
     std::string url = html_make_file_url(directory);
     url += name ? name : "";
-    // Characters that would end or redirect the path part of the URL.
     std::string text;
     for (char c : url) {
+        unsigned char u = static_cast<unsigned char>(c);
         switch (c) {
         case '%': text += "%25"; break;
         case '#': text += "%23"; break;
         case '?': text += "%3F"; break;
         case ' ': text += "%20"; break;
-        default: text += c; break;
+        case '"': text += "%22"; break;
+        case '\\': text += "%5C"; break;
+        default:
+            if (u < 0x20 || u == 0x7F) {
+                char hex[4];
+                snprintf(hex, sizeof hex, "%%%02X", u);
+                text += hex;
+            } else {
+                text += c;
+            }
+            break;
         }
     }
+    return text;
+}
+
+} // namespace
+
+std::string html_vsrc_file(const char *directory, const char *name)
+{
     // First a JavaScript string literal in single quotes ...
     std::string js;
-    for (char c : text) {
-        switch (c) {
-        case '\\': js += "\\\\"; break;
-        case '\'': js += "\\'"; break;
-        case '\n': js += "\\n"; break;
-        case '\r': js += "\\r"; break;
-        default: js += c; break;
-        }
+    for (char c : source_file_url(directory, name)) {
+        if (c == '\\' || c == '\'')
+            js += '\\';
+        js += c;
     }
     // ... standing in a double-quoted HTML attribute.
     return html_escape(js);
+}
+
+std::string html_vsrc_link(const char *directory, const char *name, uint32_t line)
+{
+    std::string url = html_escape(source_file_url(directory, name));
+    std::string tag = "<A HREF=\"file:" + url + "\" TARGET=\"_blank\" onClick=\"return vsrc('file:";
+    tag += html_vsrc_file(directory, name);
+    tag += "'," + std::to_string(line) + ")\">";
+    return tag;
 }
 
 std::string rtf_escape(const std::string &text)
@@ -270,10 +297,14 @@ void html_write_vsrc_script(FILE *stream)
     checked_fputs("        document.write('<EMBED SRC=\"' + fname + '\" LINE=\"' + fline + "
                   "'\" LINENO=\"1\" HIDDEN=\"true\"><\\/EMBED>')\n      }\n",
                   stream);
+    // Without a plug-in the link itself opens the file (its HREF, a plain
+    // file: URL, in a new window): vsrc answers true and the browser follows
+    // it. A page that asks nothing of another window works from disk too.
     checked_fputs("      else\n      {\n", stream);
-    checked_fputs("        window.open(fname)\n      }\n    }\n  }\n", stream);
+    checked_fputs("        return true\n      }\n    }\n  }\n", stream);
     checked_fputs("  else\n  {\n", stream);
-    checked_fputs("    window.open(fname)\n  }\n", stream);
+    checked_fputs("    return true\n  }\n", stream);
+    checked_fputs("  return false\n", stream);
     checked_fputs("}\n// -->\n</SCRIPT>\n", stream);
 }
 

@@ -43,7 +43,8 @@ void html_write_page_foot(FILE *stream);
 void html_write_doc_comment(FILE *stream, const char *file_name);
 // "<H2>name index</H2>" and the bar of links to the letter anchors.
 void html_write_index_bar(FILE *stream, const char *index_name);
-// The script block with the function vsrc(fname,fline).
+// The script block with the function vsrc(fname,fline): true when the link
+// that called it is to open the file itself.
 void html_write_vsrc_script(FILE *stream);
 // Begins and ends the HTML calltree page (nothing when it is not open).
 void html_begin_calltree_page();
@@ -63,10 +64,15 @@ const char *html_escape_amp(const char *text);
 // The same as an owned string.
 std::string html_escape(const std::string &text);
 // The argument of vsrc('file:...',line) for a file: the file URL of the
-// directory followed by the name ('%', '#', '?' and blanks percent-encoded),
-// escaped for a JavaScript string literal in single quotes and then for an
+// directory followed by the name ('%', '#', '?', blanks, quotes, backslashes
+// and control characters percent-encoded), escaped for a JavaScript string literal in single quotes and then for an
 // HTML attribute. Written behind "file:".
 std::string html_vsrc_file(const char *directory, const char *name);
+// The start tag of a link that shows a source file at a line: a plain file:
+// link to it (new window) whose click first offers the file to a source
+// viewer plug-in through vsrc(), which answers false when one showed it:
+// '<A HREF="file:..." TARGET="_blank" onClick="return vsrc('file:...',line)">'.
+std::string html_vsrc_link(const char *directory, const char *name, uint32_t line);
 
 // Writes "<prefix>.hhp" (lower case) in the current directory (-HTMLHELP).
 void html_write_help_project();

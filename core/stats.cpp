@@ -385,8 +385,8 @@ void html_row(FILE *s, const FileRow &r, bool code)
 {
     const FileRecord *f = r.file;
     checked_fputs("<TR>", s);
-    checked_fprintf(s, "<TD BGCOLOR=\"paleturquoise\"><A HREF=\"\" onClick=\"vsrc('file:%s',0)\">%u</A></TD>",
-                    html_vsrc_file(r.dir, r.name).c_str(), r.number);
+    checked_fprintf(s, "<TD BGCOLOR=\"paleturquoise\">%s%u</A></TD>", html_vsrc_link(r.dir, r.name, 0).c_str(),
+                    r.number);
     checked_fprintf(s, "<TD BGCOLOR=\"seashell\" ALIGN=LEFT><A HREF=\"%s#f%u\">%s</A></TD>",
                     html_escape(html_files_page).c_str(), html_file_anchor_number(f), html_escape(r.name).c_str());
     for (uint32_t v : {f->size, r.scan_bytes, f->lines, r.scan_lines})

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/files.h"
@@ -25,6 +26,10 @@ uint32_t xref_counter = 0;
 uint32_t xref_shown_count = 0;
 DListNode *ancestor_path_head = nullptr;
 DListNode *ancestor_path_tail = nullptr;
+
+// Numbers whose "n" anchor stands on the HTML calltree page already; the page
+// head brings "n0".
+static std::unordered_set<uint32_t> html_anchors_written{0};
 
 static constexpr const char *RELATIONS_SHOWN_AT = "  ...relations shown at (%u)";
 static constexpr const char *RECURSIVE_DECLARATION = "  ...recursive declaration";
@@ -57,6 +62,7 @@ void hierarchy_reset_state()
 {
     xref_counter = 0;
     xref_shown_count = 0;
+    html_anchors_written = {0};
     ancestor_path_clear();
 }
 
@@ -160,8 +166,7 @@ static void write_place(FileRecord *file, uint32_t line, int output)
             return;
         checked_fprintf(s, " &lt;<A HREF=\"%s#f%u\">%s%s</A>, ", html_files_page.c_str(), file->number,
                         html_escape(shown_dir).c_str(), html_escape(name).c_str());
-        checked_fprintf(s, "<A HREF=\"\" onClick=\"vsrc('file:%s',%u)\">%u</A>&gt;",
-                        html_vsrc_file(dir, name).c_str(), line > 3 ? line - 3 : line, line);
+        checked_fprintf(s, "%s%u</A>&gt;", html_vsrc_link(dir, name, line > 3 ? line - 3 : line).c_str(), line);
         file->html_linked = 1;
         break;
     }
@@ -240,12 +245,29 @@ void stree_write_type_refs(TypeEntry *entry, int output)
 
 // ---- the three line forms of a written type ----
 
+// The bold name of a type written in full at this place (lead: the text
+// before it): the first place of a number carries the type's anchor, a later
+// one links to it; a type without a number (its anchor "n0" is the top of the
+// page) is just the name.
+static void write_html_anchored_name(TypeEntry *t, const char *lead)
+{
+    FILE *s = html_calltree_stream;
+    if (!s)
+        return;
+    uint32_t n = t->definition->xref_number;
+    std::string name = stree_html_type_name(t);
+    if (n == 0)
+        checked_fprintf(s, "%s<B>%s</B>", lead, name.c_str());
+    else if (html_anchors_written.insert(n).second)
+        checked_fprintf(s, "%s<A NAME=\"n%u\"><B>%s</B></A>", lead, n, name.c_str());
+    else
+        checked_fprintf(s, "%s<A HREF=\"#n%u\"><B>%s</B></A>", lead, n, name.c_str());
+}
+
 // HTML anchor and RTF footnotes of a type written in full at this place.
 static void write_html_anchor(TypeEntry *t)
 {
-    if (html_calltree_stream)
-        checked_fprintf(html_calltree_stream, " <A NAME=\"n%u\"><B>%s</B></A>", t->definition->xref_number,
-                        stree_html_type_name(t).c_str());
+    write_html_anchored_name(t, " ");
 }
 
 static void write_rtf_footnotes(TypeEntry *t)
@@ -530,8 +552,7 @@ void stree_write_hierarchy(TypeEntry *root)
     if (!option_x() || !d->xref_number || option_norel()) {
         stree_write_type_refs(root, OUT_TEXT);
         if (html_calltree_stream) {
-            checked_fprintf(html_calltree_stream, "<A NAME=\"n%u\"><B>%s</B></A>", d->xref_number,
-                            stree_html_type_name(root).c_str());
+            write_html_anchored_name(root, "");
             stree_write_type_refs(root, OUT_HTML);
         }
         if (rtf_stream) {

@@ -275,8 +275,7 @@ void html_write_names_line(TypeEntry *entry)
     uint32_t line = d ? d->line : 0;
     checked_fprintf(s, " &lt;<A HREF=\"%s#f%u\">%s%s</A>, ", html_escape(html_files_page).c_str(),
                     html_file_anchor_number(file), html_escape(dir).c_str(), html_escape(name).c_str());
-    checked_fprintf(s, "<A HREF=\"\" onClick=\"vsrc('file:%s',%u)\">%u</A>&gt;\n",
-                    html_vsrc_file(dir, name).c_str(), source_line_target(line), line);
+    checked_fprintf(s, "%s%u</A>&gt;\n", html_vsrc_link(dir, name, source_line_target(line)).c_str(), line);
 }
 
 void html_write_names_page(TypeEntry **array)
@@ -348,11 +347,8 @@ void html_write_file_entry(TypeEntry **array, FileRecord *file)
         return;
     const char *dir = file->dir ? file->dir : "";
     const char *name = file->name ? file->name : "";
-    std::string vsrc = html_vsrc_file(dir, name);
-    checked_fprintf(s,
-                    "<A NAME=\"f%u\"></A><H3>%s%s    <I>[<A HREF=\"\" onClick=\"vsrc('file:%s',0)\">"
-                    "view source</A>]</I></H3>\n",
-                    file->number, html_escape(dir).c_str(), html_escape(name).c_str(), vsrc.c_str());
+    checked_fprintf(s, "<A NAME=\"f%u\"></A><H3>%s%s    <I>[%sview source</A>]</I></H3>\n", file->number,
+                    html_escape(dir).c_str(), html_escape(name).c_str(), html_vsrc_link(dir, name, 0).c_str());
     for (uint32_t k = 0; array && k < type_entry_count; ++k) {
         poll_gui_events();
         TypeEntry *entry = array[k];
@@ -361,8 +357,8 @@ void html_write_file_entry(TypeEntry **array, FileRecord *file)
         const TypeDefinition *d = entry->definition;
         write_type_links(s, entry);
         stree_write_kind_marker(d, OUT_HTML, s);
-        checked_fprintf(s, " &lt;<A HREF=\"\" onClick=\"vsrc('file:%s',%u)\">%u</A>&gt;", vsrc.c_str(),
-                        source_line_target(d->line), d->line);
+        checked_fprintf(s, " &lt;%s%u</A>&gt;", html_vsrc_link(dir, name, source_line_target(d->line)).c_str(),
+                        d->line);
         checked_fputs("\n", s);
     }
     checked_fputs("\n", s);
@@ -463,6 +459,14 @@ void html_write_class_metrics_page(TypeEntry **array)
 
 // ---------------------------------------------------------------------------
 // Frameset
+//
+// The three frame files ask nothing of another frame: a page opened from disk
+// has an origin of its own, and a browser lets no script of another page read
+// its variables or set its location. The state (1: index shown, 2: index
+// hidden) and the page shown (its source number) travel in the query of the
+// frame file's own address ("zebmain.htm?state=2&source=3"), which its script
+// reads; the buttons load their page into the frame named "display" and the
+// other state into the top window by frame name, as a link's TARGET does.
 
 namespace {
 
@@ -489,30 +493,25 @@ std::vector<NavButton> nav_buttons()
     return buttons;
 }
 
-// A page name inside a JavaScript string in single quotes inside an HTML
-// attribute.
-std::string js_page(const std::string &page)
+// A page name as a relative URL: every character that could end a JavaScript
+// string, an HTML attribute or the path part of the URL is percent-encoded,
+// so the text stands as it is in a script, in an attribute written by it and
+// as the address given to window.open.
+std::string page_url(const std::string &page)
 {
-    std::string js;
+    static const char *const kept = "-._~!$()*+,;=:@/";
+    std::string url;
     for (char c : page) {
-        if (c == '\\' || c == '\'')
-            js += '\\';
-        js += c;
+        unsigned char u = static_cast<unsigned char>(c);
+        if (isalnum(u) || (u < 0x80 && strchr(kept, c) && c != '\0')) {
+            url += c;
+        } else {
+            char hex[4];
+            snprintf(hex, sizeof hex, "%%%02X", u);
+            url += hex;
+        }
     }
-    return html_escape(js);
-}
-
-// A text written by document.write('...'): a JavaScript string in single
-// quotes whose contents are HTML.
-std::string js_html(const std::string &text)
-{
-    std::string out;
-    for (char c : html_escape(text)) {
-        if (c == '\\' || c == '\'')
-            out += '\\';
-        out += c;
-    }
-    return out;
+    return url;
 }
 
 void write_title_head(FILE *s)
@@ -520,22 +519,50 @@ void write_title_head(FILE *s)
     checked_fprintf(s, "<HTML>\n<HEAD>\n<TITLE>%s</TITLE>\n</HEAD>\n", html_escape_amp(frame_product_title()));
 }
 
+// The script lines every frame file begins with: the pages by source number
+// and the state and source read from the file's own query.
+void write_page_choice(FILE *s)
+{
+    checked_fputs("var state = 1\nvar source = 1\nvar pages = new Array()\n", s);
+    for (const NavButton &b : nav_buttons())
+        checked_fprintf(s, "pages[%d] = \"%s\"\n", b.source, page_url(*b.page).c_str());
+    checked_fputs("var found = /[?&]state=([12])/.exec(location.search)\n", s);
+    checked_fputs("if (found) state = found[1] - 0\n", s);
+    checked_fputs("found = /[?&]source=([1-7])/.exec(location.search)\n", s);
+    checked_fputs("if (found && pages[found[1] - 0]) source = found[1] - 0\n", s);
+}
+
+// One frame of the start page, written by document.write: the frame source is
+// a script expression.
+void write_bar_frame(FILE *s, const std::string &prefix, int state)
+{
+    checked_fprintf(s,
+                    "                 '<FRAME SRC=\"%snavig.htm?state=%d&amp;source=' + source + '\" NAME=\"navig\" "
+                    "SCROLLING=\"NO\" MARGINHEIGHT=\"0\" MARGINWIDTH=\"0\">',\n",
+                    prefix.c_str(), state);
+    checked_fputs("                 '<\\/FRAMESET>')\n", s);
+}
+
 void write_main(const std::string &name)
 {
     FILE *s = open_frame_file(name);
     if (!s)
         return;
-    std::string prefix = js_html(html_prefix);
+    std::string prefix = page_url(html_prefix);
     html_write_doc_comment(s, name.c_str());
     write_title_head(s);
-    checked_fputs("<SCRIPT>\n<!--\nstate=1\nsource=1\n", s);
-    checked_fprintf(s, "document.write('<FRAMESET ROWS=\"*,28\">',\n               '<FRAME SRC=%scont.htm>',\n",
+    checked_fputs("<SCRIPT>\n<!--\n", s);
+    write_page_choice(s);
+    checked_fputs("if (state == 1)\n", s);
+    checked_fputs("  document.write('<FRAMESET ROWS=\"*,28\">',\n", s);
+    checked_fprintf(s, "                 '<FRAME SRC=\"%scont.htm?source=' + source + '\" NAME=\"content\">',\n",
                     prefix.c_str());
-    checked_fprintf(s,
-                    "               '<FRAME SRC=%snavig.htm SCROLLING=\"NO\" MARGINHEIGHT=\"0\" "
-                    "MARGINWIDTH=\"0\">',\n               '<\\/FRAMESET>')\n// -->\n",
-                    prefix.c_str());
-    checked_fputs("</SCRIPT>\n<NOSCRIPT>\n", s);
+    write_bar_frame(s, prefix, 1);
+    checked_fputs("else\n", s);
+    checked_fputs("  document.write('<FRAMESET ROWS=\"*,28\">',\n", s);
+    checked_fputs("                 '<FRAME SRC=\"' + pages[source] + '\" NAME=\"display\">',\n", s);
+    write_bar_frame(s, prefix, 2);
+    checked_fputs("// -->\n</SCRIPT>\n<NOSCRIPT>\n", s);
     checked_fputs("<H2>You need a browser which supports <I>JavaScript</I> to view this HTML document!</H2>\n", s);
     checked_fputs("<H3>If you are using such a browser and you see this message then check if "
                   "<I>JavaScript</I> is enabled!</H3>\n",
@@ -554,31 +581,23 @@ void write_navig(const std::string &name)
     html_write_doc_comment(s, name.c_str());
     write_title_head(s);
     checked_fputs("<FORM>\n<CENTER>\n<SCRIPT>\n<!--\n", s);
-    checked_fputs("document.write('<BODY BGCOLOR=\"#ffffff\">')\n", s);
-    std::vector<NavButton> buttons = nav_buttons();
-    checked_fputs("if (parent.state == 1)\n{\n", s);
-    for (const NavButton &b : buttons) {
-        checked_fprintf(s, "  document.write('<INPUT TYPE=\"BUTTON\" NAME=\"%s\" VALUE=\"%s\"')\n", b.name, b.value);
-        checked_fprintf(s,
-                        "  document.write(' onClick=\"parent.source=%d; "
-                        "parent.frames[0].frames[1].location=\\'%s\\'\">')\n",
-                        b.source, js_page(*b.page).c_str());
-    }
-    checked_fputs("  document.write('<INPUT TYPE=\"BUTTON\" NAME=\"HIDE\" VALUE=\"Hide Index\"')\n", s);
-    checked_fputs("  document.write(' onClick=\"parent.state=2; "
-                  "parent.frames[0].location=parent.frames[0].frames[1].location.href; history.go(0)\">')\n",
-                  s);
-    checked_fputs("}\nelse if (parent.state == 2)\n{\n", s);
-    for (const NavButton &b : buttons) {
-        checked_fprintf(s, "  document.write('<INPUT TYPE=\"BUTTON\" NAME=\"%s\" VALUE=\"%s\"')\n", b.name, b.value);
-        checked_fprintf(s, "  document.write(' onClick=\"parent.source=%d; parent.frames[0].location=\\'%s\\'\">')\n",
-                        b.source, js_page(*b.page).c_str());
-    }
-    checked_fputs("  document.write('<INPUT TYPE=\"BUTTON\" NAME=\"SHOW\" VALUE=\"Show Index\"')\n", s);
+    write_page_choice(s);
+    checked_fputs("function load_page(number)\n{\n  source = number\n  window.open(pages[number], \"display\")\n}\n", s);
     checked_fprintf(s,
-                    "  document.write(' onClick=\"parent.state=1; parent.frames[0].location=\\'%scont.htm\\'; "
-                    "history.go(0)\">')\n",
-                    js_page(html_prefix).c_str());
+                    "function index_state(number)\n{\n"
+                    "  window.open(\"%smain.htm?state=\" + number + \"&source=\" + source, \"_top\")\n}\n",
+                    page_url(html_prefix).c_str());
+    checked_fputs("document.write('<BODY BGCOLOR=\"#ffffff\">')\n", s);
+    for (const NavButton &b : nav_buttons()) {
+        checked_fprintf(s, "document.write('<INPUT TYPE=\"BUTTON\" NAME=\"%s\" VALUE=\"%s\"')\n", b.name, b.value);
+        checked_fprintf(s, "document.write(' onClick=\"load_page(%d)\">')\n", b.source);
+    }
+    checked_fputs("if (state == 1)\n{\n", s);
+    checked_fputs("  document.write('<INPUT TYPE=\"BUTTON\" NAME=\"HIDE\" VALUE=\"Hide Index\"')\n", s);
+    checked_fputs("  document.write(' onClick=\"index_state(2)\">')\n", s);
+    checked_fputs("}\nelse\n{\n", s);
+    checked_fputs("  document.write('<INPUT TYPE=\"BUTTON\" NAME=\"SHOW\" VALUE=\"Show Index\"')\n", s);
+    checked_fputs("  document.write(' onClick=\"index_state(1)\">')\n", s);
     checked_fputs("}\ndocument.write('<\\/BODY>')\n", s);
     checked_fputs("// -->\n</SCRIPT>\n</CENTER>\n</FORM>\n</HTML>\n", s);
     close_written_file(s);
@@ -591,18 +610,12 @@ void write_cont(const std::string &name)
         return;
     html_write_doc_comment(s, name.c_str());
     checked_fputs("<HTML>\n<SCRIPT>\n<!--\n", s);
-    checked_fputs("if (parent.state == 1)\n{\n", s);
-    bool first = true;
-    std::string prefix = js_html(html_prefix);
-    for (const NavButton &b : nav_buttons()) {
-        checked_fprintf(s, first ? "  if (parent.source == %d)\n" : "  else if (parent.source == %d)\n", b.source);
-        first = false;
-        checked_fprintf(s,
-                        "    document.write('<FRAMESET COLS=\"20%%,80%%\"><FRAME SRC=\"%sindex.htm\" "
-                        "NAME=\"index\"><FRAME SRC=\"%s\" NAME=\"display\"><\\/FRAMESET>')\n",
-                        prefix.c_str(), js_html(*b.page).c_str());
-    }
-    checked_fputs("}\n// -->\n</SCRIPT>\n</HTML>\n", s);
+    write_page_choice(s);
+    checked_fprintf(s,
+                    "document.write('<FRAMESET COLS=\"20%%,80%%\"><FRAME SRC=\"%sindex.htm\" NAME=\"index\">"
+                    "<FRAME SRC=\"' + pages[source] + '\" NAME=\"display\"><\\/FRAMESET>')\n",
+                    page_url(html_prefix).c_str());
+    checked_fputs("// -->\n</SCRIPT>\n</HTML>\n", s);
     close_written_file(s);
 }
 

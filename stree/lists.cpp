@@ -318,13 +318,13 @@ struct XrefWriter {
                             d->line, d->used_by_count, d->calls_from);
             break;
         case OUT_HTML:
-            checked_fprintf(stream, "<A NAME=\"x%u\"><A HREF=\"%s#n%u\">%s</A>  (%u)", n,
-                            html_calltree_page.c_str(), n, stree_html_type_name(e).c_str(), n);
+            checked_fprintf(stream, "<A HREF=\"%s#n%u\">%s</A>  (%u)", html_calltree_page.c_str(), n,
+                            stree_html_type_name(e).c_str(), n);
             stree_write_kind_marker(d, OUT_HTML, stream);
             checked_fprintf(stream, " &lt;<A HREF=\"%s#f%u\">%s%s</A>, ", html_files_page.c_str(), file_number(f),
                             html_escape(file_dir(f)).c_str(), html_escape(file_name(f)).c_str());
-            checked_fprintf(stream, "<A HREF=\"\" onClick=\"vsrc('file:%s',%u)\">%u</A>&gt;",
-                            html_vsrc_file(file_dir(f), file_name(f)).c_str(), d->line > 3 ? d->line - 3 : d->line,
+            checked_fprintf(stream, "%s%u</A>&gt;",
+                            html_vsrc_link(file_dir(f), file_name(f), d->line > 3 ? d->line - 3 : d->line).c_str(),
                             d->line);
             checked_fprintf(stream, " &lt;%u calls to, %u calls from&gt;\n", d->used_by_count, d->calls_from);
             break;
@@ -367,6 +367,10 @@ static void write_xref_block(XrefWriter &w, TypeEntry *e)
         w.reference_line(e);
     } else {
         d->counted = 1;
+        // The type's anchor stands at the first line of its block, so that
+        // a jump to it shows the callers above the type's own line too.
+        if (w.out == OUT_HTML)
+            checked_fprintf(w.stream, "<A NAME=\"x%u\"></A>", d->xref_number);
         if (!d->users)
             w.note_line("no callers");
         for (TypeUserNode *u = d->users; u; u = u->next)

@@ -158,14 +158,16 @@ inline std::string hierarchy_section(const std::string &list)
 }
 
 // Checks that every in-page link "#<family><n>" of an HTML page has its
-// anchor NAME="<family><n>" in the same page (the page head gives the 0s).
+// anchor NAME="<family><n>" in the same page (the page head gives the 0s),
+// and that no anchor of the family is defined twice.
 inline std::vector<std::string> check_html_anchors(const std::string &page, char family)
 {
     std::vector<std::string> problems;
     std::set<std::string> anchors;
     std::regex name(std::string("NAME=\"") + family + "(\\d+)\"");
     for (std::sregex_iterator it(page.begin(), page.end(), name), end; it != end; ++it)
-        anchors.insert((*it)[1]);
+        if (!anchors.insert((*it)[1]).second)
+            problems.push_back(std::string("anchor ") + family + std::string((*it)[1]) + " defined again");
     std::regex link(std::string("HREF=\"#") + family + "(\\d+)\"");
     for (std::sregex_iterator it(page.begin(), page.end(), link), end; it != end; ++it)
         if (!anchors.count((*it)[1]))

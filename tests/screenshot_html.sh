@@ -29,30 +29,8 @@ if [ ! -f "$work/zebmain.htm" ]; then
     exit 1
 fi
 
-# The frame pages talk to each other through JavaScript (parent.state,
-# parent.source); a browser lets frames do that only when they share an
-# origin, which file: pages do not. So the pages are served over HTTP on a
-# free local port for the screenshot.
-python3 - "$work" "$work/.port" <<'EOF_PY' &
-import functools, http.server, sys
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-handler = functools.partial(Quiet, directory=sys.argv[1])
-server = http.server.HTTPServer(('127.0.0.1', 0), handler)
-with open(sys.argv[2], 'w') as f:
-    f.write(str(server.server_address[1]))
-server.serve_forever()
-EOF_PY
-server=$!
-trap 'kill "$server" 2>/dev/null; rm -rf "$work" "$profile"' EXIT
-for _ in $(seq 50); do
-    [ -s "$work/.port" ] && break
-    sleep 0.1
-done
-port=$(cat "$work/.port")
-
-"$browser" --headless --no-sandbox --disable-gpu --disable-background-networking \
-    --disable-component-update --no-first-run --user-data-dir="$profile" \
-    --screenshot="$out" --window-size=1200,800 "http://127.0.0.1:$port/zebmain.htm" >/dev/null 2>&1
+# The page set is opened from disk, as a user opens it.
+"$browser" --headless --no-sandbox --disable-gpu --disable-quic --disable-background-networking \
+    --disable-component-update --disable-sync --no-first-run --user-data-dir="$profile" \
+    --screenshot="$out" --window-size=1200,800 "file://$work/zebmain.htm" >/dev/null 2>&1
 echo "screenshot: $out"

@@ -168,7 +168,27 @@ TEST_F(HtmlPages, FramesetWithDefaultOptionsAsExpected)
     std::string navig = read_file("zebnavig.htm");
     EXPECT_EQ(std::string::npos, navig.find("CLASS"));
     EXPECT_EQ(std::string::npos, navig.find("METRICS"));
-    EXPECT_EQ(std::string::npos, read_file("zebcont.htm").find("source == 6"));
+    EXPECT_EQ(std::string::npos, read_file("zebcont.htm").find("pages[6]"));
+    // No frame asks another for its variables or sets its location.
+    for (const char *name : {"zebmain.htm", "zebnavig.htm", "zebcont.htm"})
+        for (const char *word : {"parent", "top.", "frames[", ".location"})
+            EXPECT_EQ(std::string::npos, read_file(name).find(word)) << name << ": " << word;
+}
+
+TEST_F(HtmlPages, FramesetPageNamesAreUrlsInScripts)
+{
+    // A prefix that would end a string or an attribute, or begin a query.
+    html_prefix = "it's \"a&b\"?";
+    html_build_page_names();
+    html_write_frameset();
+    std::string cont = read_file("it's \"a&b\"?cont.htm");
+    EXPECT_NE(std::string::npos, cont.find("pages[1] = \"it%27s%20%22a%26b%22%3F.htm\"\n")) << cont;
+    EXPECT_NE(std::string::npos, cont.find("<FRAME SRC=\"it%27s%20%22a%26b%22%3Findex.htm\" NAME=\"index\">"));
+    std::string main_page = read_file("it's \"a&b\"?main.htm");
+    EXPECT_NE(std::string::npos, main_page.find("'<FRAME SRC=\"it%27s%20%22a%26b%22%3Fcont.htm?source=' + source"));
+    EXPECT_NE(std::string::npos, main_page.find("<A HREF=\"it's &quot;a&amp;b&quot;?.htm\">"));
+    std::string navig = read_file("it's \"a&b\"?navig.htm");
+    EXPECT_NE(std::string::npos, navig.find("window.open(\"it%27s%20%22a%26b%22%3Fmain.htm?state=\""));
 }
 
 TEST_F(HtmlPages, FramesetWithClassTreeAndCplusplusInOutputDirectory)
@@ -181,7 +201,8 @@ TEST_F(HtmlPages, FramesetWithClassTreeAndCplusplusInOutputDirectory)
     html_write_frameset();
     expect_matches_file(page("out/projnavig.htm"), "pages/unit/projnavig.htm");
     expect_matches_file(page("out/projcont.htm"), "pages/unit/projcont.htm");
-    EXPECT_NE(std::string::npos, read_file("out/projmain.htm").find("<FRAME SRC=projcont.htm>"));
+    EXPECT_NE(std::string::npos, read_file("out/projmain.htm").find("<FRAME SRC=\"projcont.htm?source="));
+    EXPECT_NE(std::string::npos, read_file("out/projmain.htm").find("pages[7] = \"projoom.htm\""));
     EXPECT_NE(std::string::npos, read_file("out/projmain.htm").find("     FILE: projmain.htm\n"));
 }
 

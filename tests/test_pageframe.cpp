@@ -172,10 +172,17 @@ TEST(PageFrameText, EscapesAndFileUrls)
     EXPECT_STREQ("///home/u/src/", html_make_file_url("/home/u/src/"));
     EXPECT_STREQ("///src/", html_make_file_url("src/"));
     // Inside vsrc('file:...',n) in an onClick attribute: a quote cannot end
-    // the JavaScript literal, a double quote cannot end the attribute.
-    EXPECT_EQ("///d/it\\'s%20&amp;%20&quot;x&quot;%20&lt;y&gt;.c", html_vsrc_file("/d/", "it's & \"x\" <y>.c"));
-    EXPECT_EQ("///d/a\\\\b.c", html_vsrc_file("/d/", "a\\b.c"));
+    // the JavaScript literal, a double quote cannot end the attribute; a
+    // backslash is no separator of the path.
+    EXPECT_EQ("///d/it\\'s%20&amp;%20%22x%22%20&lt;y&gt;.c", html_vsrc_file("/d/", "it's & \"x\" <y>.c"));
+    EXPECT_EQ("///d/a%5Cb.c", html_vsrc_file("/d/", "a\\b.c"));
     EXPECT_EQ("///my%20dir/a%23b%3F%25.c", html_vsrc_file("/my dir/", "a#b?%.c"));
+    EXPECT_EQ("///d/tab%09.c", html_vsrc_file("/d/", "tab\t.c"));
+    // The source link: the same file as a plain link (new window) and for
+    // vsrc, which decides whether the link is followed.
+    EXPECT_EQ("<A HREF=\"file:///d/it's%20&amp;%20%22x%22%20&lt;y&gt;.c\" TARGET=\"_blank\" "
+              "onClick=\"return vsrc('file:///d/it\\'s%20&amp;%20%22x%22%20&lt;y&gt;.c',7)\">",
+              html_vsrc_link("/d/", "it's & \"x\" <y>.c", 7));
 }
 
 TEST_F(PageFrame, OutputFileOpensInHtmlDirectoryOrWithoutLastCharacter)

@@ -127,12 +127,17 @@ TEST(Hierarchy, RecursionAndPlacesInAllOutputs)
                                    " + value -- long\n")) << out.list;
     EXPECT_TRUE(contains(out.calltree, "<A NAME=\"n2\"><B>struct item</B></A>"));
     EXPECT_TRUE(contains(out.calltree, " + self --- <A HREF=\"#n2\">struct item</A><I>  ...recursive declaration of (2)</I>"));
-    EXPECT_TRUE(contains(out.calltree, "onClick=\"vsrc('file:///src/list.c',3)\">3</A>"));
+    EXPECT_TRUE(contains(out.calltree, "<A HREF=\"file:///src/list.c\" TARGET=\"_blank\" "
+                                       "onClick=\"return vsrc('file:///src/list.c',3)\">3</A>"));
     EXPECT_TRUE(contains(out.rtf, "{\\uldb struct item}{\\v 2}{  ...recursive declaration}{ of (2)}"));
-    EXPECT_TRUE(check_html_anchors(out.calltree, 'n').empty());
-    EXPECT_TRUE(check_html_anchors(out.xref, 'x').empty());
-    // The cross reference marks the member of its own type.
+    EXPECT_EQ(std::vector<std::string>{}, check_html_anchors(out.calltree, 'n'));
+    EXPECT_EQ(std::vector<std::string>{}, check_html_anchors(out.xref, 'x'));
+    // The cross reference marks the member of its own type; a jump to the
+    // type lands on the first line of its block, the caller line.
     EXPECT_TRUE(contains(out.xref, "&lt;1, recursion&gt;"));
+    EXPECT_TRUE(contains(out.xref, "\n<A NAME=\"x2\"></A>      <A HREF=\"zeb.htm#n2\">struct item</A>  "
+                                   "(<A HREF=\"#x2\">2</A>) &lt;1, recursion&gt;\n<A HREF=\"zeb.htm#n2\">"))
+        << out.xref;
 }
 
 TEST(Hierarchy, HtmlSourceLinkStepsBackThreeLines)

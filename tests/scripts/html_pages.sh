@@ -1,9 +1,10 @@
 #!/bin/bash
 # Runs zeb with HTML output on the small C and C++ projects and checks the
 # page set: every link target (pages and "#..." anchors, frame sources, the
-# buttons' pages) exists, every vsrc(...) link names a source file that
-# exists, every page parses with xmllint's HTML parser, and names holding
-# <, >, & or quotes show as written.
+# buttons' pages) exists, every source link (a file: HREF and the same file in
+# its vsrc(...)) names a source file that exists, every page parses with
+# xmllint's HTML parser without a complaint (so every anchor name is defined
+# once), and names holding <, >, & or quotes show as written.
 # Arguments: the bin folder, the tests folder.
 set -u
 shopt -s nullglob
@@ -47,7 +48,7 @@ class Page(html.parser.HTMLParser):
             if a.get('href') is not None:
                 self.links.append(a['href'])
             if a.get('onclick'):
-                self.clicks.append(a['onclick'])
+                self.clicks.append((a.get('href'), a['onclick']))
     def handle_data(self, data):
         self.text.append(data)
 
@@ -72,8 +73,8 @@ def js_string(text):
 checked = 0
 for name, p in pages.items():
     for href in p.links:
-        if href == '':
-            continue
+        if href.startswith('file:'):
+            continue   # source links: checked with their vsrc below
         target, _, frag = href.partition('#')
         page = target or name
         if page not in pages:
@@ -81,11 +82,13 @@ for name, p in pages.items():
         elif frag and frag not in pages[page].anchors:
             faults.append('%s: link to missing anchor %s' % (name, href))
         checked += 1
-    for click in p.clicks:
-        m = re.fullmatch(r"vsrc\('file:((?:[^'\\]|\\.)*)',(\d+)\)", click)
+    for href, click in p.clicks:
+        m = re.fullmatch(r"return vsrc\('file:((?:[^'\\]|\\.)*)',(\d+)\)", click)
         if not m:
             faults.append('%s: odd onClick %r' % (name, click))
             continue
+        if href != 'file:' + js_string(m.group(1)):
+            faults.append('%s: link %r opens another file than its vsrc %r' % (name, href, click))
         url = urllib.parse.unquote(js_string(m.group(1)))
         if not url.startswith('//'):
             faults.append('%s: file URL without // %r' % (name, url))
@@ -94,14 +97,14 @@ for name, p in pages.items():
         if not os.path.exists(path):
             faults.append('%s: vsrc names a missing file %r' % (name, path))
         checked += 1
-    # Frame sources and the pages the buttons load.
-    for src in re.findall(r"FRAME SRC=\"?([^\" >]+)", p.raw):
-        if src not in pages:
-            faults.append('%s: frame source %s missing' % (name, src))
-        checked += 1
-    for src in re.findall(r"location=\\'([^\\]+)\\'", p.raw):
-        if src not in pages:
-            faults.append('%s: button page %s missing' % (name, src))
+    # Frame sources, the pages the buttons load and the start page of the
+    # other state (a script expression as a source is a page of the table).
+    targets = re.findall(r"FRAME SRC=\"?([^\"' >?]+)", p.raw)
+    targets += re.findall(r'pages\[\d\] = "([^"]+)"', p.raw)
+    targets += re.findall(r'window\.open\("([^"?]+)', p.raw)
+    for src in targets:
+        if urllib.parse.unquote(src) not in pages:
+            faults.append('%s: frame source or button page %s missing' % (name, src))
         checked += 1
 
 # Names with HTML specials show as written in the text of the pages, and
@@ -145,15 +148,9 @@ EOF
 }
 
 lint_pages() {
-    # The calltree names every plain member line with the anchor of its
-    # type's number ("n0" for an unnumbered type, at the top of the page), so
-    # an anchor name may stand more than once; a link leads to the first one,
-    # the type's own entry. The checker's complaints about repeated IDs
-    # (three lines each) are left out; every other one fails the test.
     local out
     for page in "$1"/*.htm; do
-        out=$(xmllint --html --noout "$page" 2>&1 |
-            awk '/validity error : ID .* already defined/ { skip = 3 } skip > 0 { skip--; next } { print }')
+        out=$(xmllint --html --noout "$page" 2>&1)
         if [ -n "$out" ]; then
             echo "xmllint: $page"
             echo "$out" | head -5
