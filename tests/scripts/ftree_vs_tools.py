@@ -23,13 +23,16 @@ def parse_dump(path):
     their file, line, calls and further places); macros by name."""
     defined = collections.defaultdict(list)
     macros = set()
+    multiple = set()
     entry = None
     records = []
     with open(path, errors="replace") as f:
         for line in f:
             line = line.rstrip("\n")
             if not line.startswith("  "):
-                name = line.split("  entry ")[0]
+                name, _, flags = line.partition("  entry ")
+                if int(flags.split()[0], 16) & 0x1000:
+                    multiple.add(name)
                 entry = {"name": name, "calls": [], "places": [], "status": 0, "file": "", "line": 0}
                 records.append(entry)
                 continue
@@ -51,7 +54,7 @@ def parse_dump(path):
             macros.add(r["name"])
         if r["status"] & 0x1:
             defined[r["name"]].append(r)
-    return defined, macros
+    return defined, macros, multiple
 
 
 def parse_ci(path):
@@ -75,6 +78,28 @@ def code_of(line):
     line = re.sub(r"/\*.*?\*/", " ", line)
     line = re.sub(r"/\*.*$", " ", line)
     return re.sub(r"//.*$", " ", line)
+
+
+def enclosed_by_macro(line, callee, macros, cpp_calls):
+    """True when the callee's call stands inside the parentheses of a macro
+    call on the same line (a macro of the file, or a name gcc -E never shows
+    as a call)."""
+    at = re.search(r"\b%s\s*\(" % re.escape(callee), line)
+    if not at:
+        return False
+    depth = 0
+    for i in range(at.start() - 1, -1, -1):
+        c = line[i]
+        if c == ")":
+            depth += 1
+        elif c == "(":
+            if depth == 0:
+                m = re.search(r"([A-Za-z_]\w*)\s*$", line[:i])
+                if m and (m.group(1) in macros or m.group(1) not in cpp_calls):
+                    return True
+            else:
+                depth -= 1
+    return False
 
 
 def base(name):
@@ -102,7 +127,7 @@ def surviving_lines(cpp_text, source):
 
 def main():
     args = sys.argv[1:]
-    bin_dir, work = args[0], args[1]
+    bin_dir, work = os.path.abspath(args[0]), os.path.abspath(args[1])
     strict = "--strict" in args
     includes = []
     files = []
@@ -137,7 +162,7 @@ def main():
         if not os.path.exists(dump):
             note("zok failed", name)
             continue
-        defined, macros = parse_dump(dump)
+        defined, macros, multiple = parse_dump(dump)
         text_lines = open(src, errors="replace").read().split("\n")
 
         # Definitions against ctags.
@@ -190,7 +215,10 @@ def main():
                     note("definition: read in another #if branch (zok only)", "%s %s" % (name, fname))
             else:
                 lines = ctags_lines.get(fname, [])
-                if any(l in zok_only_lines for l in lines):
+                if fname in multiple:
+                    note("definition: a further place of a same-named macro or definition (not counted as D)",
+                         "%s %s" % (name, fname))
+                elif any(l in zok_only_lines for l in lines):
                     note("definition: attribute-like macro before the name (zok takes the macro)",
                          "%s %s" % (name, fname))
                 elif alive is not None and any(l not in alive for l in lines):
@@ -223,6 +251,7 @@ def main():
                     zedges[(fname, callee)] += 1
                     zline[(fname, callee)].append(l)
         redefined = {n for n, c in ctags_defs.items() if c > 1}
+        indirect_at = {(base(s_), l) for s_, t, l in gedges if t == "__indirect_call"}
         cpp_calls = set(re.findall(r"\b([A-Za-z_]\w*)\s*\(", cpp.stdout)) if cpp.returncode == 0 else set()
         for edge in set(gset) | set(zedges):
             g, z = gset.get(edge, 0), zedges.get(edge, 0)
@@ -238,7 +267,7 @@ def main():
                              "%s %s->%s" % (name, caller, callee))
                     elif callee == "__indirect_call":
                         note("gcc only: call through a pointer (__indirect_call)", "%s %s" % (name, caller))
-                    elif caller in redefined:
+                    elif caller in redefined or caller in multiple:
                         note("gcc only: body of a redefinition (not scanned)", "%s %s->%s" % (name, caller, callee))
                     elif not re.search(r"\b%s\b" % re.escape(callee), src_line):
                         note("gcc only: callee absent from the caller's text (macro expansion)",
@@ -256,6 +285,12 @@ def main():
                              "%s %s->%s" % (name, caller, callee))
                     elif re.search(r"(->|\.)\s*%s\s*\(" % re.escape(callee), code_of(src_line)):
                         note("zok only: call through a pointer member (zok: the member name)",
+                             "%s %s->%s:%d" % (name, caller, callee, l))
+                    elif (caller, l) in indirect_at:
+                        note("zok only: call through a pointer variable (gcc: __indirect_call)",
+                             "%s %s->%s:%d" % (name, caller, callee, l))
+                    elif enclosed_by_macro(code_of(src_line), callee, macros, cpp_calls):
+                        note("zok only: call inside the argument of a macro (dropped or moved by it)",
                              "%s %s->%s:%d" % (name, caller, callee, l))
                     elif callee in macros:
                         note("zok only: call of a macro defined in the file", "%s %s->%s" % (name, caller, callee))
