@@ -18,7 +18,7 @@
 #include "core/source.h"
 #include "core/stats.h"
 #include "core/utils.h"
-#include "ftree/nametab.h"
+#include "core/nametab.h"
 #include "ftree/settings.h"
 
 FunctionEntry *function_table[FUNCTION_BUCKETS];
