@@ -722,16 +722,16 @@ static std::unordered_map<std::string, std::vector<PpSymbol *>> text_index;
 
 static int symbol_hash(const std::string &name)
 {
-    int h = 0;
+    uint32_t h = 0;
     for (char ch : name)
-        h += (signed char)ch;
-    return h + (int)name.size();
+        h += (uint32_t)(int32_t)(signed char)ch;
+    return (int)(h + (uint32_t)name.size());
 }
 
 PpSymbol *pp_find_symbol(const std::string &name)
 {
     int h = symbol_hash(name);
-    for (PpSymbol *s = buckets[h & 127]; s; s = s->link)
+    for (PpSymbol *s = buckets[(unsigned)h & 127]; s; s = s->link)
         if (s->hash == h && s->name == name)
             return s;
     return nullptr;
@@ -768,7 +768,7 @@ void pp_symbol_text_changed(PpSymbol *s, const std::string *old_text)
 PpSymbol *pp_define_symbol(const std::string &name, bool remove, bool protect)
 {
     int h = symbol_hash(name);
-    PpSymbol **where = &buckets[h & 127];
+    PpSymbol **where = &buckets[(unsigned)h & 127];
     while (*where) {
         PpSymbol *s = *where;
         if (s->hash == h && s->name >= name)

@@ -376,7 +376,7 @@ TEST(BuiltinPreprocessor, EdgeCasesAndBadInput)
          {"-S0,1,2,2,4,4,8,10", "-S*4,2"}, 0, {"yes"}, {}, {}, {}},
         {"sizeof short long", if_true("sizeof(short long) == 99"), {}, 1, {"yes"}, {}, {"#if...sizeof(): illegal type combination"}, {}},
         // Input.
-        {"trigraph note under -W", "??=define T 1\nT\n", {"-W"}, 0, {"1"}, {}, {}, {"trigraph"}},
+        {"trigraph note under -W", "?\?=define T 1\nT\n", {"-W"}, 0, {"1"}, {}, {}, {"trigraph"}},
         {"digraphs in C++", "%:define D <%1%>\nD <:2:>\n", {"-D__cplusplus=1"}, 0, {"{1} [2]"}, {}, {"digraph sequence '%:' recognized"}, {}},
         {"no newline at end", "int last;", {}, 0, {"int last;"}, {}, {"<newline> missing at end of last line"}, {}},
         {"CR LF lines", "int a;\r\nint b;\r\n", {}, 0, {"int a;\nint b;\n"}, {"\r"}, {}, {}},
@@ -459,10 +459,16 @@ TEST(BuiltinPreprocessor, ThousandRunsWithFatalEndsAndAborts)
         run_abort_requested = abort_run ? 1 : 0;
         PpResult r = run_pp({"-P", "-C", "-D__GNUC__", "-D__PRAGMA_ONCE__", "-W"});
         run_abort_requested = 0;
-        if (!abort_run && i % sources.size() == 0)
+        if (abort_run) {
+            // Left at the first poll: the stream ends early.
+            ASSERT_EQ(r.output.find("#pragma fileend"), std::string::npos) << r.output;
+        }
+        if (!abort_run && i % sources.size() == 0) {
             ASSERT_EQ(r.status, 0) << r.messages;
-        if (!abort_run && (i % sources.size() == 1 || i % sources.size() == 2))
+        }
+        if (!abort_run && (i % sources.size() == 1 || i % sources.size() == 2)) {
             ASSERT_EQ(r.status, 1) << r.messages;
+        }
     }
 }
 

@@ -80,6 +80,8 @@ def main():
             same += 1
         else:
             differ += 1
+            if os.environ.get("PP_VERBOSE"):
+                print("DIFFERENT", path)
     total = same + differ
     print("cases: %d; gcc refused %d; token-wise the same: %d of %d (%.1f %%); crashes or hangs: %d"
           % (len(cases), gcc_refused, same, total, 100.0 * same / max(total, 1), faults))
