@@ -213,10 +213,7 @@ void copy_fixture(const char *name)
 
 void compare_expected(const std::string &name, const std::string &actual)
 {
-    fs::path file = test_source_dir() / "expected" / "pp" / (name + ".II");
-    if (std::getenv("KAL_REGEN"))
-        write_file(file, actual);
-    EXPECT_EQ(actual, read_file(file)) << name;
+    expect_matches_file(actual, fs::path("pp") / (name + ".II"));
 }
 
 struct StreamCase {
