@@ -176,15 +176,6 @@ struct PpResult {
     std::string messages;
 };
 
-std::string replace_all(std::string s, const std::string &from, const std::string &to)
-{
-    if (from.empty())
-        return s;
-    for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
-        s.replace(p, from.size(), to);
-    return s;
-}
-
 // Runs pp_main in the current directory over main.c into out.II.
 PpResult run_pp(const std::vector<std::string> &flags, const std::string &input = "main.c")
 {
