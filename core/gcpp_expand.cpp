@@ -408,10 +408,10 @@ void trim_raw(const std::string &s, size_t &b, size_t &e)
     }
     while (e > b) {
         uchar c = static_cast<uchar>(s[e - 1]);
-        if (gcpp_is_hor_space[c]) {
-            --e;
-        } else if (e >= b + 2 && s[e - 2] == '\n' && (c == ' ' || c == '\n')) {
+        if (e >= b + 2 && s[e - 2] == '\n' && (c == ' ' || c == '\n')) {
             e -= 2;
+        } else if (gcpp_is_hor_space[c]) {
+            --e;
         } else if (c == '\n') {
             --e;
         } else {
@@ -442,10 +442,7 @@ std::string stringify(const std::string &raw)
                     out += '\n';
                 continue;
             }
-            // A marker: it and the character behind it produce nothing,
-            // but a blank separator still separates.
-            if (i + 1 < e && raw[i + 1] == ' ' && !in_str)
-                pending_space = true;
+            // A marker: it and the character behind it produce nothing.
             ++i;
             continue;
         }
@@ -630,10 +627,10 @@ void gcpp_expand_macro(GcppHashNode *hp, GcppBuffer *op)
                 if (ap->raw_after) {
                     while (e > b) {
                         uchar c = static_cast<uchar>(r[e - 1]);
-                        if (gcpp_is_hor_space[c])
-                            --e;
-                        else if (e >= b + 2 && r[e - 2] == '\n' && (c == ' ' || c == '\n' || c == '-'))
+                        if (e >= b + 2 && r[e - 2] == '\n' && (c == ' ' || c == '\n' || c == '-'))
                             e -= 2;
+                        else if (gcpp_is_hor_space[c])
+                            --e;
                         else
                             break;
                     }

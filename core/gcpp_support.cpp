@@ -641,15 +641,22 @@ static std::string param_name(const GcppMacroDef *d, int argno)
     return "";
 }
 
-static const char *op_text(int spelling, bool paste)
+// Operator text of a recorded spelling: '#' or '%', plus 1 when white space
+// stood between the operator and the parameter.
+static std::string op_text(int spelling, bool paste, bool blank_before)
 {
-    switch (spelling) {
-    case '#': return paste ? "##" : "#";
-    case '#' + 1: return paste ? "## " : "# ";
-    case '%': return paste ? "%:%:" : "%:";
-    case '%' + 1: return paste ? "%:%: " : "%: ";
-    }
-    gcpp_internal_abort();
+    bool ws = spelling == '#' + 1 || spelling == '%' + 1;
+    int c = ws ? spelling - 1 : spelling;
+    std::string t;
+    if (c == '#')
+        t = paste ? "##" : "#";
+    else if (c == '%')
+        t = paste ? "%:%:" : "%:";
+    else
+        gcpp_internal_abort();
+    if (ws)
+        t = blank_before ? " " + t : t + " ";
+    return t;
 }
 
 void gcpp_dump_macro(GcppHashNode *hp, FILE *f, GcppBuffer *op)
@@ -680,21 +687,20 @@ void gcpp_dump_macro(GcppHashNode *hp, FILE *f, GcppBuffer *op)
         p += r->nchars;
         if (!gcpp_opt.traditional) {
             if (r->stringify)
-                out += op_text(r->stringify, false);
+                out += op_text(r->stringify, false, false);
             if (r->raw_before) {
                 if (concat_pending) {
-                    if (r->raw_before & 1)
+                    if (r->raw_before == '#' + 1 || r->raw_before == '%' + 1)
                         out += ' ';
                 } else {
-                    out += op_text(r->raw_before, true);
+                    out += op_text(r->raw_before, true, false);
                 }
             }
         }
         out += param_name(d, r->argno);
         concat_pending = false;
         if (!gcpp_opt.traditional && r->raw_after) {
-            out += (r->raw_after & 1) ? " " : "";
-            out += op_text(r->raw_after & ~1, true);
+            out += op_text(r->raw_after, true, true);
             concat_pending = true;
         }
     }
