@@ -212,3 +212,247 @@ TEST_F(GcppTest, FileNamesWithBackslashAndTabAreQuoted)
 }
 
 } // namespace
+
+namespace {
+
+struct BadCase {
+    const char *name;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> options;
+    int status;                 // -1: any non-zero
+    const char *message;        // expected in the messages, or null
+};
+
+std::string repeat_text(const std::string &s, size_t n)
+{
+    std::string out;
+    out.reserve(s.size() * n);
+    for (size_t i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+std::string nested_ifs(int n)
+{
+    return repeat_text("#if 1\n", n) + "int deep;\n" + repeat_text("#endif\n", n);
+}
+
+std::string macro_chain(int n)
+{
+    std::string s = "#define M0 end\n";
+    for (int i = 1; i < n; ++i)
+        s += "#define M" + std::to_string(i) + " M" + std::to_string(i - 1) + "\n";
+    return s + "M" + std::to_string(n - 1) + "\n";
+}
+
+std::string doubling(int n)
+{
+    std::string s = "#define A0 x\n";
+    for (int i = 1; i <= n; ++i)
+        s += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" + std::to_string(i - 1) + "\n";
+    return s + "A" + std::to_string(n) + "\n";
+}
+
+TEST_F(GcppTest, BadInputGetsItsMessageAndTheNextFileRuns)
+{
+    std::string binary;
+    for (int i = 0; i < 4096; ++i)
+        binary += static_cast<char>((i * 7919 + 13) & 0xff);
+    const std::vector<BadCase> cases = {
+        {"self include", {{"main.c", "#include \"s.h\"\n"}, {"s.h", "#include \"s.h\"\n"}}, {}, -1,
+         "macro or `#include' recursion too deep"},
+        {"unterminated comment", {{"main.c", "int a; /* no end\n\n"}}, {}, -1, "unterminated comment"},
+        {"unterminated string", {{"main.c", "char *s = \"abc\n"}}, {}, -1,
+         "unterminated string or character constant"},
+        {"unterminated call", {{"main.c", "#define F(x) x\nF(1, \n"}}, {}, -1, "unterminated macro call"},
+        {"if one by zero", {{"main.c", "#if 1 / 0\n#endif\n"}}, {}, -1, "division by zero in #if"},
+        {"unterminated if", {{"main.c", "#if 1\nint a;\n"}}, {}, -1, "unterminated `#if' conditional"},
+        {"200 nested if", {{"main.c", nested_ifs(200)}}, {}, 0, nullptr},
+        {"40-macro chain", {{"main.c", macro_chain(40)}}, {}, 0, nullptr},
+        {"2^18-token expansion", {{"main.c", doubling(18)}}, {}, 0, nullptr},
+        {"NUL bytes", {{"main.c", std::string("int a;\0\0 int b;\n#define X 1\0 2\nX\n", 34)}}, {}, 0, nullptr},
+        {"30 KB line", {{"main.c", "int " + repeat_text("a", 30000) + ";\n"}}, {}, 0, nullptr},
+        {"binary file", {{"main.c", binary}}, {}, -1, nullptr},
+        {"missing input", {}, {}, 1, "main.c: No such file or directory"},
+        {"directory input", {{"main.c/x", ""}}, {}, 1, "Input file `main.c' is a directory"},
+        {"invalid option", {{"main.c", ""}}, {"-Q"}, 1, "Invalid option `-Q'"},
+        {"usage", {{"main.c", ""}}, {"third"}, 1, "Usage: DEDIDA [switches] input output"},
+        {"missing -include", {{"main.c", ""}}, {"-include", "none.h"}, 33, "none.h: No such file or directory"},
+        {"missing -o value", {{"main.c", ""}}, {"-o"}, 1, nullptr},
+    };
+    for (const BadCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto &e : std::filesystem::directory_iterator(scratch.path()))
+            std::filesystem::remove_all(e.path());
+        files(c.files);
+        GcppResult r = run(c.options);
+        if (c.status < 0) {
+            EXPECT_NE(r.status, 0);
+        } else {
+            EXPECT_EQ(r.status, c.status) << r.messages;
+        }
+        if (c.message)
+            EXPECT_NE(r.messages.find(c.message), std::string::npos) << r.messages;
+        EXPECT_EQ(x_live_blocks(), 0u);
+        // The next file is preprocessed as usual.
+        files({{"next.c", "#define N 1\nN\n"}});
+        GcppResult next = run({}, "next.c");
+        EXPECT_EQ(next.status, 0) << next.messages;
+        EXPECT_NE(next.stream.find("\n1"), std::string::npos);
+    }
+}
+
+TEST_F(GcppTest, LargeExpansionsKeepTheirTokens)
+{
+    files({{"main.c", doubling(18)}, {"chain.c", macro_chain(40)}, {"deep.c", nested_ifs(200)}});
+    GcppResult r = run({});
+    size_t xs = 0;
+    for (char ch : r.stream)
+        xs += ch == 'x';
+    EXPECT_EQ(xs, size_t(1) << 18);
+    EXPECT_NE(run({}, "chain.c").stream.find("end"), std::string::npos);
+    GcppResult deep = run({}, "deep.c");
+    EXPECT_NE(deep.stream.find("int deep;"), std::string::npos);
+    EXPECT_NE(deep.stream.find("#pragma fileend 400 400"), std::string::npos) << deep.stream;
+}
+
+// ------------------------------------------------------------ the tracker
+
+TEST(XmemTest, FreeingNullIllegalOrForeignPointersChangesNothing)
+{
+    x_set_mode(1);
+    void *a = x_malloc(10);
+    uint32_t live = x_live_blocks();
+    x_free(nullptr);
+    x_free(reinterpret_cast<void *>(2));
+    int foreign = 0;
+    x_free(&foreign);
+    EXPECT_EQ(x_live_blocks(), live);
+    x_free(a);
+    EXPECT_EQ(x_live_blocks(), live - 1);
+    x_free_all();
+}
+
+TEST(XmemTest, ReallocKeepsOneRecordAndTheAllocationCount)
+{
+    x_free_all();
+    void *a = x_realloc(nullptr, 8);
+    ASSERT_NE(a, nullptr);
+    XmemRecord *r = x_find_record(a);
+    ASSERT_NE(r, nullptr);
+    EXPECT_STREQ(r->caller, "realloc");
+    EXPECT_EQ(r->alloc_nr, 1u);
+    uint32_t count = x_alloc_count();
+    void *b = x_realloc(a, 100000);
+    EXPECT_EQ(x_alloc_count(), count);
+    EXPECT_EQ(x_live_blocks(), 1u);
+    EXPECT_EQ(x_live_bytes(), 100000u);
+    EXPECT_NE(x_find_record(b), nullptr);
+    void *c = x_malloc(4);
+    EXPECT_EQ(x_find_record(c)->alloc_nr, count + 1);
+    x_free_all();
+    EXPECT_EQ(x_live_blocks(), 0u);
+    void *d = x_malloc(4);
+    EXPECT_EQ(x_find_record(d)->alloc_nr, 1u);
+    x_free_all();
+}
+
+TEST(XmemTest, OversizedCallocReturnsNull)
+{
+    x_free_all();
+    EXPECT_EQ(x_calloc(size_t(1) << 20, size_t(1) << 13), nullptr);
+    void *p = x_calloc(4, 4);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(static_cast<unsigned char *>(p)[15], 0);
+    x_free_all();
+}
+
+TEST(XmemTest, SeventeenBlocksOfOneBucketTakeTwoNodes)
+{
+    x_free_all();
+    std::map<uint32_t, std::vector<void *>> by_bucket;
+    std::vector<void *> bucket;
+    while (bucket.empty()) {
+        void *p = x_malloc(8);
+        auto &v = by_bucket[x_bucket_of(p)];
+        v.push_back(p);
+        if (v.size() == 17)
+            bucket = v;
+    }
+    uint32_t b = x_bucket_of(bucket[0]);
+    EXPECT_EQ(x_bucket_nodes(b), 2u);
+    XmemRecord *third = x_find_record(bucket[2]);
+    x_free(bucket[2]);
+    // The sixteenth record moved into the freed slot.
+    EXPECT_EQ(x_find_record(bucket[15]), third);
+    x_free(bucket[16]);
+    EXPECT_EQ(x_bucket_nodes(b), 1u);
+    x_free_all();
+}
+
+long resident_kb()
+{
+    std::ifstream f("/proc/self/statm");
+    long size = 0, resident = 0;
+    f >> size >> resident;
+    return resident * 4;
+}
+
+TEST_F(GcppTest, ThousandRunsWithFatalEndsStayFlat)
+{
+    files({{"main.c", "#include \"a.h\"\n#define F(x, ...) x __VA_ARGS__\nF(1, 2, 3)\n#if 1\nint ok;\n#endif\n"},
+           {"a.h", "#ifndef A\n#define A\nint a;\n#endif\n"}});
+    long start_kb = 0;
+    for (int i = 0; i < 1000; ++i) {
+        int kind = i % 5;
+        GcppResult r;
+        if (kind == 0) {
+            r = run({});
+            ASSERT_EQ(r.status, 0) << r.messages;
+        } else if (kind == 1) {
+            r = run({"-Q"});
+            ASSERT_EQ(r.status, 1);
+        } else if (kind == 2) {
+            r = run({"-include", "none.h"});
+            ASSERT_EQ(r.status, 33);
+        } else if (kind == 3) {
+            xmem_fail_at = 5 + static_cast<uint32_t>(i % 40);
+            r = run({});
+            xmem_fail_at = 0;
+            ASSERT_EQ(r.status, 1);
+        } else {
+            // A stop of the user: the poll hook raises the abort while the
+            // run writes its include markers.
+            poll_test_hook = [] { run_abort_requested = 1; };
+            run_abort_point_set = true;
+            bool stopped = false;
+            try {
+                run({});
+            } catch (RunAbort &) {
+                stopped = true;
+            }
+            poll_test_hook = nullptr;
+            run_abort_requested = 0;
+            run_abort_point_set = false;
+            ASSERT_TRUE(stopped);
+        }
+        EXPECT_EQ(x_live_blocks(), 0u);
+        if (i == 99)
+            start_kb = resident_kb();
+    }
+    EXPECT_LT(resident_kb() - start_kb, 2048) << "resident memory grew";
+}
+
+TEST_F(GcppTest, BoundedMemoryEndsOnlyTheRun)
+{
+    files({{"main.c", doubling(16)}});
+    uint64_t saved = xmem_limit;
+    xmem_limit = 64 * 1024;
+    GcppResult r = run({});
+    xmem_limit = saved;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(x_live_blocks(), 0u);
+    EXPECT_EQ(run({}).status, 0);
+}
+
+} // namespace
