@@ -302,6 +302,18 @@ bool gcpp_read_whole_file(int fd, const char *name, uchar **buf_out, int *length
     return true;
 }
 
+// True while an #include directive reads its file: the return marker then
+// names the line behind the directive, whose newline it takes over.
+static bool from_directive = false;
+
+static void step_over_directive_newline(GcppBuffer *ip)
+{
+    if (ip->fname && ip->bufp < ip->buf + ip->length && *ip->bufp == '\n') {
+        ++ip->bufp;
+        ++ip->lineno;
+    }
+}
+
 static const char end_marker[] = "\n#pragma includefileend 0        0\n";
 static const char end_marker_c[] = "\n#pragma includefileend 0        0 /* VOR-specific! */\n";
 
@@ -374,7 +386,10 @@ void gcpp_read_include_file(int fd, GcppIncludeFile *inc, GcppBuffer *op, int sy
     ip->free_ptr = nullptr;
     --gcpp_indepth;
     ++gcpp_input_stack_tick;
-    gcpp_write_line_marker(&gcpp_input_stack[gcpp_indepth], op, 0, 2);
+    GcppBuffer *parent = &gcpp_input_stack[gcpp_indepth];
+    if (from_directive)
+        step_over_directive_newline(parent);
+    gcpp_write_line_marker(parent, op, 0, 2);
 }
 
 GcppBuffer gcpp_expand_to_temp(const uchar *start, const uchar *limit, int output_marks, bool assertions,
@@ -647,6 +662,11 @@ int gcpp_do_include(uchar *start, uchar *limit, GcppBuffer *op, const GcppDirect
     if (r.fd >= 0) {
         int sys = gcpp_is_system_include(r.inc->fname);
         GcppIncludeDir *found = r.found_dir == &dsp ? nullptr : r.found_dir;
+        struct Restore {
+            bool saved = from_directive;
+            ~Restore() { from_directive = saved; }
+        } restore;
+        from_directive = true;
         gcpp_read_include_file(r.fd, r.inc, op, sys, found);
     } else if (r.fd == -2) {
         if (op && !gcpp_opt.no_output) {
@@ -654,6 +674,9 @@ int gcpp_do_include(uchar *start, uchar *limit, GcppBuffer *op, const GcppDirect
                                                                  : "\n#pragma includefileonce \"%s\"\n",
                                        r.inc->fname);
             gcpp_put_text(op, t.data(), t.size());
+            GcppBuffer *ip = &gcpp_input_stack[gcpp_indepth];
+            step_over_directive_newline(ip);
+            gcpp_write_line_marker(ip, op, 0, 0);
         }
         GuiGcppProgressFile(r.inc->fname);
     } else if (gcpp_deps_on && gcpp_deps_missing_ok && gcpp_system_include_depth > 0) {

@@ -291,8 +291,9 @@ TEST_F(GcppTest, BadInputGetsItsMessageAndTheNextFileRuns)
         } else {
             EXPECT_EQ(r.status, c.status) << r.messages;
         }
-        if (c.message)
+        if (c.message) {
             EXPECT_NE(r.messages.find(c.message), std::string::npos) << r.messages;
+        }
         EXPECT_EQ(x_live_blocks(), 0u);
         // The next file is preprocessed as usual.
         files({{"next.c", "#define N 1\nN\n"}});
