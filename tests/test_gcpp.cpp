@@ -441,7 +441,13 @@ TEST_F(GcppTest, ThousandRunsWithFatalEndsStayFlat)
         if (i == 99)
             start_kb = resident_kb();
     }
+#if !defined(__SANITIZE_ADDRESS__)
+    // (AddressSanitizer keeps freed memory in quarantine; LeakSanitizer
+    // checks that build instead.)
     EXPECT_LT(resident_kb() - start_kb, 2048) << "resident memory grew";
+#else
+    (void)start_kb;
+#endif
 }
 
 TEST_F(GcppTest, BoundedMemoryEndsOnlyTheRun)
