@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 
 #include "core/files.h"
-#include "core/gcpp_pending.h"
+#include "core/gcpp.h"
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/poll.h"

@@ -312,3 +312,38 @@ TEST(StreamText, FolderNamesHoldingTheMarker)
             << dir;
     }
 }
+
+#include "core/gcpp.h"
+
+namespace {
+
+// The stream of the GNU-derived preprocessor itself, read back: the same
+// hierarchy, include counts and tokens as the hand-written stream above.
+TEST_F(PpStreamTest, StreamOfGcppRunIsReadBack)
+{
+    write_file(dir + "b.h", "#ifndef B_H\n#define B_H\nint b1; /**/\n#endif\n");
+    unsetenv("DEPENDENCIES_OUTPUT");
+    unsetenv("SUNPRO_DEPENDENCIES");
+    std::string src = dir + "main.c", out = dir + "main.II";
+    std::vector<std::string> words = {"DEDIDA", "-lang-c", "-pedantic", src, out};
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    ASSERT_EQ(gcpp_run(static_cast<int>(words.size()), argv.data()), 0) << messages;
+    StreamResult r = read_stream(read_file(out), true);
+    EXPECT_EQ(r.tree, "main.c(a.h(b.h),b.h)");
+    EXPECT_EQ(r.include_counts, (std::map<std::string, uint32_t>{{"a.h", 1}, {"b.h", 2}}));
+    EXPECT_EQ(r.tokens, (std::vector<std::string>{"int", "m1", ";", "int", "a1", ";", "int", "b1", ";", "int",
+                                                  "a2", ";", "int", "m2", ";", "int", "m3", ";"}));
+    EXPECT_EQ(r.files["a.h"].comment_bytes, 7u);
+    EXPECT_EQ(r.files["b.h"].comment_bytes, 4u);
+    EXPECT_EQ(r.files["b.h"].pp_lines, 3u);
+    EXPECT_EQ(r.files["b.h"].pp_cond, 2u);
+    EXPECT_EQ(r.files["a.h"].pp_lines, 1u);
+    EXPECT_EQ(r.files["main.c"].pp_lines, 2u);
+    EXPECT_EQ(r.files["main.c"].lines, 6u);
+    EXPECT_EQ(r.files["a.h"].lines, 4u);
+}
+
+} // namespace

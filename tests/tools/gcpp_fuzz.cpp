@@ -1,0 +1,40 @@
+// libFuzzer target over gcpp_run: the input is the main file; a second file
+// "f.h" holds the same bytes so that #include "f.h" is followed too.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/gcpp.h"
+#include "shell/bridge.h"
+
+namespace console_bridge {
+extern std::string *capture;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static std::string dir;
+    if (dir.empty()) {
+        char tmpl[] = "/tmp/gcpp_fuzz_XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    std::string src = dir + "/m.c", hdr = dir + "/f.h", out = dir + "/m.II";
+    for (const std::string &name : {src, hdr}) {
+        FILE *f = std::fopen(name.c_str(), "wb");
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    std::string messages;
+    console_bridge::capture = &messages;
+    std::vector<std::string> words = {"DEDIDA", "-lang-c", "-I" + dir, "-M", "-pedantic", "-Wall", src, out};
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    gcpp_run(static_cast<int>(words.size()), argv.data());
+    console_bridge::capture = nullptr;
+    return 0;
+}
