@@ -554,7 +554,9 @@ int define_type(Head &h)
     return stree_parse_typedef_declarators(e, false);
 }
 
-// Rules 6 and 7: the token decides between a tag type head and the rest.
+// A struct, union, enum, class or interface keyword starts a type head;
+// any other token is a plain typedef (typedef mode), the declaration behind
+// "extern" (extern mode) or passed over.
 int read_type_or_skip(Mode mode, bool templ)
 {
     uint32_t keyword_kind = stree_classify_keyword(token_text, false);
@@ -993,32 +995,58 @@ struct FoldGuard {
     ~FoldGuard() { fold_literals = 0; }
 };
 
+// Working state of one member declaration: its text so far and what the
+// tokens read into it have shown.
+struct MemberState {
+    std::string t;             // the member text
+    MemberFlags f;
+    bool sep = true;           // a blank may separate the next word
+    int paren = 0;             // depth of parentheses
+    int bracket = 0;           // depth of '[...]'
+    bool seen_lparen = false;  // the member's first '(' came
+    bool seen_rparen = false;  // a ')' came: a '{' now opens a function body
+    bool prev_keyword = false; // the previous token was a keyword
+    bool prev_sizeof = false;  // ... the keyword "sizeof"
+    bool after_operator_word = false;
+    bool continuation = false; // a declarator after a ',' that keeps the type text
+    size_t type_len = 0;       // length of that kept type text
+
+    // Forgets what the previous token was.
+    void clear_token_marks() { prev_keyword = prev_sizeof = after_operator_word = false; }
+
+    // A qualified name's "::" starts the member's flags again; the text stays.
+    void restart_flags()
+    {
+        f = MemberFlags{};
+        sep = true;
+        clear_token_marks();
+    }
+
+    // The next declarator of a list continues from the type text of the
+    // completed one.
+    void next_declarator(const std::string &raw_type)
+    {
+        t = raw_type;
+        type_len = raw_type.size();
+        continuation = true;
+        restart_flags();
+        seen_lparen = seen_rparen = false;
+    }
+};
+
 // One member declaration from its first token (current) to its end.
 int parse_member(TypeEntry *owner, uint32_t &access)
 {
     FoldGuard fold_guard;
     bool cpp = cplusplus();
     std::string owner_word = stree_base_word(owner->name);
-    std::string t;
-    MemberFlags f;
-    bool sep = true;
-    int paren = 0;
-    int bracket = 0;
-    bool seen_lparen = false;
-    bool seen_rparen = false;
-    bool prev_keyword = false;
-    bool prev_sizeof = false;
-    bool after_operator_word = false;
-    bool continuation = false;
-    size_t type_len = 0;
+    MemberState m;
 
     auto complete = [&]() {
-        std::string raw = complete_member(owner, access, t, f, continuation, type_len);
-        return raw;
+        return complete_member(owner, access, m.t, m.f, m.continuation, m.type_len);
     };
 
     for (;;) {
-        bool read_next = true;
         if (is(";")) {
             complete();
             return MEMBER_NEXT;
@@ -1029,20 +1057,13 @@ int parse_member(TypeEntry *owner, uint32_t &access)
             complete();
             return MEMBER_BODY_END;
         }
-        if (is(",") && paren == 0) {
-            size_t first_colon = t.find(':');
-            bool keep = f.colon && first_colon != std::string::npos &&
-                        !(first_colon + 1 < t.size() &&
-                          isdigit(static_cast<unsigned char>(t[first_colon + 1])));
+        if (is(",") && m.paren == 0) {
+            size_t first_colon = m.t.find(':');
+            bool keep = m.f.colon && first_colon != std::string::npos &&
+                        !(first_colon + 1 < m.t.size() &&
+                          isdigit(static_cast<unsigned char>(m.t[first_colon + 1])));
             if (!keep) {
-                std::string raw = complete();
-                type_len = raw.size();
-                t = raw;
-                continuation = true;
-                f = MemberFlags{};
-                sep = true;
-                seen_lparen = seen_rparen = false;
-                prev_keyword = prev_sizeof = after_operator_word = false;
+                m.next_declarator(complete());
                 if (next() == -1)
                     return MEMBER_EOF;
                 continue;
@@ -1050,57 +1071,55 @@ int parse_member(TypeEntry *owner, uint32_t &access)
         }
         if (is(",")) {
             // inside a parameter list, or behind a ':' that is no bit width
-            t += ',';
-            prev_keyword = prev_sizeof = after_operator_word = false;
+            m.t += ',';
+            m.clear_token_marks();
             if (next() == -1)
                 return MEMBER_EOF;
             continue;
         }
         if (is("{")) {
-            if (cpp && (seen_rparen || f.op)) {
+            if (cpp && (m.seen_rparen || m.f.op)) {
                 if (stree_skip_braces() == -1)
                     return MEMBER_EOF;
                 complete();
                 return MEMBER_NEXT;
             }
             fold_literals = 0;
-            return parse_nested_definition(owner, access, t, f.colon);
+            return parse_nested_definition(owner, access, m.t, m.f.colon);
         }
         if (cpp && is("<")) {
-            t += '<';
-            if (stree_collect_template_args(t) == -1)
+            m.t += '<';
+            if (stree_collect_template_args(m.t) == -1)
                 return MEMBER_EOF;
-            prev_keyword = prev_sizeof = after_operator_word = false;
+            m.clear_token_marks();
             if (next() == -1)
                 return MEMBER_EOF;
             continue;
         }
         if (cpp && is("operator")) {
-            f.op = true;
+            m.f.op = true;
             if (next() == -1)
                 return MEMBER_EOF;
             if (token_text[0] == '<') {
-                t += " operator ";
-                t += token_text;
+                m.t += " operator ";
+                m.t += token_text;
                 if (next() == -1)
                     return MEMBER_EOF;
                 continue;
             }
-            if (!t.empty() && t.back() != '(' && t.back() != '~' && t.back() != ' ' && sep &&
-                bracket == 0)
-                t += ' ';
-            t += "operator";
-            after_operator_word = true;
-            prev_keyword = prev_sizeof = false;
+            if (!m.t.empty() && m.t.back() != '(' && m.t.back() != '~' && m.t.back() != ' ' &&
+                m.sep && m.bracket == 0)
+                m.t += ' ';
+            m.t += "operator";
+            m.after_operator_word = true;
+            m.prev_keyword = m.prev_sizeof = false;
             continue;
         }
         if (cpp && is("friend"))
-            f.friend_ = true;
-        if (paren == 0 && (is("::") || is("::~") || is("::*"))) {
-            t += token_text;
-            f = MemberFlags{};
-            sep = true;
-            prev_keyword = prev_sizeof = after_operator_word = false;
+            m.f.friend_ = true;
+        if (m.paren == 0 && (is("::") || is("::~") || is("::*"))) {
+            m.t += token_text;
+            m.restart_flags();
             if (next() == -1)
                 return MEMBER_EOF;
             continue;
@@ -1113,14 +1132,14 @@ int parse_member(TypeEntry *owner, uint32_t &access)
                 return MEMBER_EOF;
             continue;
         }
-        if (cpp && is("(") && !f.ctor && paren == 0 &&
-            (t == owner_word || t == "~" + owner_word)) {
-            t += '(';
-            f.ctor = true;
-            int r = finish_constructor(f);
+        if (cpp && is("(") && !m.f.ctor && m.paren == 0 &&
+            (m.t == owner_word || m.t == "~" + owner_word)) {
+            m.t += '(';
+            m.f.ctor = true;
+            int r = finish_constructor(m.f);
             if (r == MEMBER_EOF)
                 return r;
-            t += ')';
+            m.t += ')';
             if (r == MEMBER_BODY_END && (warning_mask & 1))
                 msg_error("missing ';'");
             complete();
@@ -1129,49 +1148,49 @@ int parse_member(TypeEntry *owner, uint32_t &access)
 
         // The blank or mark in front of the token.
         if (cpp && (is("new") || is("delete"))) {
-            t += ' ';
-        } else if (cpp && is("const") && (seen_rparen || f.op)) {
-            t += ' ';
-        } else if (after_operator_word && !word) {
+            m.t += ' ';
+        } else if (cpp && is("const") && (m.seen_rparen || m.f.op)) {
+            m.t += ' ';
+        } else if (m.after_operator_word && !word) {
             // operator symbols join the word "operator"
-        } else if (!t.empty() && t.back() != '(' && t.back() != '~' && t.back() != ' ' &&
-                   bracket == 0 && token_text[0] != ':' && token_text[0] != '[' && sep) {
-            t += ' ';
-        } else if (token_text[0] == ':' && prev_keyword && !t.empty() && t.back() != '#') {
-            t += '#';
+        } else if (!m.t.empty() && m.t.back() != '(' && m.t.back() != '~' && m.t.back() != ' ' &&
+                   m.bracket == 0 && token_text[0] != ':' && token_text[0] != '[' && m.sep) {
+            m.t += ' ';
+        } else if (token_text[0] == ':' && m.prev_keyword && !m.t.empty() && m.t.back() != '#') {
+            m.t += '#';
         }
-        if (prev_sizeof && !is("("))
-            t += '#';
+        if (m.prev_sizeof && !is("("))
+            m.t += '#';
 
-        bool second_paren = is("(") && seen_lparen && paren == 0 && bracket == 0;
-        t += token_text;
+        bool second_paren = is("(") && m.seen_lparen && m.paren == 0 && m.bracket == 0;
+        m.t += token_text;
         if (is_keyword() && !is("sizeof"))
-            t += '#';
+            m.t += '#';
         if (is_operator())
-            sep = false;
+            m.sep = false;
 
         if (second_paren) {
             if (skip_parens_from_current() == -1)
                 return MEMBER_EOF;
-            t += ')';
-            seen_rparen = true;
+            m.t += ')';
+            m.seen_rparen = true;
         } else if (is("(")) {
-            if (!seen_lparen) {
-                seen_lparen = true;
-                sep = true;
+            if (!m.seen_lparen) {
+                m.seen_lparen = true;
+                m.sep = true;
             }
-            ++paren;
+            ++m.paren;
         } else if (is(")")) {
-            if (paren > 0)
-                --paren;
-            seen_rparen = true;
+            if (m.paren > 0)
+                --m.paren;
+            m.seen_rparen = true;
         } else if (is("[")) {
-            ++bracket;
+            ++m.bracket;
             fold_literals = 1;
         } else if (is("]")) {
-            if (bracket > 0)
-                --bracket;
-            if (bracket == 0)
+            if (m.bracket > 0)
+                --m.bracket;
+            if (m.bracket == 0)
                 fold_literals = 0;
         } else if (is(":")) {
             static const struct {
@@ -1182,18 +1201,18 @@ int parse_member(TypeEntry *owner, uint32_t &access)
                           {"protected:", "protected#:", ACCESS_PROTECTED},
                           {"public:", "public#:", ACCESS_PUBLIC}};
             for (const auto &l : labels) {
-                if (t.compare(0, strlen(l.plain), l.plain) == 0 ||
-                    t.compare(0, strlen(l.marked), l.marked) == 0) {
+                if (m.t.compare(0, strlen(l.plain), l.plain) == 0 ||
+                    m.t.compare(0, strlen(l.marked), l.marked) == 0) {
                     access = l.code;
                     return MEMBER_NEXT;
                 }
             }
-            f.colon = true;
+            m.f.colon = true;
         }
-        prev_keyword = is_keyword();
-        prev_sizeof = is("sizeof");
-        after_operator_word = false;
-        if (read_next && next() == -1)
+        m.prev_keyword = is_keyword();
+        m.prev_sizeof = is("sizeof");
+        m.after_operator_word = false;
+        if (next() == -1)
             return MEMBER_EOF;
     }
 }
