@@ -805,6 +805,15 @@ bool stree_write_database(TypeEntry **items)
         GuiProgressResetLabels();
         return db_close_tables();
     }
+    // Close the tables however the writing ends (an abort included).
+    struct Closer {
+        ~Closer()
+        {
+            GuiProgressClear();
+            GuiProgressResetLabels();
+            db_close_tables();
+        }
+    } closer;
     dbf_write_argument_lists("KALSX.CMD", "SX.CMD", "KALSX.SRC", "SX.SRC");
 
     uint32_t count = items ? type_entry_count : 0;
@@ -836,15 +845,6 @@ bool stree_write_database(TypeEntry **items)
     GuiProgressSetFileLabel("Database Write: ");
     GuiProgressSetLineLabel("Record: ");
 
-    // Close the tables however the writing ends (an abort included).
-    struct Closer {
-        ~Closer()
-        {
-            GuiProgressClear();
-            GuiProgressResetLabels();
-            db_close_tables();
-        }
-    } closer;
     write_symbol_rows(items, count);
     write_file_rows();
     write_name_rows();
