@@ -401,6 +401,10 @@ int read_cplusplus_head(Head &h)
         while (!is("{") && !is(";") && !is("=") && !is("(") && !is(")") && !is(","))
             if (next() == -1)
                 return -1;
+        // A head that ends at ')' or ',' names a parameter's type: a '{'
+        // behind the list opens the function's body, not the type's.
+        if (is(")") || (is(",") && h.mode == MODE_PLAIN))
+            h.declared_only = true;
     }
     if (!h.alias_name.empty() && h.mode != MODE_TYPEDEF &&
         h.alias_name != stree_base_word(h.type_name.c_str())) {

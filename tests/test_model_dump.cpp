@@ -190,6 +190,25 @@ const Snippet snippets[] = {
                 "typedef Vec<int> IntVec;\n"}},
      {"-C++", "a.cpp"},
      {}},
+    // A '{' behind a parameter list is a function body in both modes, also
+    // behind trailing words; a type defined inside the body is still found.
+    {"c_function_bodies",
+     {{"a.c", "struct point { int x, y; };\n"
+              "int norm(const struct point *p) { int s = p->x * p->x; return s; }\n"
+              "struct point *move(struct point *from, struct point *to)\n"
+              "{ struct local { int l; } v; return to; }\n"}},
+     {"a.c"},
+     {}},
+    {"cpp_function_bodies",
+     {{"a.cpp", "struct point { int x, y; };\n"
+                "int norm(const struct point *p) { int s = p->x * p->x; return s; }\n"
+                "struct point *move(struct point *from, struct point *to)\n"
+                "{ struct local { int l; } v; return to; }\n"
+                "int Shape::area(const struct point *p) const noexcept { int r = 1; return r; }\n"
+                "void g(struct point &p) throw() { int l = 0; }\n"
+                "Shape::Shape(struct point *o) : origin(o), n(0) { int k = 1; }\n"}},
+     {"-C++", "a.cpp"},
+     {}},
     {"include_follow",
      {{"src/a.c", "#include \"h.h\"\n#include \"h.h\"\nstruct user { struct shared s; };\n"},
       {"inc/h.h", "struct shared {\n  int a;\n};\n"}},
