@@ -334,8 +334,15 @@ TypeEntry *stree_intern_type_alias(const char *name, TypeEntry *target)
     TypeEntry *found = stree_find_type(text.c_str());
     if (!found)
         return stree_new_type_alias(text.c_str(), target);
-    if (!found->definition->members)
-        stree_merge_definition(found, target);
+    if (found->definition == target->definition)
+        return found;
+    // A name that already is a typedef of another type is defined once more;
+    // the two target types stay apart.
+    if (found->typedef_name) {
+        stree_note_redefinition(found, found->name);
+        return found;
+    }
+    stree_merge_definition(found, target);
     return found;
 }
 
@@ -384,7 +391,9 @@ void stree_merge_definition(TypeEntry *entry, TypeEntry *target)
         return;
     TypeDefinition *d = entry->definition;
     TypeDefinition *t = target->definition;
-    if (!d || !t || d == t || d->members)
+    // A definition with a body of its own (an empty one too) is never
+    // given up.
+    if (!d || !t || d == t || d->members || (d->kind & TYPE_HAS_BODY))
         return;
 
     // Every entry that shares d, in table order; the first one is handled

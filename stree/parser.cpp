@@ -116,6 +116,8 @@ int raw_next()
     return r;
 }
 
+void set_back(const std::vector<Token> &tokens);
+
 // The next token. GNU attribute and declspec groups and __extension__ carry
 // nothing for the model and are passed over here, wherever they stand.
 int next()
@@ -124,6 +126,34 @@ int next()
         int r = raw_next();
         if (r == -1)
             return -1;
+        // The C99 and C11 qualifiers restrict and _Atomic name no type: a
+        // member or typedef reads as without them ('_Atomic(T)' as 'T').
+        if (is_identifier() && (is("restrict") || is("__restrict") || is("__restrict__")))
+            continue;
+        if (is_identifier() && is("_Atomic")) {
+            if (raw_next() == -1)
+                return -1;
+            if (!is("(")) {
+                set_back({current_token()});
+                continue;
+            }
+            std::vector<Token> inner;
+            for (int depth = 1;;) {
+                if (raw_next() == -1)
+                    return -1;
+                if (is("("))
+                    ++depth;
+                else if (is(")") && --depth == 0)
+                    break;
+                else if (is(";") || is("{") || is("}")) {
+                    inner.push_back(current_token());
+                    break;
+                }
+                inner.push_back(current_token());
+            }
+            set_back(inner);
+            continue;
+        }
         if (!is_keyword())
             return 1;
         if (is("__extension__"))
@@ -698,6 +728,49 @@ size_t find_operator_word(const std::string &t)
     return std::string::npos;
 }
 
+// A member type written with qualifiers ('const struct Token *',
+// 'volatile int') links to the unqualified type, so the member is expanded,
+// its owner is a user of that type and every list reaches it. A text that is
+// nothing but qualifiers stays as it is.
+std::string unqualified_type(const std::string &text)
+{
+    static const char *const qualifiers[] = {"const", "volatile", "__const", "__const__",
+                                             "__volatile", "__volatile__"};
+    std::string plain;
+    size_t pos = 0;
+    bool dropped = false;
+    while (pos < text.size()) {
+        size_t end = pos;
+        while (end < text.size() && text[end] != ' ' && text[end] != '*' && text[end] != '&')
+            ++end;
+        if (end == pos) {
+            if (text[pos] != ' ') {
+                if (!plain.empty() && plain.back() != '*' && plain.back() != '&')
+                    plain += ' ';
+                plain += text[pos];
+            }
+            ++pos;
+            continue;
+        }
+        std::string word = text.substr(pos, end - pos);
+        bool qualifier = false;
+        for (const char *q : qualifiers)
+            if (word == q)
+                qualifier = true;
+        if (qualifier) {
+            dropped = true;
+        } else {
+            if (!plain.empty())
+                plain += ' ';
+            plain += word;
+        }
+        pos = end;
+    }
+    if (!dropped || plain.empty() || plain[0] == '*' || plain[0] == '&')
+        return text;
+    return plain;
+}
+
 struct MemberFlags {
     bool op = false;
     bool friend_ = false;
@@ -849,6 +922,7 @@ std::string complete_member(TypeEntry *owner, uint32_t access, std::string t,
     }
     if (name.empty())
         return raw_type;
+    type = unqualified_type(type);
     TypeEntry *te = stree_intern_type(type.c_str(), TYPE_UNRESOLVED);
     te->definition->used = 1;
     stree_add_member(type.c_str(), name.c_str(), owner, access, params);

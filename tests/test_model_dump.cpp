@@ -209,6 +209,28 @@ const Snippet snippets[] = {
                 "Shape::Shape(struct point *o) : origin(o), n(0) { int k = 1; }\n"}},
      {"-C++", "a.cpp"},
      {}},
+    // A second typedef of a name to another type is a further definition
+    // of the name, never a link between the two types; an empty tag body
+    // stays a body with its own line.
+    {"c_typedef_conflicts",
+     {{"a.c", "typedef int Num;\nstruct A { Num n; };\n"},
+      {"b.c", "typedef double Num;\nstruct B { Num m; double d; };\n"
+              "typedef unsigned short ush;\ntypedef unsigned long ush;\n"
+              "typedef unsigned long ulg;\n"},
+      {"c.c", "\nstruct Tag {};\nstruct U { struct Tag t; };\n"
+              "typedef struct Tag TagT;\nstruct V { TagT x; };\n"}},
+     {"a.c", "b.c", "c.c"},
+     {}},
+    // Qualified member types link to the unqualified type; restrict and
+    // _Atomic are qualifiers, never parts of names.
+    {"c_qualifiers",
+     {{"a.c", "struct Token { int k; };\n"
+              "struct V { const struct Token *a; volatile struct Token b; const Token *t; };\n"
+              "struct S { char *restrict a; struct sockaddr *__restrict __sockaddr__;\n"
+              "  _Atomic(int) c; _Atomic long d; const volatile unsigned long e; };\n"
+              "typedef _Atomic struct { int f; } flag;\n"}},
+     {"a.c"},
+     {}},
     {"include_follow",
      {{"src/a.c", "#include \"h.h\"\n#include \"h.h\"\nstruct user { struct shared s; };\n"},
       {"inc/h.h", "struct shared {\n  int a;\n};\n"}},
