@@ -591,11 +591,22 @@ void stree_resolve_base_classes(TypeEntry *owner)
     if (!owner)
         return;
     for (const std::string &text : texts) {
-        // "access words, blank, base name"; a base written without access
-        // word keeps an empty access text.
-        size_t blank = text.rfind(' ');
-        std::string access = blank == std::string::npos ? "" : text.substr(0, blank);
-        std::string base = blank == std::string::npos ? text : text.substr(blank + 1);
+        // The access words ("public", "protected", "private", "virtual")
+        // stand in front; the rest is the base name, qualified names whole
+        // ('public ns::Base'). A base without access word keeps an empty
+        // access text.
+        std::string access, base = text;
+        for (;;) {
+            size_t blank = base.find(' ');
+            std::string word = base.substr(0, blank);
+            if (blank == std::string::npos ||
+                (word != "public" && word != "protected" && word != "private" && word != "virtual"))
+                break;
+            access += access.empty() ? word : " " + word;
+            base = base.substr(blank + 1);
+        }
+        while (!base.empty() && base.back() == ' ')
+            base.pop_back();
         if (base.empty())
             continue;
         static const char *const spellings[] = {"class ", "struct ", "interface ", ""};

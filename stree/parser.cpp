@@ -418,6 +418,14 @@ int read_cplusplus_head(Head &h)
             } else if (is_word()) {
                 base += token_text;
                 base += ' ';
+            } else if (is("::")) {
+                // a qualified name stays one word: 'ns::Base'
+                trim(base);
+                if (!base.empty() && (base.back() == ' ' || ends_with(base, "public") ||
+                                      ends_with(base, "protected") || ends_with(base, "private") ||
+                                      ends_with(base, "virtual")))
+                    base += ' ';
+                base += "::";
             } else if (cplusplus() && is("<")) {
                 if (stree_skip_template_args() == -1)
                     return -1;
@@ -977,6 +985,7 @@ int parse_nested_definition(TypeEntry *owner, uint32_t access, const std::string
             if (lt != std::string::npos)
                 piece.resize(lt);
             stree_unmark_blanks(piece);
+            remove_blanks_behind_scope(piece);
             add_pending_base(piece);
             piece.clear();
         };
@@ -1092,10 +1101,14 @@ struct MemberState {
     // Forgets what the previous token was.
     void clear_token_marks() { prev_keyword = prev_sizeof = after_operator_word = false; }
 
-    // A qualified name's "::" starts the member's flags again; the text stays.
+    // A qualified name's "::" starts the member's flags again; the text
+    // stays, and so does a ':' already seen (a nested head's base list
+    // 'class In : public ns::Base {').
     void restart_flags()
     {
+        bool colon = f.colon;
         f = MemberFlags{};
+        f.colon = colon;
         sep = true;
         clear_token_marks();
     }

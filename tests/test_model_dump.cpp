@@ -231,6 +231,15 @@ const Snippet snippets[] = {
               "typedef _Atomic struct { int f; } flag;\n"}},
      {"a.c"},
      {}},
+    // Base lists: access words from the front, qualified names whole,
+    // commas inside template arguments no separators.
+    {"cpp_qualified_bases",
+     {{"a.cpp", "class W : public ns::Base { int w; };\n"
+                "class X : virtual protected std::runtime_error, ::Top { int x; };\n"
+                "class Y : public Tmpl<int, 2>, private a::b::C<D, E> { int y; };\n"
+                "class Outer { class In : public ns::Base { int i; } in; };\n"}},
+     {"-C++", "a.cpp"},
+     {}},
     {"include_follow",
      {{"src/a.c", "#include \"h.h\"\n#include \"h.h\"\nstruct user { struct shared s; };\n"},
       {"inc/h.h", "struct shared {\n  int a;\n};\n"}},
