@@ -240,6 +240,11 @@ const Snippet snippets[] = {
                 "class Outer { class In : public ns::Base { int i; } in; };\n"}},
      {"-C++", "a.cpp"},
      {}},
+    // UTF-8 identifiers are read whole without "-J".
+    {"c_utf8_identifiers",
+     {{"a.c", "struct caf\xc3\xa9 { int na\xc3\xafve; char \xe5\x90\x8d\xe5\x89\x8d[8]; };\n"}},
+     {"a.c"},
+     {}},
     {"include_follow",
      {{"src/a.c", "#include \"h.h\"\n#include \"h.h\"\nstruct user { struct shared s; };\n"},
       {"inc/h.h", "struct shared {\n  int a;\n};\n"}},
