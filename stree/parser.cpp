@@ -385,6 +385,12 @@ int read_cplusplus_head(Head &h)
     size_t last_word_at = std::string::npos;
     bool last_was_word = false;
     while (is_word() || is("*")) {
+        if (is_identifier() && is("final")) {
+            // 'class PosixLogger final : public Logger': no part of the name
+            if (next() == -1)
+                return -1;
+            continue;
+        }
         bool counted_special = is("*");
         for (const char *s : special)
             if (is(s))
@@ -479,7 +485,8 @@ int read_c_head(Head &h)
             return -1;
     }
     trim(h.type_name);
-    if (!cplusplus() && is(":")) {
+    // C, and an enumeration's underlying type ('enum E : unsigned char {')
+    if ((!cplusplus() || h.keyword_kind == TYPE_ENUM) && is(":")) {
         while (!is(";") && !is("=") && !is("(") && !is(",") && !is("{"))
             if (next() == -1)
                 return -1;
@@ -616,6 +623,10 @@ int read_type_or_skip(Mode mode, bool templ)
     h.type_name = token_text;
     if (next() == -1)
         return -1;
+    // 'enum class E' and 'enum struct E' name the enumeration 'enum E'
+    if (keyword_kind == TYPE_ENUM && cplusplus() && (is("class") || is("struct")) &&
+        next() == -1)
+        return -1;
     if (is_operator())
         return skip_declaration(nullptr, true);
     if (mode == MODE_EXTERN)
@@ -651,6 +662,35 @@ int file_level_rule(bool templ, bool &pending_template)
         if (is("{"))
             return 1;
         return read_type_or_skip(MODE_EXTERN, templ);
+    }
+    if (cplusplus() && is("using")) {
+        // 'using N = T;' is read as 'typedef T N;'
+        if (next() == -1)
+            return -1;
+        if (!is_identifier())
+            return 1;
+        Token name = current_token();
+        if (next() == -1)
+            return -1;
+        if (!is("="))
+            return 1;
+        std::vector<Token> tokens;
+        for (;;) {
+            if (next() == -1)
+                return -1;
+            if (is(";") || is("{") || is("}"))
+                break;
+            tokens.push_back(current_token());
+        }
+        Token end = current_token();
+        if (tokens.empty() || !is(";"))
+            return 1;
+        tokens.push_back(name);
+        tokens.push_back(end);
+        set_back(tokens);
+        if (next() == -1)
+            return -1;
+        return read_type_or_skip(MODE_TYPEDEF, templ);
     }
     if (cplusplus() && is("template")) {
         int r = stree_skip_template_args();
@@ -1082,6 +1122,42 @@ struct FoldGuard {
     ~FoldGuard() { fold_literals = 0; }
 };
 
+// True when a member text names a struct, union, enum, class or interface
+// head, so that a '{' behind it opens a nested body.
+bool names_tag_head(const std::string &t)
+{
+    std::string text = t;
+    stree_unmark_blanks(text);
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find_first_of(" :", pos);
+        if (end == std::string::npos)
+            end = text.size();
+        if (stree_classify_keyword(text.substr(pos, end - pos).c_str(), false) != TYPE_UNRESOLVED)
+            return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
+// Skips an initialiser from its '=' (or the token behind it) up to the ','
+// or ';' that ends it, or the '}' that ends the body; brackets of every kind
+// are counted. The current token is then that ',', ';' or '}'.
+int skip_initialiser()
+{
+    int depth = 0;
+    for (;;) {
+        if (next() == -1)
+            return -1;
+        if (is("(") || is("[") || is("{"))
+            ++depth;
+        else if ((is(")") || is("]") || is("}")) && depth > 0)
+            --depth;
+        else if (depth == 0 && (is(",") || is(";") || is("}")))
+            return 1;
+    }
+}
+
 // Working state of one member declaration: its text so far and what the
 // tokens read into it have shown.
 struct MemberState {
@@ -1164,6 +1240,48 @@ int parse_member(TypeEntry *owner, uint32_t &access)
             // inside a parameter list, or behind a ':' that is no bit width
             m.t += ',';
             m.clear_token_marks();
+            if (next() == -1)
+                return MEMBER_EOF;
+            continue;
+        }
+        if (cpp && is("{") && !m.seen_rparen && !m.f.op && !names_tag_head(m.t)) {
+            // a brace initialiser ('std::atomic<int> first{1};')
+            if (stree_skip_braces() == -1)
+                return MEMBER_EOF;
+            if (next() == -1)
+                return MEMBER_EOF;
+            continue;
+        }
+        if (cpp && is("=") && m.paren == 0 && m.bracket == 0 && !m.after_operator_word) {
+            if (!m.seen_rparen) {
+                // a default member initialiser, skipped like any initialiser
+                int r = skip_initialiser();
+                if (r == -1)
+                    return MEMBER_EOF;
+                continue;
+            }
+            // behind a parameter list: "= 0" is pure; "= delete" and
+            // "= default" are trailers
+            if (next() == -1)
+                return MEMBER_EOF;
+            if (is("0")) {
+                m.t += "=0";
+                if (next() == -1)
+                    return MEMBER_EOF;
+            } else if (skip_initialiser() == -1) {
+                return MEMBER_EOF;
+            }
+            continue;
+        }
+        if (cpp && is_word() && m.seen_rparen && m.paren == 0 &&
+            (is("override") || is("final") || is("noexcept"))) {
+            if (next() == -1)
+                return MEMBER_EOF;
+            if (is("(") && (skip_parens_from_current() == -1 || next() == -1))
+                return MEMBER_EOF;
+            continue;
+        }
+        if (cpp && m.t.empty() && is("explicit")) {
             if (next() == -1)
                 return MEMBER_EOF;
             continue;
@@ -1800,7 +1918,7 @@ void stree_parse_declarations()
     bool pending_template = false;
     int r = next();
     while (r != -1) {
-        bool templ = pending_template && is("class");
+        bool templ = pending_template && (is("class") || is("struct") || is("union"));
         pending_template = false;
         r = file_level_rule(templ, pending_template);
         if (r == -1)

@@ -245,6 +245,28 @@ const Snippet snippets[] = {
      {{"a.c", "struct caf\xc3\xa9 { int na\xc3\xafve; char \xe5\x90\x8d\xe5\x89\x8d[8]; };\n"}},
      {"a.c"},
      {}},
+    // C++11 members read as their C++98 equivalents.
+    {"cpp11_members",
+     {{"a.cpp", "class Logger { public: virtual ~Logger() = default; virtual void log() = 0; };\n"
+                "class PosixLogger final : public Logger {\n"
+                "  int count = 0;\n"
+                "  double ratio = 0.5;\n"
+                "  int other = 1, more{2};\n"
+                "  std::atomic<int> first{1};\n"
+                "  int table[3] = {1, 2, 3};\n"
+                "public:\n"
+                "  explicit PosixLogger(int n);\n"
+                "  PosixLogger(const PosixLogger &) = delete;\n"
+                "  void log() override;\n"
+                "  int size() const noexcept { return count; }\n"
+                "  void swap(PosixLogger &o) noexcept(true) final;\n"
+                "};\n"
+                "using Count = unsigned long;\n"
+                "enum class Colour : unsigned char { Red, Green = 2 };\n"
+                "enum Mode : int { On, Off };\n"
+                "template <typename T> struct Holder { T value{}; };\n"}},
+     {"-C++", "a.cpp"},
+     {}},
     {"include_follow",
      {{"src/a.c", "#include \"h.h\"\n#include \"h.h\"\nstruct user { struct shared s; };\n"},
       {"inc/h.h", "struct shared {\n  int a;\n};\n"}},
