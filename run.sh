@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the structure-tree engine on the
-# bundled sample project, writing its reports to out/.
+# bundled samples: the C project in C mode (reports in out/) and the small C++
+# project in C++ mode (reports in out/cpp/).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEB_SANITIZE=OFF
-mkdir -p out
+mkdir -p out/cpp
 cd out
-../build/bin/zeb -C++ -HTML -RTF -x -TAGS -G -I../samples/include ../samples/*.c
+../build/bin/zeb -HTML -RTF -x -TAGS -G -I../samples/include ../samples/*.c
+cd cpp
+../../build/bin/zeb -C++ -HTML -x -TAGS -G -I../../samples/cpp ../../samples/cpp/*.cpp
+cd ..
 echo
-echo "reports written to $(pwd)"
+echo "reports written to $(pwd) (C sample) and $(pwd)/cpp (C++ sample)"
 ls
