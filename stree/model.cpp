@@ -450,6 +450,16 @@ TypeEntry *stree_add_plain_name_alias(const char *name, TypeEntry *target, uint3
         return nullptr;
     std::string word = stree_base_word(text.c_str());
     TypeEntry *plain = stree_find_type(word.c_str());
+    // A name only declared so far ('class Helper;') becomes an alias of the
+    // definition that a head with more words gives it ('class API Helper {').
+    bool pointer_name = text.find('*') != std::string::npos;
+    auto adopt = [&](TypeEntry *found) {
+        if (found && found != target && !pointer_name && found->definition != target->definition &&
+            !found->definition->members && !(found->definition->kind & TYPE_HAS_BODY) &&
+            !found->typedef_name)
+            stree_merge_definition(found, target);
+    };
+    adopt(plain);
     if (!plain) {
         plain = stree_intern_type_alias(word.c_str(), target);
         plain->line = target->line;
@@ -468,6 +478,7 @@ TypeEntry *stree_add_plain_name_alias(const char *name, TypeEntry *target, uint3
             keyword = "interface";
         std::string spelling = std::string(keyword) + " " + word;
         tagged = stree_find_type(spelling.c_str());
+        adopt(tagged);
         if (!tagged) {
             tagged = stree_intern_type_alias(spelling.c_str(), target);
             tagged->line = target->line;

@@ -267,6 +267,14 @@ const Snippet snippets[] = {
                 "template <typename T> struct Holder { T value{}; };\n"}},
      {"-C++", "a.cpp"},
      {}},
+    // A forward declaration becomes an alias of the definition behind an
+    // export macro.
+    {"cpp_forward_then_export",
+     {{"a.cpp", "class Helper;\n"
+                "struct User { Helper *h; class Helper *g; };\n"
+                "class API Helper { int x; };\n"}},
+     {"-C++", "a.cpp"},
+     {}},
     {"include_follow",
      {{"src/a.c", "#include \"h.h\"\n#include \"h.h\"\nstruct user { struct shared s; };\n"},
       {"inc/h.h", "struct shared {\n  int a;\n};\n"}},
