@@ -404,6 +404,18 @@ int read_cplusplus_head(Head &h)
         h.type_name += token_text;
         if (next() == -1)
             return -1;
+        // A qualified head ('struct Table::Rep {', out of line) names the
+        // nested type whole.
+        while (last_was_word && is("::")) {
+            if (next() == -1)
+                return -1;
+            if (!is_identifier())
+                break;
+            h.type_name += "::";
+            h.type_name += token_text;
+            if (next() == -1)
+                return -1;
+        }
     }
     if (others > 1 && last_was_word && last_word_at != std::string::npos) {
         h.alias_name = h.type_name.substr(last_word_at + 1);
@@ -556,6 +568,20 @@ int define_type(Head &h)
     if (h.templ)
         e->definition->kind |= TYPE_TEMPLATE;
     TypeEntry *plain = cpp ? stree_add_plain_name_alias(h.type_name.c_str(), e, kind) : nullptr;
+    size_t scope = h.type_name.rfind("::");
+    if (cpp && scope != std::string::npos && h.type_name.find('*') == std::string::npos) {
+        // 'struct Table::Rep {': the name that Table's body declared ('Rep',
+        // 'struct Rep') becomes an alias of this definition.
+        std::string last = h.type_name.substr(scope + 2);
+        size_t blank = h.type_name.find(' ');
+        std::string keyword = blank == std::string::npos ? "" : h.type_name.substr(0, blank + 1);
+        for (const std::string &name : {last, keyword + last}) {
+            TypeEntry *found = stree_find_type(name.c_str());
+            if (found && found->definition != e->definition && !found->definition->members &&
+                !(found->definition->kind & TYPE_HAS_BODY) && !found->typedef_name)
+                stree_merge_definition(found, e);
+        }
+    }
     TypeDefinition *d = e->definition;
     bool typedef_mode = h.mode == MODE_TYPEDEF;
 

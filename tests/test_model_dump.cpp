@@ -275,6 +275,13 @@ const Snippet snippets[] = {
                 "class API Helper { int x; };\n"}},
      {"-C++", "a.cpp"},
      {}},
+    // An out-of-line nested definition defines the type under its
+    // qualified name, with the types nested in it.
+    {"cpp_out_of_line_nested",
+     {{"a.cpp", "struct Table { struct Rep; Rep *rep; int n; };\n"
+                "struct Table::Rep { struct Block { int b; } first; int count; };\n"}},
+     {"-C++", "a.cpp"},
+     {}},
     {"include_follow",
      {{"src/a.c", "#include \"h.h\"\n#include \"h.h\"\nstruct user { struct shared s; };\n"},
       {"inc/h.h", "struct shared {\n  int a;\n};\n"}},
