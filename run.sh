@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the structure-tree engine and the
-# function-tree engine on the bundled sample project, writing their reports to
-# out/.
+# Installs what is missing, builds, and runs the structure-tree engine on the
+# bundled samples (the C project in C mode, reports in out/; the small C++
+# project in C++ mode, reports in out/cpp/) and the function-tree engine on
+# the C project (out/ZOK.LST).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEB_SANITIZE=OFF
-mkdir -p out
+mkdir -p out/cpp
 cd out
-../build/bin/zeb -C++ -HTML -RTF -x -TAGS -G -I../samples/include ../samples/*.c
+../build/bin/zeb -HTML -RTF -x -TAGS -G -I../samples/include ../samples/*.c
 ../build/bin/zok -I../samples/include -cmdline ../samples/*.c
+cd cpp
+../../build/bin/zeb -C++ -HTML -x -TAGS -G -I../../samples/cpp ../../samples/cpp/*.cpp
+cd ..
 echo
-echo "reports written to $(pwd)"
+echo "reports written to $(pwd) (C sample) and $(pwd)/cpp (C++ sample)"
 ls

@@ -91,7 +91,10 @@ static void build_char_classes()
 {
     for (int c = 0; c < 256; c++) {
         uint8_t k = 0;
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$')
+        // Bytes 0x80 and above belong to identifiers, as in UTF-8 sources (0xFF,
+        // which no UTF-8 text holds, stays the end-of-input mark).
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+            c == '$' || (c >= 0x80 && c < SCAN_EOF))
             k |= CC_IDENT;
         if (c == ' ' || c == '\t' || c == '\v' || c == '\f')
             k |= CC_BLANK;

@@ -114,10 +114,30 @@ std::string get_text(DbfTable *table, const char *name)
     return text;
 }
 
+// The SN record of a text interned before the names were numbered (see
+// intern_element_texts); an empty text stands as the placeholder name.
 uint32_t name_id_of(const char *text)
 {
-    NameEntry *entry = nametab_intern(text ? text : "");
+    if (!text || !*text)
+        text = placeholder_name;
+    NameEntry *entry = nametab_find(text, name_table[hash_name(text)]);
     return entry ? entry->id : 0;
+}
+
+// Every text that an SE row links by name id must be in the name table before
+// the names are numbered: a name created while the rows are written would
+// take a place in a chain and move every later id.
+void intern_element_texts(TypeEntry **items, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        TypeDefinition *def = items[i]->definition;
+        if (!def)
+            continue;
+        for (TypeMember *member = def->members; member; member = member->next)
+            nametab_intern(member->name);
+        for (BaseClassNode *base = def->bases; base; base = base->next)
+            nametab_intern(base->access);
+    }
 }
 
 uint32_t file_number_of(const FileRecord *file)
@@ -299,9 +319,27 @@ struct ReaderIndex {
         for (unsigned b = 0; b < MODEL_BUCKETS; ++b)
             for (TypeEntry *e = type_table[b]; e; e = e->next) {
                 place(by_entry, e->id, e);
-                if (e->definition)
-                    place(by_definition, e->definition->id, e);
+                if (!e->definition)
+                    continue;
+                uint32_t id = e->definition->id;
+                place(by_definition, id, e);
+                if (owner_rank(e) > owner_rank(by_definition[id]))
+                    by_definition[id] = e;
             }
+    }
+
+    // The members of a definition belong to the entry that the parser read
+    // the body under: its own spelling, not a typedef alias, and among the
+    // spellings of one tag the fullest ('class EXPORT Foo' before
+    // 'class Foo' and 'Foo'). The database keeps no owner, so the reader
+    // picks it this way; the users that the lists show then name the same
+    // entry as in the run that wrote the database.
+    static std::pair<int, size_t> owner_rank(const TypeEntry *e)
+    {
+        int rank = e->typedef_name ? 0 : 2;
+        if (stree_classify_keyword(e->name, true) != TYPE_UNRESOLVED)
+            rank += 1;
+        return {rank, strlen(e->name)};
     }
 };
 
@@ -600,7 +638,11 @@ void read_elements(ReaderIndex &index, SourceContext *context)
                 last_n = n;
             }
             type_for(s);
-            stree_add_base_class(owner, member_type->name, name ? name->text : "");
+            // A base without access word was stored as the placeholder name.
+            const char *access_text = name ? name->text : "";
+            if (strcmp(access_text, placeholder_name) == 0)
+                access_text = "";
+            stree_add_base_class(owner, member_type->name, access_text);
         } else if (type == "M") {
             TypeEntry *entry = d < index.by_entry.size() ? index.by_entry[d] : nullptr;
             FileRecord *file = index.file(s);
@@ -763,9 +805,19 @@ bool stree_write_database(TypeEntry **items)
         GuiProgressResetLabels();
         return db_close_tables();
     }
+    // Close the tables however the writing ends (an abort included).
+    struct Closer {
+        ~Closer()
+        {
+            GuiProgressClear();
+            GuiProgressResetLabels();
+            db_close_tables();
+        }
+    } closer;
     dbf_write_argument_lists("KALSX.CMD", "SX.CMD", "KALSX.SRC", "SX.SRC");
 
     uint32_t count = items ? type_entry_count : 0;
+    intern_element_texts(items, count);
     uint32_t number = 0;
     for (unsigned b = 0; b < MODEL_BUCKETS; ++b)
         for (NameEntry *n = name_table[b]; n; n = n->next)
@@ -793,15 +845,6 @@ bool stree_write_database(TypeEntry **items)
     GuiProgressSetFileLabel("Database Write: ");
     GuiProgressSetLineLabel("Record: ");
 
-    // Close the tables however the writing ends (an abort included).
-    struct Closer {
-        ~Closer()
-        {
-            GuiProgressClear();
-            GuiProgressResetLabels();
-            db_close_tables();
-        }
-    } closer;
     write_symbol_rows(items, count);
     write_file_rows();
     write_name_rows();

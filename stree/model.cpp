@@ -324,8 +324,15 @@ TypeEntry *stree_intern_type_alias(const char *name, TypeEntry *target)
     TypeEntry *found = stree_find_type(text.c_str());
     if (!found)
         return stree_new_type_alias(text.c_str(), target);
-    if (!found->definition->members)
-        stree_merge_definition(found, target);
+    if (found->definition == target->definition)
+        return found;
+    // A name that already is a typedef of another type is defined once more;
+    // the two target types stay apart.
+    if (found->typedef_name) {
+        stree_note_redefinition(found, found->name);
+        return found;
+    }
+    stree_merge_definition(found, target);
     return found;
 }
 
@@ -374,7 +381,9 @@ void stree_merge_definition(TypeEntry *entry, TypeEntry *target)
         return;
     TypeDefinition *d = entry->definition;
     TypeDefinition *t = target->definition;
-    if (!d || !t || d == t || d->members)
+    // A definition with a body of its own (an empty one too) is never
+    // given up.
+    if (!d || !t || d == t || d->members || (d->kind & TYPE_HAS_BODY))
         return;
 
     // Every entry that shares d, in table order; the first one is handled
@@ -431,6 +440,16 @@ TypeEntry *stree_add_plain_name_alias(const char *name, TypeEntry *target, uint3
         return nullptr;
     std::string word = stree_base_word(text.c_str());
     TypeEntry *plain = stree_find_type(word.c_str());
+    // A name only declared so far ('class Helper;') becomes an alias of the
+    // definition that a head with more words gives it ('class API Helper {').
+    bool pointer_name = text.find('*') != std::string::npos;
+    auto adopt = [&](TypeEntry *found) {
+        if (found && found != target && !pointer_name && found->definition != target->definition &&
+            !found->definition->members && !(found->definition->kind & TYPE_HAS_BODY) &&
+            !found->typedef_name)
+            stree_merge_definition(found, target);
+    };
+    adopt(plain);
     if (!plain) {
         plain = stree_intern_type_alias(word.c_str(), target);
         plain->line = target->line;
@@ -449,6 +468,7 @@ TypeEntry *stree_add_plain_name_alias(const char *name, TypeEntry *target, uint3
             keyword = "interface";
         std::string spelling = std::string(keyword) + " " + word;
         tagged = stree_find_type(spelling.c_str());
+        adopt(tagged);
         if (!tagged) {
             tagged = stree_intern_type_alias(spelling.c_str(), target);
             tagged->line = target->line;
@@ -572,11 +592,22 @@ void stree_resolve_base_classes(TypeEntry *owner)
     if (!owner)
         return;
     for (const std::string &text : texts) {
-        // "access words, blank, base name"; a base written without access
-        // word keeps an empty access text.
-        size_t blank = text.rfind(' ');
-        std::string access = blank == std::string::npos ? "" : text.substr(0, blank);
-        std::string base = blank == std::string::npos ? text : text.substr(blank + 1);
+        // The access words ("public", "protected", "private", "virtual")
+        // stand in front; the rest is the base name, qualified names whole
+        // ('public ns::Base'). A base without access word keeps an empty
+        // access text.
+        std::string access, base = text;
+        for (;;) {
+            size_t blank = base.find(' ');
+            std::string word = base.substr(0, blank);
+            if (blank == std::string::npos ||
+                (word != "public" && word != "protected" && word != "private" && word != "virtual"))
+                break;
+            access += access.empty() ? word : " " + word;
+            base = base.substr(blank + 1);
+        }
+        while (!base.empty() && base.back() == ' ')
+            base.pop_back();
         if (base.empty())
             continue;
         static const char *const spellings[] = {"class ", "struct ", "interface ", ""};

@@ -116,6 +116,8 @@ int raw_next()
     return r;
 }
 
+void set_back(const std::vector<Token> &tokens);
+
 // The next token. GNU attribute and declspec groups and __extension__ carry
 // nothing for the model and are passed over here, wherever they stand.
 int next()
@@ -124,6 +126,34 @@ int next()
         int r = raw_next();
         if (r == -1)
             return -1;
+        // The C99 and C11 qualifiers restrict and _Atomic name no type: a
+        // member or typedef reads as without them ('_Atomic(T)' as 'T').
+        if (is_identifier() && (is("restrict") || is("__restrict") || is("__restrict__")))
+            continue;
+        if (is_identifier() && is("_Atomic")) {
+            if (raw_next() == -1)
+                return -1;
+            if (!is("(")) {
+                set_back({current_token()});
+                continue;
+            }
+            std::vector<Token> inner;
+            for (int depth = 1;;) {
+                if (raw_next() == -1)
+                    return -1;
+                if (is("("))
+                    ++depth;
+                else if (is(")") && --depth == 0)
+                    break;
+                else if (is(";") || is("{") || is("}")) {
+                    inner.push_back(current_token());
+                    break;
+                }
+                inner.push_back(current_token());
+            }
+            set_back(inner);
+            continue;
+        }
         if (!is_keyword())
             return 1;
         if (is("__extension__"))
@@ -355,6 +385,12 @@ int read_cplusplus_head(Head &h)
     size_t last_word_at = std::string::npos;
     bool last_was_word = false;
     while (is_word() || is("*")) {
+        if (is_identifier() && is("final")) {
+            // 'class PosixLogger final : public Logger': no part of the name
+            if (next() == -1)
+                return -1;
+            continue;
+        }
         bool counted_special = is("*");
         for (const char *s : special)
             if (is(s))
@@ -368,6 +404,18 @@ int read_cplusplus_head(Head &h)
         h.type_name += token_text;
         if (next() == -1)
             return -1;
+        // A qualified head ('struct Table::Rep {', out of line) names the
+        // nested type whole.
+        while (last_was_word && is("::")) {
+            if (next() == -1)
+                return -1;
+            if (!is_identifier())
+                break;
+            h.type_name += "::";
+            h.type_name += token_text;
+            if (next() == -1)
+                return -1;
+        }
     }
     if (others > 1 && last_was_word && last_word_at != std::string::npos) {
         h.alias_name = h.type_name.substr(last_word_at + 1);
@@ -388,6 +436,14 @@ int read_cplusplus_head(Head &h)
             } else if (is_word()) {
                 base += token_text;
                 base += ' ';
+            } else if (is("::")) {
+                // a qualified name stays one word: 'ns::Base'
+                trim(base);
+                if (!base.empty() && (base.back() == ' ' || ends_with(base, "public") ||
+                                      ends_with(base, "protected") || ends_with(base, "private") ||
+                                      ends_with(base, "virtual")))
+                    base += ' ';
+                base += "::";
             } else if (cplusplus() && is("<")) {
                 if (stree_skip_template_args() == -1)
                     return -1;
@@ -401,6 +457,10 @@ int read_cplusplus_head(Head &h)
         while (!is("{") && !is(";") && !is("=") && !is("(") && !is(")") && !is(","))
             if (next() == -1)
                 return -1;
+        // A head that ends at ')' or ',' names a parameter's type: a '{'
+        // behind the list opens the function's body, not the type's.
+        if (is(")") || (is(",") && h.mode == MODE_PLAIN))
+            h.declared_only = true;
     }
     if (!h.alias_name.empty() && h.mode != MODE_TYPEDEF &&
         h.alias_name != stree_base_word(h.type_name.c_str())) {
@@ -437,7 +497,8 @@ int read_c_head(Head &h)
             return -1;
     }
     trim(h.type_name);
-    if (!cplusplus() && is(":")) {
+    // C, and an enumeration's underlying type ('enum E : unsigned char {')
+    if ((!cplusplus() || h.keyword_kind == TYPE_ENUM) && is(":")) {
         while (!is(";") && !is("=") && !is("(") && !is(",") && !is("{"))
             if (next() == -1)
                 return -1;
@@ -507,6 +568,20 @@ int define_type(Head &h)
     if (h.templ)
         e->definition->kind |= TYPE_TEMPLATE;
     TypeEntry *plain = cpp ? stree_add_plain_name_alias(h.type_name.c_str(), e, kind) : nullptr;
+    size_t scope = h.type_name.rfind("::");
+    if (cpp && scope != std::string::npos && h.type_name.find('*') == std::string::npos) {
+        // 'struct Table::Rep {': the name that Table's body declared ('Rep',
+        // 'struct Rep') becomes an alias of this definition.
+        std::string last = h.type_name.substr(scope + 2);
+        size_t blank = h.type_name.find(' ');
+        std::string keyword = blank == std::string::npos ? "" : h.type_name.substr(0, blank + 1);
+        for (const std::string &name : {last, keyword + last}) {
+            TypeEntry *found = stree_find_type(name.c_str());
+            if (found && found->definition != e->definition && !found->definition->members &&
+                !(found->definition->kind & TYPE_HAS_BODY) && !found->typedef_name)
+                stree_merge_definition(found, e);
+        }
+    }
     TypeDefinition *d = e->definition;
     bool typedef_mode = h.mode == MODE_TYPEDEF;
 
@@ -554,7 +629,9 @@ int define_type(Head &h)
     return stree_parse_typedef_declarators(e, false);
 }
 
-// Rules 6 and 7: the token decides between a tag type head and the rest.
+// A struct, union, enum, class or interface keyword starts a type head;
+// any other token is a plain typedef (typedef mode), the declaration behind
+// "extern" (extern mode) or passed over.
 int read_type_or_skip(Mode mode, bool templ)
 {
     uint32_t keyword_kind = stree_classify_keyword(token_text, false);
@@ -571,6 +648,10 @@ int read_type_or_skip(Mode mode, bool templ)
     h.keyword_kind = keyword_kind;
     h.type_name = token_text;
     if (next() == -1)
+        return -1;
+    // 'enum class E' and 'enum struct E' name the enumeration 'enum E'
+    if (keyword_kind == TYPE_ENUM && cplusplus() && (is("class") || is("struct")) &&
+        next() == -1)
         return -1;
     if (is_operator())
         return skip_declaration(nullptr, true);
@@ -607,6 +688,35 @@ int file_level_rule(bool templ, bool &pending_template)
         if (is("{"))
             return 1;
         return read_type_or_skip(MODE_EXTERN, templ);
+    }
+    if (cplusplus() && is("using")) {
+        // 'using N = T;' is read as 'typedef T N;'
+        if (next() == -1)
+            return -1;
+        if (!is_identifier())
+            return 1;
+        Token name = current_token();
+        if (next() == -1)
+            return -1;
+        if (!is("="))
+            return 1;
+        std::vector<Token> tokens;
+        for (;;) {
+            if (next() == -1)
+                return -1;
+            if (is(";") || is("{") || is("}"))
+                break;
+            tokens.push_back(current_token());
+        }
+        Token end = current_token();
+        if (tokens.empty() || !is(";"))
+            return 1;
+        tokens.push_back(name);
+        tokens.push_back(end);
+        set_back(tokens);
+        if (next() == -1)
+            return -1;
+        return read_type_or_skip(MODE_TYPEDEF, templ);
     }
     if (cplusplus() && is("template")) {
         int r = stree_skip_template_args();
@@ -690,6 +800,49 @@ size_t find_operator_word(const std::string &t)
         pos = end;
     }
     return std::string::npos;
+}
+
+// A member type written with qualifiers ('const struct Token *',
+// 'volatile int') links to the unqualified type, so the member is expanded,
+// its owner is a user of that type and every list reaches it. A text that is
+// nothing but qualifiers stays as it is.
+std::string unqualified_type(const std::string &text)
+{
+    static const char *const qualifiers[] = {"const", "volatile", "__const", "__const__",
+                                             "__volatile", "__volatile__"};
+    std::string plain;
+    size_t pos = 0;
+    bool dropped = false;
+    while (pos < text.size()) {
+        size_t end = pos;
+        while (end < text.size() && text[end] != ' ' && text[end] != '*' && text[end] != '&')
+            ++end;
+        if (end == pos) {
+            if (text[pos] != ' ') {
+                if (!plain.empty() && plain.back() != '*' && plain.back() != '&')
+                    plain += ' ';
+                plain += text[pos];
+            }
+            ++pos;
+            continue;
+        }
+        std::string word = text.substr(pos, end - pos);
+        bool qualifier = false;
+        for (const char *q : qualifiers)
+            if (word == q)
+                qualifier = true;
+        if (qualifier) {
+            dropped = true;
+        } else {
+            if (!plain.empty())
+                plain += ' ';
+            plain += word;
+        }
+        pos = end;
+    }
+    if (!dropped || plain.empty() || plain[0] == '*' || plain[0] == '&')
+        return text;
+    return plain;
 }
 
 struct MemberFlags {
@@ -843,6 +996,7 @@ std::string complete_member(TypeEntry *owner, uint32_t access, std::string t,
     }
     if (name.empty())
         return raw_type;
+    type = unqualified_type(type);
     TypeEntry *te = stree_intern_type(type.c_str(), TYPE_UNRESOLVED);
     te->definition->used = 1;
     stree_add_member(type.c_str(), name.c_str(), owner, access, params);
@@ -897,6 +1051,7 @@ int parse_nested_definition(TypeEntry *owner, uint32_t access, const std::string
             if (lt != std::string::npos)
                 piece.resize(lt);
             stree_unmark_blanks(piece);
+            remove_blanks_behind_scope(piece);
             add_pending_base(piece);
             piece.clear();
         };
@@ -993,32 +1148,98 @@ struct FoldGuard {
     ~FoldGuard() { fold_literals = 0; }
 };
 
+// True when a member text names a struct, union, enum, class or interface
+// head, so that a '{' behind it opens a nested body.
+bool names_tag_head(const std::string &t)
+{
+    std::string text = t;
+    stree_unmark_blanks(text);
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find_first_of(" :", pos);
+        if (end == std::string::npos)
+            end = text.size();
+        if (stree_classify_keyword(text.substr(pos, end - pos).c_str(), false) != TYPE_UNRESOLVED)
+            return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
+// Skips an initialiser from its '=' (or the token behind it) up to the ','
+// or ';' that ends it, or the '}' that ends the body; brackets of every kind
+// are counted. The current token is then that ',', ';' or '}'.
+int skip_initialiser()
+{
+    int depth = 0;
+    for (;;) {
+        if (next() == -1)
+            return -1;
+        if (is("(") || is("[") || is("{"))
+            ++depth;
+        else if ((is(")") || is("]") || is("}")) && depth > 0)
+            --depth;
+        else if (depth == 0 && (is(",") || is(";") || is("}")))
+            return 1;
+    }
+}
+
+// Working state of one member declaration: its text so far and what the
+// tokens read into it have shown.
+struct MemberState {
+    std::string t;             // the member text
+    MemberFlags f;
+    bool sep = true;           // a blank may separate the next word
+    int paren = 0;             // depth of parentheses
+    int bracket = 0;           // depth of '[...]'
+    bool seen_lparen = false;  // the member's first '(' came
+    bool seen_rparen = false;  // a ')' came: a '{' now opens a function body
+    bool prev_keyword = false; // the previous token was a keyword
+    bool prev_sizeof = false;  // ... the keyword "sizeof"
+    bool after_operator_word = false;
+    bool continuation = false; // a declarator after a ',' that keeps the type text
+    size_t type_len = 0;       // length of that kept type text
+
+    // Forgets what the previous token was.
+    void clear_token_marks() { prev_keyword = prev_sizeof = after_operator_word = false; }
+
+    // A qualified name's "::" starts the member's flags again; the text
+    // stays, and so does a ':' already seen (a nested head's base list
+    // 'class In : public ns::Base {').
+    void restart_flags()
+    {
+        bool colon = f.colon;
+        f = MemberFlags{};
+        f.colon = colon;
+        sep = true;
+        clear_token_marks();
+    }
+
+    // The next declarator of a list continues from the type text of the
+    // completed one.
+    void next_declarator(const std::string &raw_type)
+    {
+        t = raw_type;
+        type_len = raw_type.size();
+        continuation = true;
+        restart_flags();
+        seen_lparen = seen_rparen = false;
+    }
+};
+
 // One member declaration from its first token (current) to its end.
 int parse_member(TypeEntry *owner, uint32_t &access)
 {
     FoldGuard fold_guard;
     bool cpp = cplusplus();
     std::string owner_word = stree_base_word(owner->name);
-    std::string t;
-    MemberFlags f;
-    bool sep = true;
-    int paren = 0;
-    int bracket = 0;
-    bool seen_lparen = false;
-    bool seen_rparen = false;
-    bool prev_keyword = false;
-    bool prev_sizeof = false;
-    bool after_operator_word = false;
-    bool continuation = false;
-    size_t type_len = 0;
+    MemberState m;
 
     auto complete = [&]() {
-        std::string raw = complete_member(owner, access, t, f, continuation, type_len);
-        return raw;
+        return complete_member(owner, access, m.t, m.f, m.continuation, m.type_len);
     };
 
     for (;;) {
-        bool read_next = true;
         if (is(";")) {
             complete();
             return MEMBER_NEXT;
@@ -1029,20 +1250,13 @@ int parse_member(TypeEntry *owner, uint32_t &access)
             complete();
             return MEMBER_BODY_END;
         }
-        if (is(",") && paren == 0) {
-            size_t first_colon = t.find(':');
-            bool keep = f.colon && first_colon != std::string::npos &&
-                        !(first_colon + 1 < t.size() &&
-                          isdigit(static_cast<unsigned char>(t[first_colon + 1])));
+        if (is(",") && m.paren == 0) {
+            size_t first_colon = m.t.find(':');
+            bool keep = m.f.colon && first_colon != std::string::npos &&
+                        !(first_colon + 1 < m.t.size() &&
+                          isdigit(static_cast<unsigned char>(m.t[first_colon + 1])));
             if (!keep) {
-                std::string raw = complete();
-                type_len = raw.size();
-                t = raw;
-                continuation = true;
-                f = MemberFlags{};
-                sep = true;
-                seen_lparen = seen_rparen = false;
-                prev_keyword = prev_sizeof = after_operator_word = false;
+                m.next_declarator(complete());
                 if (next() == -1)
                     return MEMBER_EOF;
                 continue;
@@ -1050,57 +1264,97 @@ int parse_member(TypeEntry *owner, uint32_t &access)
         }
         if (is(",")) {
             // inside a parameter list, or behind a ':' that is no bit width
-            t += ',';
-            prev_keyword = prev_sizeof = after_operator_word = false;
+            m.t += ',';
+            m.clear_token_marks();
+            if (next() == -1)
+                return MEMBER_EOF;
+            continue;
+        }
+        if (cpp && is("{") && !m.seen_rparen && !m.f.op && !names_tag_head(m.t)) {
+            // a brace initialiser ('std::atomic<int> first{1};')
+            if (stree_skip_braces() == -1)
+                return MEMBER_EOF;
+            if (next() == -1)
+                return MEMBER_EOF;
+            continue;
+        }
+        if (cpp && is("=") && m.paren == 0 && m.bracket == 0 && !m.after_operator_word) {
+            if (!m.seen_rparen) {
+                // a default member initialiser, skipped like any initialiser
+                int r = skip_initialiser();
+                if (r == -1)
+                    return MEMBER_EOF;
+                continue;
+            }
+            // behind a parameter list: "= 0" is pure; "= delete" and
+            // "= default" are trailers
+            if (next() == -1)
+                return MEMBER_EOF;
+            if (is("0")) {
+                m.t += "=0";
+                if (next() == -1)
+                    return MEMBER_EOF;
+            } else if (skip_initialiser() == -1) {
+                return MEMBER_EOF;
+            }
+            continue;
+        }
+        if (cpp && is_word() && m.seen_rparen && m.paren == 0 &&
+            (is("override") || is("final") || is("noexcept"))) {
+            if (next() == -1)
+                return MEMBER_EOF;
+            if (is("(") && (skip_parens_from_current() == -1 || next() == -1))
+                return MEMBER_EOF;
+            continue;
+        }
+        if (cpp && m.t.empty() && is("explicit")) {
             if (next() == -1)
                 return MEMBER_EOF;
             continue;
         }
         if (is("{")) {
-            if (cpp && (seen_rparen || f.op)) {
+            if (cpp && (m.seen_rparen || m.f.op)) {
                 if (stree_skip_braces() == -1)
                     return MEMBER_EOF;
                 complete();
                 return MEMBER_NEXT;
             }
             fold_literals = 0;
-            return parse_nested_definition(owner, access, t, f.colon);
+            return parse_nested_definition(owner, access, m.t, m.f.colon);
         }
         if (cpp && is("<")) {
-            t += '<';
-            if (stree_collect_template_args(t) == -1)
+            m.t += '<';
+            if (stree_collect_template_args(m.t) == -1)
                 return MEMBER_EOF;
-            prev_keyword = prev_sizeof = after_operator_word = false;
+            m.clear_token_marks();
             if (next() == -1)
                 return MEMBER_EOF;
             continue;
         }
         if (cpp && is("operator")) {
-            f.op = true;
+            m.f.op = true;
             if (next() == -1)
                 return MEMBER_EOF;
             if (token_text[0] == '<') {
-                t += " operator ";
-                t += token_text;
+                m.t += " operator ";
+                m.t += token_text;
                 if (next() == -1)
                     return MEMBER_EOF;
                 continue;
             }
-            if (!t.empty() && t.back() != '(' && t.back() != '~' && t.back() != ' ' && sep &&
-                bracket == 0)
-                t += ' ';
-            t += "operator";
-            after_operator_word = true;
-            prev_keyword = prev_sizeof = false;
+            if (!m.t.empty() && m.t.back() != '(' && m.t.back() != '~' && m.t.back() != ' ' &&
+                m.sep && m.bracket == 0)
+                m.t += ' ';
+            m.t += "operator";
+            m.after_operator_word = true;
+            m.prev_keyword = m.prev_sizeof = false;
             continue;
         }
         if (cpp && is("friend"))
-            f.friend_ = true;
-        if (paren == 0 && (is("::") || is("::~") || is("::*"))) {
-            t += token_text;
-            f = MemberFlags{};
-            sep = true;
-            prev_keyword = prev_sizeof = after_operator_word = false;
+            m.f.friend_ = true;
+        if (m.paren == 0 && (is("::") || is("::~") || is("::*"))) {
+            m.t += token_text;
+            m.restart_flags();
             if (next() == -1)
                 return MEMBER_EOF;
             continue;
@@ -1113,14 +1367,14 @@ int parse_member(TypeEntry *owner, uint32_t &access)
                 return MEMBER_EOF;
             continue;
         }
-        if (cpp && is("(") && !f.ctor && paren == 0 &&
-            (t == owner_word || t == "~" + owner_word)) {
-            t += '(';
-            f.ctor = true;
-            int r = finish_constructor(f);
+        if (cpp && is("(") && !m.f.ctor && m.paren == 0 &&
+            (m.t == owner_word || m.t == "~" + owner_word)) {
+            m.t += '(';
+            m.f.ctor = true;
+            int r = finish_constructor(m.f);
             if (r == MEMBER_EOF)
                 return r;
-            t += ')';
+            m.t += ')';
             if (r == MEMBER_BODY_END && (warning_mask & 1))
                 msg_error("missing ';'");
             complete();
@@ -1129,49 +1383,49 @@ int parse_member(TypeEntry *owner, uint32_t &access)
 
         // The blank or mark in front of the token.
         if (cpp && (is("new") || is("delete"))) {
-            t += ' ';
-        } else if (cpp && is("const") && (seen_rparen || f.op)) {
-            t += ' ';
-        } else if (after_operator_word && !word) {
+            m.t += ' ';
+        } else if (cpp && is("const") && (m.seen_rparen || m.f.op)) {
+            m.t += ' ';
+        } else if (m.after_operator_word && !word) {
             // operator symbols join the word "operator"
-        } else if (!t.empty() && t.back() != '(' && t.back() != '~' && t.back() != ' ' &&
-                   bracket == 0 && token_text[0] != ':' && token_text[0] != '[' && sep) {
-            t += ' ';
-        } else if (token_text[0] == ':' && prev_keyword && !t.empty() && t.back() != '#') {
-            t += '#';
+        } else if (!m.t.empty() && m.t.back() != '(' && m.t.back() != '~' && m.t.back() != ' ' &&
+                   m.bracket == 0 && token_text[0] != ':' && token_text[0] != '[' && m.sep) {
+            m.t += ' ';
+        } else if (token_text[0] == ':' && m.prev_keyword && !m.t.empty() && m.t.back() != '#') {
+            m.t += '#';
         }
-        if (prev_sizeof && !is("("))
-            t += '#';
+        if (m.prev_sizeof && !is("("))
+            m.t += '#';
 
-        bool second_paren = is("(") && seen_lparen && paren == 0 && bracket == 0;
-        t += token_text;
+        bool second_paren = is("(") && m.seen_lparen && m.paren == 0 && m.bracket == 0;
+        m.t += token_text;
         if (is_keyword() && !is("sizeof"))
-            t += '#';
+            m.t += '#';
         if (is_operator())
-            sep = false;
+            m.sep = false;
 
         if (second_paren) {
             if (skip_parens_from_current() == -1)
                 return MEMBER_EOF;
-            t += ')';
-            seen_rparen = true;
+            m.t += ')';
+            m.seen_rparen = true;
         } else if (is("(")) {
-            if (!seen_lparen) {
-                seen_lparen = true;
-                sep = true;
+            if (!m.seen_lparen) {
+                m.seen_lparen = true;
+                m.sep = true;
             }
-            ++paren;
+            ++m.paren;
         } else if (is(")")) {
-            if (paren > 0)
-                --paren;
-            seen_rparen = true;
+            if (m.paren > 0)
+                --m.paren;
+            m.seen_rparen = true;
         } else if (is("[")) {
-            ++bracket;
+            ++m.bracket;
             fold_literals = 1;
         } else if (is("]")) {
-            if (bracket > 0)
-                --bracket;
-            if (bracket == 0)
+            if (m.bracket > 0)
+                --m.bracket;
+            if (m.bracket == 0)
                 fold_literals = 0;
         } else if (is(":")) {
             static const struct {
@@ -1182,18 +1436,18 @@ int parse_member(TypeEntry *owner, uint32_t &access)
                           {"protected:", "protected#:", ACCESS_PROTECTED},
                           {"public:", "public#:", ACCESS_PUBLIC}};
             for (const auto &l : labels) {
-                if (t.compare(0, strlen(l.plain), l.plain) == 0 ||
-                    t.compare(0, strlen(l.marked), l.marked) == 0) {
+                if (m.t.compare(0, strlen(l.plain), l.plain) == 0 ||
+                    m.t.compare(0, strlen(l.marked), l.marked) == 0) {
                     access = l.code;
                     return MEMBER_NEXT;
                 }
             }
-            f.colon = true;
+            m.f.colon = true;
         }
-        prev_keyword = is_keyword();
-        prev_sizeof = is("sizeof");
-        after_operator_word = false;
-        if (read_next && next() == -1)
+        m.prev_keyword = is_keyword();
+        m.prev_sizeof = is("sizeof");
+        m.after_operator_word = false;
+        if (next() == -1)
             return MEMBER_EOF;
     }
 }
@@ -1690,7 +1944,7 @@ void stree_parse_declarations()
     bool pending_template = false;
     int r = next();
     while (r != -1) {
-        bool templ = pending_template && is("class");
+        bool templ = pending_template && (is("class") || is("struct") || is("union"));
         pending_template = false;
         r = file_level_rule(templ, pending_template);
         if (r == -1)

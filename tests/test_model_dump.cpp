@@ -190,6 +190,98 @@ const Snippet snippets[] = {
                 "typedef Vec<int> IntVec;\n"}},
      {"-C++", "a.cpp"},
      {}},
+    // A '{' behind a parameter list is a function body in both modes, also
+    // behind trailing words; a type defined inside the body is still found.
+    {"c_function_bodies",
+     {{"a.c", "struct point { int x, y; };\n"
+              "int norm(const struct point *p) { int s = p->x * p->x; return s; }\n"
+              "struct point *move(struct point *from, struct point *to)\n"
+              "{ struct local { int l; } v; return to; }\n"}},
+     {"a.c"},
+     {}},
+    {"cpp_function_bodies",
+     {{"a.cpp", "struct point { int x, y; };\n"
+                "int norm(const struct point *p) { int s = p->x * p->x; return s; }\n"
+                "struct point *move(struct point *from, struct point *to)\n"
+                "{ struct local { int l; } v; return to; }\n"
+                "int Shape::area(const struct point *p) const noexcept { int r = 1; return r; }\n"
+                "void g(struct point &p) throw() { int l = 0; }\n"
+                "Shape::Shape(struct point *o) : origin(o), n(0) { int k = 1; }\n"}},
+     {"-C++", "a.cpp"},
+     {}},
+    // A second typedef of a name to another type is a further definition
+    // of the name, never a link between the two types; an empty tag body
+    // stays a body with its own line.
+    {"c_typedef_conflicts",
+     {{"a.c", "typedef int Num;\nstruct A { Num n; };\n"},
+      {"b.c", "typedef double Num;\nstruct B { Num m; double d; };\n"
+              "typedef unsigned short ush;\ntypedef unsigned long ush;\n"
+              "typedef unsigned long ulg;\n"},
+      {"c.c", "\nstruct Tag {};\nstruct U { struct Tag t; };\n"
+              "typedef struct Tag TagT;\nstruct V { TagT x; };\n"}},
+     {"a.c", "b.c", "c.c"},
+     {}},
+    // Qualified member types link to the unqualified type; restrict and
+    // _Atomic are qualifiers, never parts of names.
+    {"c_qualifiers",
+     {{"a.c", "struct Token { int k; };\n"
+              "struct V { const struct Token *a; volatile struct Token b; const Token *t; };\n"
+              "struct S { char *restrict a; struct sockaddr *__restrict __sockaddr__;\n"
+              "  _Atomic(int) c; _Atomic long d; const volatile unsigned long e; };\n"
+              "typedef _Atomic struct { int f; } flag;\n"}},
+     {"a.c"},
+     {}},
+    // Base lists: access words from the front, qualified names whole,
+    // commas inside template arguments no separators.
+    {"cpp_qualified_bases",
+     {{"a.cpp", "class W : public ns::Base { int w; };\n"
+                "class X : virtual protected std::runtime_error, ::Top { int x; };\n"
+                "class Y : public Tmpl<int, 2>, private a::b::C<D, E> { int y; };\n"
+                "class Outer { class In : public ns::Base { int i; } in; };\n"}},
+     {"-C++", "a.cpp"},
+     {}},
+    // UTF-8 identifiers are read whole without "-J".
+    {"c_utf8_identifiers",
+     {{"a.c", "struct caf\xc3\xa9 { int na\xc3\xafve; char \xe5\x90\x8d\xe5\x89\x8d[8]; };\n"}},
+     {"a.c"},
+     {}},
+    // C++11 members read as their C++98 equivalents.
+    {"cpp11_members",
+     {{"a.cpp", "class Logger { public: virtual ~Logger() = default; virtual void log() = 0; };\n"
+                "class PosixLogger final : public Logger {\n"
+                "  int count = 0;\n"
+                "  double ratio = 0.5;\n"
+                "  int other = 1, more{2};\n"
+                "  std::atomic<int> first{1};\n"
+                "  int table[3] = {1, 2, 3};\n"
+                "public:\n"
+                "  explicit PosixLogger(int n);\n"
+                "  PosixLogger(const PosixLogger &) = delete;\n"
+                "  void log() override;\n"
+                "  int size() const noexcept { return count; }\n"
+                "  void swap(PosixLogger &o) noexcept(true) final;\n"
+                "};\n"
+                "using Count = unsigned long;\n"
+                "enum class Colour : unsigned char { Red, Green = 2 };\n"
+                "enum Mode : int { On, Off };\n"
+                "template <typename T> struct Holder { T value{}; };\n"}},
+     {"-C++", "a.cpp"},
+     {}},
+    // A forward declaration becomes an alias of the definition behind an
+    // export macro.
+    {"cpp_forward_then_export",
+     {{"a.cpp", "class Helper;\n"
+                "struct User { Helper *h; class Helper *g; };\n"
+                "class API Helper { int x; };\n"}},
+     {"-C++", "a.cpp"},
+     {}},
+    // An out-of-line nested definition defines the type under its
+    // qualified name, with the types nested in it.
+    {"cpp_out_of_line_nested",
+     {{"a.cpp", "struct Table { struct Rep; Rep *rep; int n; };\n"
+                "struct Table::Rep { struct Block { int b; } first; int count; };\n"}},
+     {"-C++", "a.cpp"},
+     {}},
     {"include_follow",
      {{"src/a.c", "#include \"h.h\"\n#include \"h.h\"\nstruct user { struct shared s; };\n"},
       {"inc/h.h", "struct shared {\n  int a;\n};\n"}},

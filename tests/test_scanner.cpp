@@ -252,18 +252,20 @@ TEST_F(ScannerTest, WordsNumbersAndKeywordsPerLanguageMode)
     option_word_b |= OPT_NOREPLACE;
     EXPECT_EQ(tokens("and"), (std::vector<Token>{{KW, "and"}}));
 
-    // Bytes from 0x80 up and other characters: error tokens without text;
-    // "-charwarn" names them. "-Jcharset" makes them identifier characters.
+    // Other characters: error tokens without text; "-charwarn" names them.
+    // Bytes from 0x80 up belong to identifiers (UTF-8 sources); "-Jcharset"
+    // makes further characters identifier characters.
     messages.clear();
     EXPECT_EQ(tokens("a@b"), (std::vector<Token>{{ID, "a"}, {ERR, ""}, {ID, "b"}}));
     EXPECT_TRUE(messages.empty());
     option_word_b |= OPT_CHARWARN;
     tokens("`");
     EXPECT_NE(messages.find("warning: unknown/illegal character '0x60'"), std::string::npos) << messages;
-    EXPECT_EQ(texts("gr\xfc\xdf"), (std::vector<std::string>{"gr", "", ""}));
-    extra_charset = "\xfc\xdf";
+    EXPECT_EQ(tokens("gr\xfc\xdf caf\xc3\xa9"),
+              (std::vector<Token>{{ID, "gr\xfc\xdf"}, {ID, "caf\xc3\xa9"}}));
+    extra_charset = "\x7f";
     option_word_b |= OPT_EXTRA_CHARSET;
-    EXPECT_EQ(tokens("gr\xfc\xdf"), (std::vector<Token>{{ID, "gr\xfc\xdf"}}));
+    EXPECT_EQ(tokens("a\x7f" "b gr\xfc\xdf"), (std::vector<Token>{{ID, "a\x7f" "b"}, {ID, "gr\xfc\xdf"}}));
 }
 
 TEST_F(ScannerTest, KeywordTableFlagsAndLookup)

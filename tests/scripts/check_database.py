@@ -5,7 +5,10 @@ Reads the six tables with dbfread (a dBASE reader nobody here wrote) and
 checks the file layout (header and record sizes, field lists, record counts,
 end byte) and every link between the tables (ids in range, row order).
 
-usage: check_database.py BASE   (BASE is the database base, e.g. dir/KAL)
+usage: check_database.py BASE [RECORDS]
+BASE is the database base (e.g. dir/KAL). RECORDS, when given, is the model of
+the same run in the machine form of the model tool (lines R, M and B): every
+name, member and base of the tables must then be the model's.
 Prints one line per table and exits 1 at the first group of faults.
 """
 import os
@@ -181,8 +184,55 @@ def check_links(t):
         rows_of_source += 1
 
 
+def text(raw):
+    return raw.rstrip(b" ").decode("latin-1")
+
+
+def compare_with_model(t, records_path):
+    """Members and bases of every entry with a body, read through the name
+    and symbol ids of the tables, against the model's own records."""
+    sn = [text(r["NAME"]) for r in t["SN"]]
+    ss = [(text(r["NAME"]), number(r["ID_D"])) for r in t["SS"]]
+    members, bases = {}, {}
+    for r in t["SE"]:
+        d = number(r["ID_D"])
+        if r["TYPE"] == b"E":
+            members.setdefault(d, []).append((sn[number(r["ID_N"]) - 1], ss[number(r["ID_S"]) - 1][0]))
+        elif r["TYPE"] == b"S":
+            n = number(r["ID_N"])
+            access = sn[n - 1] if n else ""
+            if access == "<possible error?>":
+                access = ""
+            bases.setdefault(d, []).append((access, ss[number(r["ID_S"]) - 1][0]))
+    definition_of = {name: d for name, d in ss}
+    model_def, model_members, model_bases = {}, {}, {}
+    with open(records_path, encoding="latin-1") as f:
+        for line in f:
+            parts = line.rstrip("\n").split("\t")
+            if parts[0] == "R":
+                model_def[parts[1]] = parts[2]
+            elif parts[0] == "M":
+                model_members.setdefault(parts[1], []).append((parts[2], parts[3]))
+            elif parts[0] == "B":
+                model_bases.setdefault(parts[1], []).append((parts[2], parts[3]))
+    if not model_def:
+        fault("the model records name no type")
+    for name, d in sorted(model_def.items()):
+        if name not in definition_of:
+            fault("SS: no row for '%s'" % name)
+            continue
+        i = definition_of[name]
+        if members.get(i, []) != model_members.get(d, []):
+            fault("'%s': members %s in the tables, %s in the model"
+                  % (name, members.get(i, []), model_members.get(d, [])))
+        if bases.get(i, []) != model_bases.get(d, []):
+            fault("'%s': bases %s in the tables, %s in the model"
+                  % (name, bases.get(i, []), model_bases.get(d, [])))
+    print("%d entries with a body compared with the model" % len(model_def))
+
+
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         print(__doc__)
         return 2
     base = sys.argv[1]
@@ -191,6 +241,8 @@ def main():
         tables[suffix] = read_table(base, suffix)
     if not faults:
         check_links(tables)
+    if not faults and len(sys.argv) == 3:
+        compare_with_model(tables, sys.argv[2])
     for name in ("SX.CMD", "SX.SRC"):
         path = table_path(base, name[:2]).replace(name[:2] + ".DBF", name)
         if not os.path.exists(path):

@@ -59,7 +59,34 @@ if grep -q 'error' read.txt; then echo "FAILED: errors reading the C++ database"
 check test "$(wc -l < one.lst)" -gt 50
 check diff <(strip one.lst) <(strip two.lst)
 
-# 3. More than 99,999 lines: numeric fields are widened, never cut.
+# 3. Every form of a base list, and C++ and C sources of the other cases:
+# every name, member and base read through the table ids is the model's.
+mkdir -p "$work/names"
+cd "$work/names" || exit 1
+cp "$tests"/fixtures/database/*.cpp "$tests"/fixtures/database/*.[ch] .
+for case in "-C++ bases.cpp" "-C++ classes.cpp" "- draw.c"; do
+    set -- $case
+    option=$1; [ "$option" = "-" ] && option=""
+    rm -f KAL*.DBF
+    check "$zeb" $option -G -N "$2" > messages.txt
+    "$bin/model_records" "$PWD/$2" "$PWD/$2.records" "$option" > /dev/null 2>&1
+    check $checker KAL "$2.records"
+done
+# The caller list and every other list are the same after the round trip:
+# a definition's members stay with the entry its body was read under.
+check "$zeb" -C++ -G -Z -oone.lst bases.cpp > messages.txt
+check "$zeb" -C++ -g -Z -otwo.lst > read.txt
+check diff <(strip one.lst) <(strip two.lst)
+cat > alias.c <<'SRC'
+typedef struct ptr_table_s { int n; struct ptr_table_s *next; } ptr_table;
+struct user { ptr_table *t; };
+struct other { struct ptr_table_s *u; int k; };
+SRC
+check "$zeb" -G -Z -oone.lst alias.c > messages.txt
+check "$zeb" -g -Z -otwo.lst > read.txt
+check diff <(strip one.lst) <(strip two.lst)
+
+# 4. More than 99,999 lines: numeric fields are widened, never cut.
 mkdir -p "$work/big"
 cd "$work/big" || exit 1
 {

@@ -142,10 +142,14 @@ std::string model_dump_records()
         out << "R\t" << e->name << "\t" << it->second << "\t" << kind_text(d->kind) << "\t"
             << d->line << "\n";
     }
-    for (size_t i = 0; i < definitions.size(); ++i)
+    for (size_t i = 0; i < definitions.size(); ++i) {
         for (TypeMember *m = definitions[i]->members; m; m = m->next)
             out << "M\t" << i + 1 << "\t" << m->name << "\t"
                 << (m->member_type ? m->member_type->name : "") << "\n";
+        for (BaseClassNode *b = definitions[i]->bases; b; b = b->next)
+            out << "B\t" << i + 1 << "\t" << b->access << "\t"
+                << (b->base ? b->base->name : "") << "\n";
+    }
     return out.str();
 }
 

@@ -12,7 +12,8 @@ std::string model_dump();
 // Machine form for scripts: one line "R\t<name>\t<definition>\t<kind>\t<line>"
 // per entry whose definition has a body of a tag kind, then one line
 // "M\t<definition>\t<member name>\t<member type>" per member of those
-// definitions, in member order.
+// definitions, in member order, and "B\t<definition>\t<access>\t<base>" per
+// base class, in base order.
 std::string model_dump_records();
 
 // Runs the engine with the words and returns the dump of the model as it
