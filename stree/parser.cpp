@@ -1688,14 +1688,18 @@ void stree_parse_declarations()
     GuiProgressFile(src_current_path.c_str());
 
     bool pending_template = false;
+    parse_at_file_level = 1;
     int r = next();
+    parse_at_file_level = 0;
     while (r != -1) {
         bool templ = pending_template && is("class");
         pending_template = false;
         r = file_level_rule(templ, pending_template);
         if (r == -1)
             break;
+        parse_at_file_level = 1;
         r = next();
+        parse_at_file_level = 0;
     }
     if ((option_word_a & OPT_INCLUDE_FOLLOW) && (option_word_c & OPT_INCTRACE) && include_level > 0)
         msg_printf("%s(%u): [leaving include level %u]\n", src_current_path.c_str(),

@@ -1,0 +1,146 @@
+// Huge and hostile input: include graphs read once, deep nesting, long
+// literals, many members, outputs that cannot be written.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+// A diamond include graph of the given depth: level k has a<k>.h and b<k>.h,
+// each including both headers of the next level. flat.c includes the first
+// level at file level; wrap.c includes it inside a structure body, where
+// every header is read at every inclusion (the unrolled reading).
+void write_diamond(int depth)
+{
+    for (int k = 1; k <= depth; k++) {
+        for (char x : {'a', 'b'}) {
+            std::string text;
+            if (k < depth)
+                text += "#include \"a" + std::to_string(k + 1) + ".h\"\n#include \"b" + std::to_string(k + 1) +
+                        ".h\"\n";
+            text += std::string("struct ") + x + std::to_string(k) + " { int i; };\n";
+            write_file(std::string(1, x) + std::to_string(k) + ".h", text);
+        }
+    }
+    write_file("flat.c", "#include \"a1.h\"\n#include \"b1.h\"\nstruct top {\nint i; };\n");
+    write_file("wrap.c", "struct top {\n#include \"a1.h\"\n#include \"b1.h\"\nint i; };\n");
+}
+
+std::string section(const std::string &list, const std::string &from, const std::string &to)
+{
+    size_t a = list.find(from);
+    size_t b = list.find(to, a == std::string::npos ? 0 : a);
+    if (a == std::string::npos || b == std::string::npos)
+        return std::string();
+    return list.substr(a, b - a);
+}
+
+std::string replace_all(std::string text, const std::string &what, const std::string &by)
+{
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += by.size())
+        text.replace(at, what.size(), by);
+    return text;
+}
+
+size_t count_of(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size())
+        n++;
+    return n;
+}
+
+// The scanned figures of the source's line in the file information.
+std::string scanned_figures(const std::string &list, const std::string &source)
+{
+    std::smatch m;
+    std::regex line(source + R"(\s*:\s*\d+/\s*(\d+) bytes,\s*\d+/\s*(\d+) lines,.*\(\* (.*) \*\))");
+    if (!std::regex_search(list, m, line))
+        return std::string();
+    return m[1].str() + " " + m[2].str() + " " + m[3].str();
+}
+
+} // namespace
+
+// A header included again at file level is not read again; the dependency
+// list, the include tree, the counts and the scanned figures are those of
+// the unrolled reading.
+TEST(IncludeGraph, DiamondReadOnceEqualsUnrolledReading)
+{
+    ScratchDir scratch;
+    write_diamond(5);
+    EngineRun flat = run_engine({"-I", "-M", "-filetree", "-oflat.lst", "flat.c"});
+    ASSERT_EQ(flat.result, 0) << flat.output;
+    EngineRun wrap = run_engine({"-I", "-M", "-filetree", "-owrap.lst", "wrap.c"});
+    ASSERT_EQ(wrap.result, 0) << wrap.output;
+    // The unrolled reading reads the deepest header 16 times, the other once.
+    EXPECT_EQ(count_of(wrap.output, "a5.h [include level"), 16u) << wrap.output;
+    EXPECT_EQ(count_of(flat.output, "a5.h [include level"), 1u) << flat.output;
+
+    std::string flat_list = read_file("flat.lst"), wrap_list = read_file("wrap.lst");
+    for (auto [from, to] : {std::pair<std::string, std::string>{"SOURCE FILE - INCLUDE", "INCLUDE FILE HIERARCHY"},
+                            {"INCLUDE FILE HIERARCHY", "FILE INFORMATION"}}) {
+        std::string a = section(flat_list, from, to), b = section(wrap_list, from, to);
+        EXPECT_FALSE(a.empty()) << flat_list;
+        EXPECT_EQ(a, replace_all(b, "wrap.c", "flat.c"));
+    }
+    EXPECT_NE(flat_list.find("a5.h (16 * included)"), std::string::npos) << flat_list;
+    EXPECT_NE(flat_list.find("b3.h (4 * included)"), std::string::npos) << flat_list;
+    EXPECT_EQ(count_of(section(flat_list, "INCLUDE FILE HIERARCHY", "FILE INFORMATION"), "a5.h"), 16u);
+    // Scanned bytes differ only by the source's own size; lines and counts
+    // are equal.
+    std::string f = scanned_figures(flat_list, "flat.c"), w = scanned_figures(wrap_list, "wrap.c");
+    ASSERT_FALSE(f.empty()) << flat_list;
+    EXPECT_EQ(f.substr(f.find(' ')), w.substr(w.find(' ')));
+    // The analysis database holds the unrolled include rows too: a run that
+    // reads it back writes the same sections.
+    ASSERT_EQ(run_engine({"-I", "-G", "-oone.lst", "flat.c"}).result, 0);
+    EngineRun again = run_engine({"-g", "-M", "-filetree", "-otwo.lst"});
+    ASSERT_EQ(again.result, 0) << again.output;
+    std::string two = read_file("two.lst");
+    EXPECT_EQ(section(two, "SOURCE FILE - INCLUDE", "FILE INFORMATION"),
+              section(flat_list, "SOURCE FILE - INCLUDE", "FILE INFORMATION"));
+}
+
+// Depth 30 unrolled is a billion readings; read once it ends at once, with
+// the counts of the unrolled reading.
+TEST(IncludeGraph, DeepDiamondEndsWithUnrolledCounts)
+{
+    ScratchDir scratch;
+    write_diamond(30);
+    EngineRun run = run_engine({"-I", "-M", "-oflat.lst", "flat.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    std::string list = read_file("flat.lst");
+    EXPECT_NE(list.find("a30.h (536870912 * included)"), std::string::npos) << list;
+    EXPECT_NE(list.find("b2.h (2 * included)"), std::string::npos) << list;
+}
+
+// Headers read inside a body (the X-macro pattern) are read every time; a
+// cycle is refused on the stack where the unrolled reading refuses it; a
+// header scanned as a source is not read as an include.
+TEST(IncludeGraph, BodiesCyclesAndScannedSources)
+{
+    ScratchDir scratch;
+    write_file("colors.def", "RED, GREEN\n");
+    write_file("x.c", "enum e1 {\n#include \"colors.def\"\n};\nenum e2 {\n#include \"colors.def\"\n};\n");
+    EngineRun run = run_engine({"-I", "-M", "-ox.lst", "x.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(count_of(run.output, "colors.def [include level"), 2u) << run.output;
+    EXPECT_NE(read_file("x.lst").find("colors.def (2 * included)"), std::string::npos);
+
+    // p.h and q.h include each other: main reads p.h (q.h inside, p.h
+    // refused), then q.h (p.h inside, q.h refused).
+    write_file("p.h", "#include \"q.h\"\nstruct p { int i; };\n");
+    write_file("q.h", "#include \"p.h\"\nstruct q { int i; };\n");
+    write_file("m.c", "#include \"p.h\"\n#include \"q.h\"\n#include \"p.h\"\n");
+    run = run_engine({"-I", "-M", "-filetree", "-om.lst", "m.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    std::string tree = section(read_file("m.lst"), "INCLUDE FILE HIERARCHY", "FILE INFORMATION");
+    EXPECT_EQ(count_of(tree, "p.h"), 3u) << tree;
+    EXPECT_EQ(count_of(tree, "q.h"), 3u) << tree;
+    EXPECT_NE(read_file("m.lst").find("p.h (3 * included)"), std::string::npos) << read_file("m.lst");
+}
