@@ -549,8 +549,11 @@ void engine_scan_file(const char *path)
                 scan_opened_file(ctx, file_text);
             } catch (FileAbort &) {
                 // The file is abandoned: every context opened for it is
-                // closed, and the run goes on with the next file.
+                // closed, and the run goes on with the next file. What was
+                // read before stays in the model and is written.
+                FileRecord *own = ctx->file;
                 close_all_contexts();
+                own->flags |= FILE_SCANNED;
                 if (option_word_a & OPT_PREPROCESS)
                     remove_stream_file();
                 main_context = nullptr;

@@ -144,3 +144,25 @@ TEST(IncludeGraph, BodiesCyclesAndScannedSources)
     EXPECT_EQ(count_of(tree, "q.h"), 3u) << tree;
     EXPECT_NE(read_file("m.lst").find("p.h (3 * included)"), std::string::npos) << read_file("m.lst");
 }
+
+// A 1 MB string literal is read whole; a name beyond the token limit keeps
+// its message, and the run still writes its list for what it read.
+TEST(LongInput, LiteralsAndNames)
+{
+    ScratchDir scratch;
+    write_file("lit.c", "struct a { int i; };\nchar *s = \"" + std::string(1 << 20, 'x') +
+                            "\";\nchar c = '" + std::string(100000, 'y') + "';\nstruct b { int j; };\n");
+    EngineRun run = run_engine({"-olit.lst", "lit.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(run.output.find("overflow"), std::string::npos) << run.output;
+    std::string list = read_file("lit.lst");
+    EXPECT_NE(list.find("struct a "), std::string::npos);
+    EXPECT_NE(list.find("struct b "), std::string::npos);
+
+    write_file("name.c", "struct a { int i; };\nint " + std::string(5000, 'n') + ";\nstruct b { int j; };\n");
+    run = run_engine({"-oname.lst", "name.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_NE(run.output.find("name.c(2): error: internal buffer overflow"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("nothing to do"), std::string::npos) << run.output;
+    EXPECT_NE(read_file("name.lst").find("struct a "), std::string::npos);
+}
