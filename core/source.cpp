@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "core/outputs.h"
 #include "core/paths.h"
 #include "core/poll.h"
 #include "core/scanner.h"
@@ -282,9 +283,11 @@ void src_scan_file_argument(const char *argument)
         if ((name.empty() && ext == ".") || (name == "." && ext == "."))
             return;
         // Directories are ignored; so are devices and pipes, which could
-        // block the run or never end.
-        if (path_is_directory(path) || path_is_special(path))
+        // block the run or never end. Each is named as what it is.
+        if (path_is_directory(path) || path_is_special(path)) {
+            msg_printf("source file %s %s - ignored\n", arg.c_str(), output_kind_text(path.c_str()).c_str());
             return;
+        }
         scan_one_file(path);
     } else {
         expand_wildcards(arg);

@@ -1,6 +1,7 @@
 // Analysis database of the structure tree: writer, reader, up-to-date checks
 // and the window shell's database switch.
 #include "stree/database.h"
+#include "stree/engine.h"
 
 #include <strings.h>
 
@@ -777,6 +778,8 @@ bool stree_write_database(TypeEntry **items)
     msg_progress("writing database %s\n", database_base ? database_base : "");
     if (!db_open_tables(DBF_MODE_CREATE)) {
         msg_printf("error opening database\n");
+        // The database could not be written: the run failed.
+        run_result = 1;
         GuiProgressClear();
         GuiProgressResetLabels();
         return db_close_tables();

@@ -2,7 +2,13 @@
 // literals, many members, outputs that cannot be written.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <regex>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -165,4 +171,78 @@ TEST(LongInput, LiteralsAndNames)
     EXPECT_NE(run.output.find("name.c(2): error: internal buffer overflow"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("nothing to do"), std::string::npos) << run.output;
     EXPECT_NE(read_file("name.lst").find("struct a "), std::string::npos);
+}
+
+// Outputs that cannot be opened or written: each gets its message with the
+// system's text or what the name is; a main list or database that could not
+// be written ends the run with 1. Devices are never written nor removed.
+TEST(Outputs, RefusedAndFailingOutputs)
+{
+    ScratchDir scratch;
+    write_file("ok.c", "struct a { int i; };\n");
+    struct Case {
+        std::vector<std::string> words;
+        int result;
+        std::string message;
+    } cases[] = {
+        {{"-o/dev/full", "ok.c"}, 0, "output file /dev/full is a device, using default output file"},
+        {{"-TAGS/dev/full", "ok.c"}, 0, "error opening /dev/full: is a device"},
+        {{"-ook.c/x.lst", "ok.c"}, 1, std::string("error opening output file ok.c/x.lst: ") + strerror(ENOTDIR)},
+        {{"-omissing/x.lst", "ok.c"}, 1, std::string("error opening output file missing/x.lst: ") + strerror(ENOENT)},
+        {{"-TAGSmissing/TAGS", "ok.c"}, 0, std::string("error opening missing/TAGS: ") + strerror(ENOENT)},
+        {{"-Gmissing/db", "ok.c"}, 1, std::string("missing/dbSS.DBF: ") + strerror(ENOENT)},
+    };
+    for (const Case &c : cases) {
+        EngineRun run = run_engine(c.words);
+        EXPECT_EQ(run.result, c.result) << c.words[0] << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.words[0] << "\n" << run.output;
+        struct stat st;
+        ASSERT_EQ(stat("/dev/full", &st), 0) << c.words[0];
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    // The main list over the size a process may write: a write error, not
+    // success.
+    struct rlimit old_limit;
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 2000;
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    EngineRun run = run_engine({"-obig.lst", "ok.c"});
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(run.result, 1) << run.output;
+    EXPECT_NE(run.output.find("disk full or disk writing error"), std::string::npos) << run.output;
+}
+
+// A list that cannot be created in a read-only folder: the system's text and
+// result 1. The superuser writes anywhere, so there it cannot be shown.
+TEST(Outputs, ReadOnlyFolder)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "running as root: a read-only folder does not refuse files";
+    ScratchDir scratch;
+    write_file("ok.c", "struct a { int i; };\n");
+    std::filesystem::create_directory("ro");
+    chmod("ro", 0555);
+    EngineRun run = run_engine({"-oro/x.lst", "ok.c"});
+    chmod("ro", 0755);
+    EXPECT_EQ(run.result, 1) << run.output;
+    EXPECT_NE(run.output.find(std::string("error opening output file ro/x.lst: ") + strerror(EACCES)),
+              std::string::npos)
+        << run.output;
+}
+
+// A directory and a FIFO named as source files are named as what they are.
+TEST(Outputs, DirectoryAndPipeAsSources)
+{
+    ScratchDir scratch;
+    write_file("ok.c", "struct a { int i; };\n");
+    std::filesystem::create_directory("folder");
+    ASSERT_EQ(mkfifo("pipe", 0644), 0);
+    EngineRun run = run_engine({"-ox.lst", "folder", "pipe", "ok.c"});
+    EXPECT_EQ(run.result, 0) << run.output;
+    EXPECT_NE(run.output.find("source file folder is a directory - ignored"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("source file pipe is a pipe - ignored"), std::string::npos) << run.output;
+    EXPECT_NE(read_file("x.lst").find("struct a "), std::string::npos);
 }
