@@ -1603,10 +1603,24 @@ int stree_parse_nested_types(TypeEntry *owner)
     return -1;
 }
 
+// Deepest nesting of bodies that the member parser follows; the bodies
+// inside are skipped with a message, so any depth ends without exhausting
+// the stack.
+static constexpr unsigned MAX_BODY_NESTING = 1000;
+static unsigned body_nesting;
+
 int stree_parse_members(TypeEntry *owner)
 {
     if (!owner || !owner->definition)
         return stree_skip_braces();
+    if (body_nesting >= MAX_BODY_NESTING) {
+        msg_warning("nesting of data structures deeper than %u levels, inner bodies skipped", MAX_BODY_NESTING);
+        return stree_skip_braces();
+    }
+    struct Nest {
+        Nest() { ++body_nesting; }
+        ~Nest() { --body_nesting; }
+    } nest;
     bool cpp = cplusplus();
     TypeDefinition *d = owner->definition;
     if (src_current_file)

@@ -246,3 +246,49 @@ TEST(Outputs, DirectoryAndPipeAsSources)
     EXPECT_NE(run.output.find("source file pipe is a pipe - ignored"), std::string::npos) << run.output;
     EXPECT_NE(read_file("x.lst").find("struct a "), std::string::npos);
 }
+
+// 100,000 nested definitions (structs, unions with an enum inside, C++
+// classes) and 100,000 nested braces in a skipped body end with a result,
+// never a crash; the parser follows 1000 levels and says so.
+TEST(DeepNesting, DefinitionsAndBraces)
+{
+    ScratchDir scratch;
+    const int n = 100000;
+    std::string s = "struct s0 {\n", u = "union u0 {\n", c, b = "void f(void) ";
+    for (int i = 1; i < n; i++) {
+        s += "struct s" + std::to_string(i) + " {\n";
+        u += "union u" + std::to_string(i) + " {\n";
+    }
+    for (int i = 0; i < n; i++)
+        c += "class c" + std::to_string(i) + " { public:\n";
+    s += "int x;\n";
+    u += "enum e { A, B } x;\n";
+    c += "int x;\n";
+    for (int i = 1; i < n; i++) {
+        s += "};\n";
+        u += "} m;\n";
+    }
+    for (int i = 0; i < n; i++) {
+        c += "};\n";
+        b += "{";
+    }
+    b += std::string(n, '}');
+    const std::string after = "\nstruct after { int i; };\n";
+    write_file("s.c", s + "};" + after);
+    write_file("u.c", u + "};" + after);
+    write_file("b.c", b + after);
+    write_file("c.cpp", c + after);
+    for (const char *file : {"s.c", "u.c", "b.c", "c.cpp"}) {
+        std::vector<std::string> words = {"-ox.lst", file};
+        if (std::string(file) == "c.cpp")
+            words.insert(words.begin(), "-C++");
+        EngineRun run = run_engine(words);
+        ASSERT_EQ(run.result, 0) << file << "\n" << run.output.substr(0, 2000);
+        if (std::string(file) != "b.c")
+            EXPECT_NE(run.output.find("(1001): warning: nesting of data structures deeper than 1000 levels, inner "
+                                      "bodies skipped"),
+                      std::string::npos)
+                << file << "\n" << run.output.substr(0, 2000);
+        EXPECT_NE(read_file("x.lst").find("struct after "), std::string::npos) << file;
+    }
+}
