@@ -18,6 +18,8 @@
 #include "core/source.h"
 #include "core/utils.h"
 
+static void forget_name_index();
+
 TypeEntry *type_table[MODEL_BUCKETS];
 uint32_t type_entry_count;
 NameEntry *name_table[MODEL_BUCKETS];
@@ -118,6 +120,30 @@ void free_definition(TypeDefinition *d)
     free(d);
 }
 
+// The last member of each definition and the places of each entry by file
+// and line, so that appending does not walk the lists. An entry is checked
+// before use: lists built elsewhere are walked once and then indexed.
+std::unordered_map<const TypeDefinition *, TypeMember *> member_tails;
+struct PlaceIndex {
+    DefinitionPlace *tail = nullptr;
+    std::unordered_set<uint64_t> seen;   // file number in the table order | line
+};
+std::unordered_map<const TypeEntry *, PlaceIndex> place_index;
+std::unordered_map<const FileRecord *, uint32_t> place_file_ids;
+
+uint64_t place_key(const FileRecord *file, uint32_t line)
+{
+    auto [it, added] = place_file_ids.emplace(file, static_cast<uint32_t>(place_file_ids.size()));
+    return (static_cast<uint64_t>(it->second) << 32) | line;
+}
+
+void forget_list_indexes()
+{
+    member_tails.clear();
+    place_index.clear();
+    place_file_ids.clear();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- run state
@@ -138,6 +164,8 @@ void model_reset_state()
     stamp_file = nullptr;
     stamp_valid = false;
     sharers.clear();
+    forget_list_indexes();
+    forget_name_index();
 }
 
 void model_free_state()
@@ -171,6 +199,8 @@ void model_free_state()
     pending_base_names.clear();
     pending_base_names.shrink_to_fit();
     sharers.clear();
+    forget_list_indexes();
+    forget_name_index();
     stamp_path.clear();
     stamp_file = nullptr;
     stamp_valid = false;
@@ -431,6 +461,7 @@ void stree_merge_definition(TypeEntry *entry, TypeEntry *target)
     first->file = t->file;
     first->line = t->line;
     sharers.erase(d);
+    member_tails.erase(d);
     free_definition(d);
 }
 
@@ -527,10 +558,17 @@ TypeMember *stree_add_member(const char *type_text, const char *member_name, Typ
     if (!member_name)
         member_name = "";
     auto *m = static_cast<TypeMember *>(mem_calloc(sizeof(TypeMember)));
-    TypeMember **link = &owner->definition->members;
-    while (*link)
-        link = &(*link)->next;
-    *link = m;
+    TypeDefinition *owner_definition = owner->definition;
+    TypeMember *&tail = member_tails[owner_definition];
+    if (!owner_definition->members) {
+        owner_definition->members = m;
+    } else {
+        if (!tail || tail->next)
+            for (tail = owner_definition->members; tail->next;)
+                tail = tail->next;
+        tail->next = m;
+    }
+    tail = m;
 
     std::string type = type_text ? type_text : "";
     if (type == "virtual" && member_name[0] == '~') {
@@ -684,13 +722,49 @@ NameEntry *nametab_find(const char *text, NameEntry *chain)
     return nullptr;
 }
 
+// Every text interned in this run, and the last entry of each chain, so
+// that neither a look-up nor an append walks a chain. The chains themselves
+// keep their order (the database numbers names in it).
+static std::unordered_map<std::string_view, NameEntry *> name_index;
+static NameEntry *name_tails[MODEL_BUCKETS];
+
+static void forget_name_index()
+{
+    name_index.clear();
+    for (auto &tail : name_tails)
+        tail = nullptr;
+}
+
 NameEntry *nametab_intern(const char *text)
 {
     if (!text || !*text)
         text = placeholder_name;
-    NameEntry **head = &name_table[hash_name(text)];
-    NameEntry *n = nametab_find(text, *head);
-    return n ? n : nametab_create_entry(text, head);
+    auto found = name_index.find(std::string_view(text));
+    if (found != name_index.end())
+        return found->second;
+    unsigned bucket = hash_name(text);
+    NameEntry **head = &name_table[bucket];
+    NameEntry *&tail = name_tails[bucket];
+    if (!*head)
+        tail = nullptr;
+    if (!tail || tail->next) {
+        tail = nullptr;
+        for (NameEntry *n = *head; n; n = n->next) {
+            name_index.emplace(std::string_view(n->text), n);
+            tail = n;
+        }
+        found = name_index.find(std::string_view(text));
+        if (found != name_index.end())
+            return found->second;
+    }
+    NameEntry *n = nametab_create_entry(text, nullptr);
+    if (tail)
+        tail->next = n;
+    else
+        *head = n;
+    tail = n;
+    name_index.emplace(std::string_view(n->text), n);
+    return n;
 }
 
 const char *nametab_intern_text(const char *text)
@@ -703,14 +777,25 @@ const char *nametab_intern_text(const char *text)
 bool stree_add_definition_place(TypeEntry *entry, FileRecord *file)
 {
     uint32_t line = current_line();
-    DefinitionPlace **link = &entry->places;
-    for (; *link; link = &(*link)->next)
-        if ((*link)->file == file && (*link)->line == line)
-            return true;
+    PlaceIndex &index = place_index[entry];
+    if (!entry->places || !index.tail || index.tail->next) {
+        index.seen.clear();
+        index.tail = nullptr;
+        for (DefinitionPlace *p = entry->places; p; p = p->next) {
+            index.seen.insert(place_key(p->file, p->line));
+            index.tail = p;
+        }
+    }
+    if (!index.seen.insert(place_key(file, line)).second)
+        return true;
     auto *p = static_cast<DefinitionPlace *>(mem_calloc(sizeof(DefinitionPlace)));
     p->file = file;
     p->line = line;
-    *link = p;
+    if (index.tail)
+        index.tail->next = p;
+    else
+        entry->places = p;
+    index.tail = p;
     return false;
 }
 

@@ -292,3 +292,23 @@ TEST(DeepNesting, DefinitionsAndBraces)
         EXPECT_NE(read_file("x.lst").find("struct after "), std::string::npos) << file;
     }
 }
+
+// A struct with 500,000 members and 20,000 structures that use one type:
+// appending a member, a name, a user or a place does not walk a list, so the
+// run ends (its speed is measured in tests/bench/growth.sh).
+TEST(ManyMembers, HalfAMillionMembers)
+{
+    ScratchDir scratch;
+    std::string text = "struct big {\n";
+    for (int i = 0; i < 500000; i++)
+        text += "int m" + std::to_string(i) + ";\n";
+    text += "};\nstruct t { int i; };\n";
+    for (int i = 0; i < 20000; i++)
+        text += "struct s" + std::to_string(i) + " { struct t a; };\n";
+    write_file("big.c", text);
+    EngineRun run = run_engine({"-ox.lst", "big.c"});
+    ASSERT_EQ(run.result, 0) << run.output.substr(0, 2000);
+    std::string list = read_file("x.lst");
+    EXPECT_NE(list.find("struct big "), std::string::npos);
+    EXPECT_NE(list.find("struct s19999 "), std::string::npos);
+}
