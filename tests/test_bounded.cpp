@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/poll.h"
 #include "support/test_support.h"
 
 namespace {
@@ -311,4 +312,27 @@ TEST(ManyMembers, HalfAMillionMembers)
     std::string list = read_file("x.lst");
     EXPECT_NE(list.find("struct big "), std::string::npos);
     EXPECT_NE(list.find("struct s19999 "), std::string::npos);
+}
+
+// The console form has no window to yield to: its polls never sleep; the
+// window form's polls yield 5 ms after looking at the queue.
+TEST(ConsolePoll, SleepsOnlyForTheWindow)
+{
+    static unsigned sleeps;
+    sleeps = 0;
+    auto saved_sleep = poll_sleep;
+    poll_sleep = [](unsigned ms) { sleeps += ms; };
+    for (bool window : {false, true}) {
+        poll_yields_to_window = window;
+        sleeps = 0;
+        for (int i = 0; i < 10; i++) {
+            last_poll_tick = poll_tick_count() - 1000;   // the queue is due
+            poll_gui_events();
+            last_poll_tick = poll_tick_count() - 1000;
+            pump_gui_events();
+        }
+        EXPECT_EQ(sleeps, window ? 100u : 0u) << window;
+    }
+    poll_yields_to_window = false;
+    poll_sleep = saved_sleep;
 }
