@@ -30,6 +30,7 @@ std::string src_current_path;
 SourceContext src_marker_context;
 StringList define_texts = nullptr;
 uint32_t src_include_refusals = 0;
+uint32_t src_refused_position = 0;
 
 // Deepest include nesting that is followed; deeper includes are reported
 // instead of opened, so an endless chain (a symbolic-link loop) ends cleanly.
@@ -536,10 +537,22 @@ bool src_find_include_file(std::string &name, bool quoted)
     std::string path = path_make_absolute(found);
     if (src_is_on_stack(path.c_str())) {
         src_include_refusals++;
+        src_refused_position = 0;
+        std::string real = real_path(path);
+        uint32_t position = 0;
+        for (SourceContext *c = src_stack; c; c = c->next) {
+            position++;
+            std::string text = record_path(c->file);
+            if (c->file && (text == path || (!real.empty() && real_path(text) == real))) {
+                src_refused_position = position;
+                break;
+            }
+        }
         return false;
     }
     if (stack_depth() >= MAX_INCLUDE_NESTING) {
         src_include_refusals++;
+        src_refused_position = 0;
         msg_error("include file nesting level too deep");
         return false;
     }

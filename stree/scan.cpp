@@ -174,7 +174,7 @@ struct HeaderReading {
 struct OpenReading {
     FileRecord *file;
     size_t log_start;
-    uint32_t refusals;
+    bool depends_on_stack;   // an include in it was refused for a file outside it
     bool file_level;
     IncludeNode *node;
     uint32_t depth_below;
@@ -279,7 +279,17 @@ static int handle_include()
     if (name.empty())
         return finish_directive();
     std::string include_name = name;
-    if (!src_find_include_file(name, quoted != 0)) {
+    uint32_t refusals = src_include_refusals;
+    bool found = src_find_include_file(name, quoted != 0);
+    if (src_include_refusals != refusals) {
+        // The refused file is open at that stack position: every reading
+        // opened above it depends on the stack it is read under. (Reading
+        // i stands at position i + 2, the top-level file at 1.)
+        for (size_t i = 0; i < open_readings.size(); i++)
+            if (src_refused_position == 0 || i + 2 > src_refused_position)
+                open_readings[i].depends_on_stack = true;
+    }
+    if (!found) {
         // A file found but scanned as a top-level source still has its
         // relation.
         if (name != include_name)
@@ -300,7 +310,7 @@ static int handle_include()
                    src_current->line, include_name.c_str(), include_level);
     msg_progress("include file ");
     IncludeNode *node = src_enter_include_node(file);
-    open_readings.push_back(OpenReading{file, include_log.size(), src_include_refusals, file_level, node, 0});
+    open_readings.push_back(OpenReading{file, include_log.size(), false, file_level, node, 0});
     include_read_to_end = false;
     engine_scan_file(name.c_str());
     src_leave_include_node();
@@ -310,7 +320,7 @@ static int handle_include()
     std::vector<IncludeEvent> events = fold_log(done.log_start);
     note_depth(done.depth_below + 1);
     parse_at_file_level = file_level;
-    if (done.file_level && include_read_to_end && done.node && src_include_refusals == done.refusals) {
+    if (done.file_level && include_read_to_end && done.node && !done.depends_on_stack) {
         // The count of the header itself is the first event: it belongs to
         // the including reading, not to what the header includes.
         std::vector<IncludeEvent> below;
