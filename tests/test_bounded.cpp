@@ -21,11 +21,17 @@ namespace {
 // each including both headers of the next level. flat.c includes the first
 // level at file level; wrap.c includes it inside a structure body, where
 // every header is read at every inclusion (the unrolled reading).
-void write_diamond(int depth)
+void write_diamond(int depth, bool cycle = false)
 {
+    // With a cycle, every header includes f.h, and f.h and c.h include each
+    // other (the features.h and sys/cdefs.h pattern).
+    if (cycle) {
+        write_file("f.h", "#include \"c.h\"\nstruct f { int i; };\n");
+        write_file("c.h", "#include \"f.h\"\nstruct c { int i; };\n");
+    }
     for (int k = 1; k <= depth; k++) {
         for (char x : {'a', 'b'}) {
-            std::string text;
+            std::string text = cycle ? "#include \"f.h\"\n" : "";
             if (k < depth)
                 text += "#include \"a" + std::to_string(k + 1) + ".h\"\n#include \"b" + std::to_string(k + 1) +
                         ".h\"\n";
@@ -78,6 +84,21 @@ std::string scanned_figures(const std::string &list, const std::string &source)
 // the unrolled reading.
 TEST(IncludeGraph, DiamondReadOnceEqualsUnrolledReading)
 {
+    // With a cycle inside the shared headers, the readings that hold the
+    // whole cycle are still read once.
+    {
+        ScratchDir scratch;
+        write_diamond(4, true);
+        EngineRun flat = run_engine({"-I", "-M", "-filetree", "-oflat.lst", "flat.c"});
+        EngineRun wrap = run_engine({"-I", "-M", "-filetree", "-owrap.lst", "wrap.c"});
+        ASSERT_EQ(flat.result, 0) << flat.output;
+        EXPECT_EQ(count_of(flat.output, "a4.h [include level"), 1u) << flat.output;
+        EXPECT_EQ(count_of(flat.output, "c.h [include level"), 1u) << flat.output;
+        std::string a = section(read_file("flat.lst"), "SOURCE FILE - INCLUDE", "FILE INFORMATION");
+        std::string b = section(read_file("wrap.lst"), "SOURCE FILE - INCLUDE", "FILE INFORMATION");
+        EXPECT_FALSE(a.empty());
+        EXPECT_EQ(a, replace_all(b, "wrap.c", "flat.c"));
+    }
     ScratchDir scratch;
     write_diamond(5);
     EngineRun flat = run_engine({"-I", "-M", "-filetree", "-oflat.lst", "flat.c"});
