@@ -591,7 +591,7 @@ DbfTable *dbf_open_table(const DbfFieldSpec *fields, const char *default_name, c
     char path[260];
     dbf_table_path(path, default_name, suffix);
     if (mode == DBF_MODE_CREATE && !dbf_create(path, fields)) {
-        msg_printf("error: cannot create database file %s\n", path);
+        msg_printf("error: cannot create database file %s: %s\n", path, strerror(errno));
         return nullptr;
     }
     DbfTable *table = dbf_open(path);

@@ -69,10 +69,10 @@ void src_write_include_tree_nodes(IncludeNode *node)
             tree_levels[tree_depth].open = 0;
         }
         checked_fprintf(list_stream, "%s%s", node->file->dir, node->file->name);
-        if (node->child) {
+        if (IncludeNode *children = src_include_children(node)) {
             tree_depth++;
             tree_levels[tree_depth] = TreeLevel{column + 3, 1};
-            src_write_include_tree_nodes(node->child);
+            src_write_include_tree_nodes(children);
             tree_levels[tree_depth].open = 0;
             if (node->next)
                 write_tree_indent(false);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/messages.h"
@@ -291,9 +293,37 @@ void src_free_include_tree(IncludeNode *tree)
     });
 }
 
+IncludeNode *src_include_children(const IncludeNode *node)
+{
+    if (!node)
+        return nullptr;
+    if (node->child || !node->first_reading)
+        return node->child;
+    return node->first_reading->child;
+}
+
+// Whether the file occurs in the tree, the children of headers that were not
+// read again included (each shared subtree is searched once).
 static bool tree_contains(IncludeNode *tree, FileRecord *file)
 {
-    return walk_include_tree(tree, [file](IncludeNode *node) { return node->file == file; });
+    std::unordered_set<const IncludeNode *> searched;
+    std::vector<IncludeNode *> pending;
+    if (tree)
+        pending.push_back(tree);
+    while (!pending.empty()) {
+        IncludeNode *node = pending.back();
+        pending.pop_back();
+        if (node->next)
+            pending.push_back(node->next);
+        if (node->file == file)
+            return true;
+        if (node->child)
+            pending.push_back(node->child);
+        else if (node->first_reading && node->first_reading->child &&
+                 searched.insert(node->first_reading).second)
+            pending.push_back(node->first_reading->child);
+    }
+    return false;
 }
 
 static void add_direct_relations(FileRecord *owner, IncludeNode *children)
@@ -350,13 +380,30 @@ void src_complete_include_relations()
     }
 }
 
+// Levels below a node: 0 without children, else 1 + the deepest child. The
+// children of a header that was not read again are those of its first
+// reading; each node is measured once.
+static uint32_t node_height(const IncludeNode *node, std::unordered_map<const IncludeNode *, uint32_t> &known)
+{
+    const IncludeNode *children = src_include_children(node);
+    if (!children)
+        return 0;
+    const IncludeNode *owner = node->child ? node : node->first_reading;
+    auto it = known.find(owner);
+    if (it != known.end())
+        return it->second;
+    uint32_t deepest = 0;
+    for (const IncludeNode *child = children; child; child = child->next)
+        deepest = std::max(deepest, node_height(child, known));
+    known[owner] = deepest + 1;
+    return deepest + 1;
+}
+
 static void measure_depth(IncludeNode *list, uint32_t level, uint32_t &maximum)
 {
+    std::unordered_map<const IncludeNode *, uint32_t> known;
     for (IncludeNode *node = list; node; node = node->next)
-        if (node->child)
-            measure_depth(node->child, level + 1, maximum);
-    if (level > maximum)
-        maximum = level;
+        maximum = std::max(maximum, level + node_height(node, known));
 }
 
 void src_compute_include_depths()

@@ -36,6 +36,9 @@ struct IncludeNode {
     IncludeNode *parent;
     FileRecord *file;
     uint32_t number;       // 0 for a record's root node, else 1, 2, 3 ...
+    // For a header that was not read again: the node of its first reading,
+    // whose children stand for this inclusion's children too.
+    IncludeNode *first_reading;
 };
 
 // Allocated zeroed by file_find_or_add; lives until the end of the run.
@@ -132,6 +135,9 @@ IncludeNode *src_enter_include_node(FileRecord *file);
 void src_leave_include_node();
 // Depth-first search of a sibling list for a node number.
 IncludeNode *src_find_include_node(IncludeNode *tree, uint32_t number);
+// The first child of an inclusion: its own, or those of its first reading
+// when the header was not read again.
+IncludeNode *src_include_children(const IncludeNode *node);
 // Frees a sibling list and all descendants.
 void src_free_include_tree(IncludeNode *tree);
 // After all files were read: drops relations to files outside a record's

@@ -288,7 +288,11 @@ bool confirm_output_file(std::string &name, const char *default_name)
     if (strcasecmp(file.c_str(), default_name) == 0)
         return true;
     if (!S_ISREG(st.st_mode)) {
-        msg_alert("output file %s is a directory name, using default output file\n", name.c_str());
+        if (S_ISDIR(st.st_mode))
+            msg_alert("output file %s is a directory name, using default output file\n", name.c_str());
+        else
+            msg_alert("output file %s %s, using default output file\n", name.c_str(),
+                      S_ISFIFO(st.st_mode) ? "is a pipe" : S_ISSOCK(st.st_mode) ? "is a socket" : "is a device");
         return false;
     }
     msg_alert("output file %s exists - overwrite? [Y/N] ", name.c_str());

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/messages.h"
 #include "core/poll.h"
@@ -38,13 +40,51 @@ NameEntry *nametab_find(const char *text, NameEntry *chain)
     return nullptr;
 }
 
+// Every text interned in this run, and the last entry of each chain, so that
+// neither a look-up nor an append walks a chain. The chains keep their order
+// (the database numbers names in it). Entries that others append to a chain
+// (the database reader) are taken into the index when their chain is next
+// used.
+static std::unordered_map<std::string_view, NameEntry *> name_index;
+static NameEntry *name_tails[NAME_BUCKETS];
+
+static void forget_name_index()
+{
+    name_index.clear();
+    for (auto &tail : name_tails)
+        tail = nullptr;
+}
+
 NameEntry *nametab_intern(const char *text)
 {
     if (!text || !*text)
         text = nametab_empty_text ? nametab_empty_text : "";
-    NameEntry **head = &name_table[hash_name(text)];
-    NameEntry *n = nametab_find(text, *head);
-    return n ? n : nametab_create_entry(text, head);
+    auto found = name_index.find(std::string_view(text));
+    if (found != name_index.end())
+        return found->second;
+    unsigned bucket = hash_name(text);
+    NameEntry **head = &name_table[bucket];
+    NameEntry *&tail = name_tails[bucket];
+    if (!*head)
+        tail = nullptr;
+    if (!tail || tail->next) {
+        tail = nullptr;
+        for (NameEntry *n = *head; n; n = n->next) {
+            name_index.emplace(std::string_view(n->text), n);
+            tail = n;
+        }
+        found = name_index.find(std::string_view(text));
+        if (found != name_index.end())
+            return found->second;
+    }
+    NameEntry *n = nametab_create_entry(text, nullptr);
+    if (tail)
+        tail->next = n;
+    else
+        *head = n;
+    tail = n;
+    name_index.emplace(std::string_view(n->text), n);
+    return n;
 }
 
 const char *nametab_intern_text(const char *text)
@@ -54,12 +94,14 @@ const char *nametab_intern_text(const char *text)
 
 void nametab_reset()
 {
+    forget_name_index();
     for (auto &head : name_table)
         head = nullptr;
 }
 
 void nametab_free()
 {
+    forget_name_index();
     for (auto &head : name_table) {
         poll_gui_events();
         for (NameEntry *n = head; n;) {

@@ -11,6 +11,14 @@
 bool run_abort_point_set = false;
 uint32_t last_poll_tick = 0;
 void (*poll_test_hook)() = nullptr;
+bool poll_yields_to_window = false;
+
+static void sleep_milliseconds(unsigned milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void (*poll_sleep)(unsigned milliseconds) = sleep_milliseconds;
 
 uint32_t poll_tick_count()
 {
@@ -61,7 +69,8 @@ void poll_gui_events()
             GuiWaitForEvent();
         }
         last_poll_tick = poll_tick_count();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (poll_yields_to_window)
+            poll_sleep(5);
     }
     if (run_abort_requested && run_abort_lock == 0 && run_abort_point_set && dispatch_depth == 0)
         throw RunAbort{};
@@ -79,7 +88,8 @@ void pump_gui_events()
         return;
     dispatch_once();
     last_poll_tick = poll_tick_count();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (poll_yields_to_window)
+        poll_sleep(5);
 }
 
 void delay_with_pump(unsigned milliseconds)

@@ -28,3 +28,9 @@ uint32_t poll_tick_count();
 
 // Test hook: called at the start of every poll_gui_events.
 extern void (*poll_test_hook)();
+// Set by the window form: a poll that looked at the window's queue then
+// yields 5 ms to it. The console form has no window, and polls without
+// sleeping.
+extern bool poll_yields_to_window;
+// The pause of a yielding poll (tests count it).
+extern void (*poll_sleep)(unsigned milliseconds);

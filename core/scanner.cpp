@@ -285,6 +285,17 @@ void scan_append_token_char(int c)
     throw FileAbort{};
 }
 
+// A character of a string or character literal. Literals never reach the
+// model as names or type texts: they are read whole whatever their length,
+// and the token keeps its first TOKEN_TEXT_MAX characters.
+static inline void append_literal_char(int c)
+{
+    if (token_length < TOKEN_TEXT_MAX) {
+        token_text[token_length++] = (char)c;
+        token_text[token_length] = '\0';
+    }
+}
+
 static inline void start_token()
 {
     token_length = 0;
@@ -590,7 +601,7 @@ static int scan_literal(int q)
             break;
         }
         if (escaped) {
-            scan_append_token_char(c);
+            append_literal_char(c);
             escaped = false;
             continue;
         }
@@ -602,20 +613,20 @@ static int scan_literal(int q)
             int d = scan_get_char();
             if (d == '\n')
                 continue;           // line continuation inside the literal
-            scan_append_token_char(c);
+            append_literal_char(c);
             scan_unget_char(d);
             escaped = true;
             continue;
         }
         if (c == '\n') {
             if (strings_span_lines) {
-                scan_append_token_char(' ');
+                append_literal_char(' ');
                 continue;
             }
             error = q == '\'' ? "no closing single quote" : "unexpected newline";
             break;
         }
-        scan_append_token_char(c);
+        append_literal_char(c);
     }
     token_kind = TOKEN_ERROR;
     if (level_on(WARN_LEVEL_1))
@@ -674,7 +685,7 @@ static int scan_raw_string()
             tail += (char)c;
             if (tail.size() > closing.size())
                 tail.erase(0, 1);
-            scan_append_token_char(c == '\n' ? ' ' : c);
+            append_literal_char(c == '\n' ? ' ' : c);
             if (tail == closing) {
                 token_length -= closing.size() < token_length ? closing.size() : token_length;
                 token_text[token_length] = '\0';

@@ -9,9 +9,11 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <vector>
 
 #include "core/messages.h"
+#include "core/outputs.h"
 #include "core/paths.h"
 #include "core/poll.h"
 #include "core/scanner.h"
@@ -26,6 +28,8 @@ SourceContext *main_context = nullptr;
 std::string src_current_path;
 SourceContext src_marker_context;
 StringList define_texts = nullptr;
+uint32_t src_include_refusals = 0;
+uint32_t src_refused_position = 0;
 
 // Deepest include nesting that is followed; deeper includes are reported
 // instead of opened, so an endless chain (a symbolic-link loop) ends cleanly.
@@ -62,14 +66,33 @@ bool is_rooted(const std::string &path)
     return !path.empty() && (path[0] == '/' || path[0] == '\\');
 }
 
+// What the include search learned in this run: each candidate tried, with
+// the path found for it (empty when it does not exist). Headers of a run do
+// not come and go while it reads them.
+std::unordered_map<std::string, std::string> &probe_cache()
+{
+    static std::unordered_map<std::string, std::string> cache;
+    return cache;
+}
+
 // Internal form of a candidate and the platform's existence test (exact
 // name first, then a case-insensitive match in its directory).
 bool candidate_exists(const std::string &candidate, std::string &found)
 {
+    auto &cache = probe_cache();
+    auto it = cache.find(candidate);
+    if (it != cache.end()) {
+        if (it->second.empty())
+            return false;
+        found = it->second;
+        return true;
+    }
     std::string path = candidate;
     path_to_slashes(path);
     path_simplify(path);
-    if (!path_find_existing(path))
+    bool ok = path_find_existing(path);
+    cache.emplace(candidate, ok ? path : std::string());
+    if (!ok)
         return false;
     found = path;
     return true;
@@ -91,14 +114,24 @@ void free_image(SourceContext *context)
     context->image_size = 0;
 }
 
-// The real path of a file, to recognise one file reached under two names.
+std::unordered_map<std::string, std::string> &real_path_cache()
+{
+    static std::unordered_map<std::string, std::string> cache;
+    return cache;
+}
+
+// The real path of a file, to recognise one file reached under two names
+// (learned once per run).
 std::string real_path(const std::string &path)
 {
+    auto &cache = real_path_cache();
+    auto it = cache.find(path);
+    if (it != cache.end())
+        return it->second;
     char *resolved = realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return std::string();
-    std::string out(resolved);
+    std::string out = resolved ? std::string(resolved) : std::string();
     free(resolved);
+    cache.emplace(path, out);
     return out;
 }
 
@@ -252,9 +285,11 @@ void src_scan_file_argument(const char *argument)
         if ((name.empty() && ext == ".") || (name == "." && ext == "."))
             return;
         // Directories are ignored; so are devices and pipes, which could
-        // block the run or never end.
-        if (path_is_directory(path) || path_is_special(path))
+        // block the run or never end. Each is named as what it is.
+        if (path_is_directory(path) || path_is_special(path)) {
+            msg_printf("source file %s %s - ignored\n", arg.c_str(), output_kind_text(path.c_str()).c_str());
             return;
+        }
         scan_one_file(path);
     } else {
         expand_wildcards(arg);
@@ -501,9 +536,24 @@ bool src_find_include_file(std::string &name, bool quoted)
     if (!ok)
         return false;
     std::string path = path_make_absolute(found);
-    if (src_is_on_stack(path.c_str()))
+    if (src_is_on_stack(path.c_str())) {
+        src_include_refusals++;
+        src_refused_position = 0;
+        std::string real = real_path(path);
+        uint32_t position = 0;
+        for (SourceContext *c = src_stack; c; c = c->next) {
+            position++;
+            std::string text = record_path(c->file);
+            if (c->file && (text == path || (!real.empty() && real_path(text) == real))) {
+                src_refused_position = position;
+                break;
+            }
+        }
         return false;
+    }
     if (stack_depth() >= MAX_INCLUDE_NESTING) {
+        src_include_refusals++;
+        src_refused_position = 0;
         msg_error("include file nesting level too deep");
         return false;
     }
@@ -726,4 +776,7 @@ void source_free_state()
     src_current_path.shrink_to_fit();
     memset(&src_marker_context, 0, sizeof src_marker_context);
     strlist_free(&define_texts);
+    probe_cache().clear();
+    real_path_cache().clear();
+    src_include_refusals = 0;
 }

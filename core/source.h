@@ -87,6 +87,12 @@ bool src_is_on_stack(const char *path);
 // Include search; the name is replaced by the found path. True when found,
 // not open on the stack and not scanned as a top-level file yet.
 bool src_find_include_file(std::string &name, bool quoted);
+// Includes refused because the file was open on the stack or the nesting was
+// too deep; a reading during which this grows depended on its stack.
+extern uint32_t src_include_refusals;
+// Position on the stack (1 for the top-level file) of the file that the last
+// refusal found open; 0 when the nesting was too deep.
+extern uint32_t src_refused_position;
 // Looks a file up along the include directories only.
 bool src_find_on_include_path(std::string &path);
 // Resolves the file name of a line marker.

@@ -84,6 +84,11 @@ void probe_file(const char *name, bool remove)
 {
     if (!name)
         return;
+    // Only a regular file is ever probed: opening a pipe could block, and
+    // removing would delete a device or a directory entry that is no output.
+    struct stat st;
+    if (lstat(name, &st) != 0 || !S_ISREG(st.st_mode))
+        return;
     int fd = remove ? open(name, O_WRONLY) : open(name, O_RDONLY);
     if (fd < 0)
         return;

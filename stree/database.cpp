@@ -1,6 +1,7 @@
 // Analysis database of the structure tree: writer, reader, up-to-date checks
 // and the window shell's database switch.
 #include "stree/database.h"
+#include "stree/engine.h"
 
 #include <strings.h>
 
@@ -443,7 +444,14 @@ void read_includes(ReaderIndex &index)
         if (IncludeRelation *relation = src_add_include_relation(included))
             relation->count++;
         // A parent node that the rows before did not make marks a damaged table.
-        IncludeNode *parent = src_find_include_node(top->tree_node, prev);
+        // Rows come in tree order: the parent is the node made last or one of
+        // its ancestors, else searched in the whole tree.
+        IncludeNode *parent = nullptr;
+        for (IncludeNode *n = current_include_node; n && !parent; n = n->parent)
+            if (n->number == prev)
+                parent = n;
+        if (!parent)
+            parent = src_find_include_node(top->tree_node, prev);
         if (!parent)
             fail_reading();
         current_include_node = parent;
@@ -783,17 +791,28 @@ FileRecord *db_find_file_by_id(uint32_t number)
     return nullptr;
 }
 
-void db_write_include_rows(uint32_t file_number, IncludeNode *node)
+// Rows of one sibling list under the parent numbered `parent`; nodes are
+// numbered in the order of their rows, the one the reader gives them. A
+// header that was not read again gets the rows of its first reading's
+// children, as if it had been read.
+static void write_include_rows(uint32_t file_number, IncludeNode *node, uint32_t parent, uint32_t &counter)
 {
     DbfTable *si = analysis_tables.includes;
     for (; node; node = node->next) {
         put_number(si, "ID_SRC", file_number);
         put_number(si, "ID_INCSRC", file_number_of(node->file));
-        put_number(si, "PREV", node->parent ? node->parent->number : 0);
+        put_number(si, "PREV", parent);
         dbf_append_record(si, nullptr);
-        if (node->child)
-            db_write_include_rows(file_number, node->child);
+        uint32_t number = ++counter;
+        if (IncludeNode *children = src_include_children(node))
+            write_include_rows(file_number, children, number, counter);
     }
+}
+
+void db_write_include_rows(uint32_t file_number, IncludeNode *node)
+{
+    uint32_t counter = 0;
+    write_include_rows(file_number, node, node && node->parent ? node->parent->number : 0, counter);
 }
 
 bool stree_write_database(TypeEntry **items)
@@ -801,6 +820,8 @@ bool stree_write_database(TypeEntry **items)
     msg_progress("writing database %s\n", database_base ? database_base : "");
     if (!db_open_tables(DBF_MODE_CREATE)) {
         msg_printf("error opening database\n");
+        // The database could not be written: the run failed.
+        run_result = 1;
         GuiProgressClear();
         GuiProgressResetLabels();
         return db_close_tables();

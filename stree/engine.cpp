@@ -13,6 +13,7 @@
 #include "core/files.h"
 #include "core/frames.h"
 #include "core/messages.h"
+#include "core/outputs.h"
 #include "core/options.h"
 #include "core/pageframe.h"
 #include "core/poll.h"
@@ -148,22 +149,22 @@ void stree_free_state()
 // Reports a failed open of an output file and probes it.
 static void report_output_open_failure(const char *format, const char *name)
 {
+    // The error of the open itself: the probe may fail for another reason.
     int error = errno;
-    errno = 0;
     probe_file(name, true);
-    if (errno)
-        error = errno;
     // The system's text ends the line.
-    msg_printf("%s\n", str_format(format, name, strerror(error)).c_str());
+    msg_printf("%s\n", str_format(format, name, output_error_text(name, error).c_str()).c_str());
 }
 
 // Opens the main text list, the HTML pages and the RTF file and writes the
 // head of the text list. False when an output could not be opened.
 static bool open_output_streams()
 {
-    list_stream = fopen(output_name.c_str(), "w");
+    list_stream = output_open(output_name.c_str(), "w");
     if (!list_stream) {
         report_output_open_failure("\nerror opening output file %s: %s", output_name.c_str());
+        // The main list could not be written: the run failed.
+        run_result = 1;
         return false;
     }
     list_name_copy = output_name;
@@ -175,7 +176,7 @@ static bool open_output_streams()
         msg_progress(", HTML-output files");
     }
     if (type_entry_count > 0 && (option_word_b & OPT_RTF)) {
-        rtf_stream = fopen(rtf_name.c_str(), "w");
+        rtf_stream = output_open(rtf_name.c_str(), "w");
         if (!rtf_stream) {
             report_output_open_failure("\nerror opening RTF output file %s: %s", rtf_name.c_str());
             return false;

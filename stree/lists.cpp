@@ -16,6 +16,7 @@
 #include "core/files.h"
 #include "core/frames.h"
 #include "core/messages.h"
+#include "core/outputs.h"
 #include "core/pageframe.h"
 #include "core/poll.h"
 #include "stree/settings.h"
@@ -845,13 +846,11 @@ void stree_write_file_type_tables(TypeEntry **array)
 void stree_write_tags_file(TypeEntry **array)
 {
     const char *name = tags_name.c_str();
-    FILE *tags = fopen(name, "wb");
+    FILE *tags = output_open(name, "wb");
     if (!tags) {
         int error = errno;
         probe_file(name, true);
-        if (errno == 0)
-            errno = error;
-        msg_printf("error opening %s: %s\n", name, strerror(errno));
+        msg_printf("error opening %s: %s\n", name, output_error_text(name, error).c_str());
         return;
     }
     msg_printf("writing TAGS file %s\n", name);
@@ -870,5 +869,6 @@ void stree_write_tags_file(TypeEntry **array)
         std::string path = std::string(file_dir(d->file)) + file_name(d->file);
         checked_fprintf(tags, "%s\t%s\t%u\n", tag, path.c_str(), e->line);
     }
-    fclose(tags);
+    if (!output_close(tags))
+        msg_printf("error writing %s: %s\n", name, strerror(errno));
 }

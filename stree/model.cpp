@@ -18,6 +18,7 @@
 #include "core/source.h"
 #include "core/utils.h"
 
+
 TypeEntry *type_table[MODEL_BUCKETS];
 uint32_t type_entry_count;
 std::vector<std::string> pending_base_names;
@@ -116,6 +117,30 @@ void free_definition(TypeDefinition *d)
     free(d);
 }
 
+// The last member of each definition and the places of each entry by file
+// and line, so that appending does not walk the lists. An entry is checked
+// before use: lists built elsewhere are walked once and then indexed.
+std::unordered_map<const TypeDefinition *, TypeMember *> member_tails;
+struct PlaceIndex {
+    DefinitionPlace *tail = nullptr;
+    std::unordered_set<uint64_t> seen;   // file number in the table order | line
+};
+std::unordered_map<const TypeEntry *, PlaceIndex> place_index;
+std::unordered_map<const FileRecord *, uint32_t> place_file_ids;
+
+uint64_t place_key(const FileRecord *file, uint32_t line)
+{
+    auto [it, added] = place_file_ids.emplace(file, static_cast<uint32_t>(place_file_ids.size()));
+    return (static_cast<uint64_t>(it->second) << 32) | line;
+}
+
+void forget_list_indexes()
+{
+    member_tails.clear();
+    place_index.clear();
+    place_file_ids.clear();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- run state
@@ -136,6 +161,7 @@ void model_reset_state()
     stamp_file = nullptr;
     stamp_valid = false;
     sharers.clear();
+    forget_list_indexes();
 }
 
 void model_free_state()
@@ -161,6 +187,7 @@ void model_free_state()
     pending_base_names.clear();
     pending_base_names.shrink_to_fit();
     sharers.clear();
+    forget_list_indexes();
     stamp_path.clear();
     stamp_file = nullptr;
     stamp_valid = false;
@@ -430,6 +457,7 @@ void stree_merge_definition(TypeEntry *entry, TypeEntry *target)
     first->file = t->file;
     first->line = t->line;
     sharers.erase(d);
+    member_tails.erase(d);
     free_definition(d);
 }
 
@@ -537,10 +565,17 @@ TypeMember *stree_add_member(const char *type_text, const char *member_name, Typ
     if (!member_name)
         member_name = "";
     auto *m = static_cast<TypeMember *>(mem_calloc(sizeof(TypeMember)));
-    TypeMember **link = &owner->definition->members;
-    while (*link)
-        link = &(*link)->next;
-    *link = m;
+    TypeDefinition *owner_definition = owner->definition;
+    TypeMember *&tail = member_tails[owner_definition];
+    if (!owner_definition->members) {
+        owner_definition->members = m;
+    } else {
+        if (!tail || tail->next)
+            for (tail = owner_definition->members; tail->next;)
+                tail = tail->next;
+        tail->next = m;
+    }
+    tail = m;
 
     std::string type = type_text ? type_text : "";
     if (type == "virtual" && member_name[0] == '~') {
@@ -683,14 +718,25 @@ void stree_fill_derived_lists(TypeEntry **sorted, uint32_t count)
 bool stree_add_definition_place(TypeEntry *entry, FileRecord *file)
 {
     uint32_t line = current_line();
-    DefinitionPlace **link = &entry->places;
-    for (; *link; link = &(*link)->next)
-        if ((*link)->file == file && (*link)->line == line)
-            return true;
+    PlaceIndex &index = place_index[entry];
+    if (!entry->places || !index.tail || index.tail->next) {
+        index.seen.clear();
+        index.tail = nullptr;
+        for (DefinitionPlace *p = entry->places; p; p = p->next) {
+            index.seen.insert(place_key(p->file, p->line));
+            index.tail = p;
+        }
+    }
+    if (!index.seen.insert(place_key(file, line)).second)
+        return true;
     auto *p = static_cast<DefinitionPlace *>(mem_calloc(sizeof(DefinitionPlace)));
     p->file = file;
     p->line = line;
-    *link = p;
+    if (index.tail)
+        index.tail->next = p;
+    else
+        entry->places = p;
+    index.tail = p;
     return false;
 }
 

@@ -1857,10 +1857,24 @@ int stree_parse_nested_types(TypeEntry *owner)
     return -1;
 }
 
+// Deepest nesting of bodies that the member parser follows; the bodies
+// inside are skipped with a message, so any depth ends without exhausting
+// the stack.
+static constexpr unsigned MAX_BODY_NESTING = 1000;
+static unsigned body_nesting;
+
 int stree_parse_members(TypeEntry *owner)
 {
     if (!owner || !owner->definition)
         return stree_skip_braces();
+    if (body_nesting >= MAX_BODY_NESTING) {
+        msg_warning("nesting of data structures deeper than %u levels, inner bodies skipped", MAX_BODY_NESTING);
+        return stree_skip_braces();
+    }
+    struct Nest {
+        Nest() { ++body_nesting; }
+        ~Nest() { --body_nesting; }
+    } nest;
     bool cpp = cplusplus();
     TypeDefinition *d = owner->definition;
     if (src_current_file)
@@ -1942,14 +1956,18 @@ void stree_parse_declarations()
     GuiProgressFile(src_current_path.c_str());
 
     bool pending_template = false;
+    parse_at_file_level = 1;
     int r = next();
+    parse_at_file_level = 0;
     while (r != -1) {
         bool templ = pending_template && (is("class") || is("struct") || is("union"));
         pending_template = false;
         r = file_level_rule(templ, pending_template);
         if (r == -1)
             break;
+        parse_at_file_level = 1;
         r = next();
+        parse_at_file_level = 0;
     }
     if ((option_word_a & OPT_INCLUDE_FOLLOW) && (option_word_c & OPT_INCTRACE) && include_level > 0)
         msg_printf("%s(%u): [leaving include level %u]\n", src_current_path.c_str(),

@@ -12,6 +12,10 @@ extern uint32_t include_level;
 // Set by the member parser inside the brackets of an array declarator:
 // string and character literals arrive as identifier tokens.
 extern uint8_t fold_literals;
+// Set by the declaration parser while it reads the token that begins the
+// next file-level declaration: an #include met there stands outside any body
+// or declaration.
+extern uint8_t parse_at_file_level;
 
 // engine_scan_file (core/engine.h) is also called for every #include that is
 // followed.

@@ -798,7 +798,7 @@ TEST(DatabaseWriter, TablesUnderAnotherBaseAndUnwritableBase)
     set_text(database_base, "missing/KAL");
     Capture cap;
     EXPECT_TRUE(write_database());
-    EXPECT_NE(cap.text.find("error: cannot create database file missing/KALSS.DBF\nerror opening database\n"),
+    EXPECT_NE(cap.text.find("error: cannot create database file missing/KALSS.DBF: No such file or directory\nerror opening database\n"),
               std::string::npos)
         << cap.text;
 }

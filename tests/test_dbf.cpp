@@ -327,7 +327,7 @@ TEST(DbfCheck, DamagedTablesAreRefusedWithMessages)
     EXPECT_EQ(cap.text, "error: cannot open database file MISSING.DBF\n");
     cap.text.clear();
     EXPECT_EQ(dbf_open_table(id_fields, "nodir/NEW.DBF", "SE.DBF", DBF_MODE_CREATE), nullptr);
-    EXPECT_EQ(cap.text, "error: cannot create database file nodir/NEW.DBF\n");
+    EXPECT_EQ(cap.text, "error: cannot create database file nodir/NEW.DBF: No such file or directory\n");
 }
 
 TEST(DbfPaths, TablePathFromTheBase)

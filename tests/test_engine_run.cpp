@@ -229,9 +229,10 @@ TEST(EngineRun, OutputFileThatCannotBeOpened)
     ScratchDir dir;
     write_file("t.c", SOURCE);
     EngineRun run = run_engine({"-ono_dir/x.lst", "t.c"});
-    EXPECT_EQ(run.result, 0);
-    // The system's text ends the line; the family line follows after an empty line.
-    EXPECT_TRUE(contains(run.output, "\nerror opening output file no_dir/x.lst: No such file or directory\n\n"))
+    // The main list could not be written: the run failed.
+    EXPECT_EQ(run.result, 1);
+    // The system's text ends the line.
+    EXPECT_TRUE(contains(run.output, "\nerror opening output file no_dir/x.lst: No such file or directory\n"))
         << run.output;
     expect_run_released();
 }

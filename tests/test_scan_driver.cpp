@@ -165,10 +165,12 @@ TEST_F(ScanDriverTest, BraceBalance)
 TEST_F(ScanDriverTest, TokenOverflowAbandonsTheFileOnly)
 {
     option("I");
-    write_file(dir + "big.h", "char *s = \"" + std::string(4100, 'x') + "\";\n");
+    write_file(dir + "big.h", "char *" + std::string(4100, 'x') + ";\n");
     FileRecord *f = scan("o.c", "struct before { int a; };\n#include \"big.h\"\n");
     EXPECT_NE(messages.find("error: internal buffer overflow"), std::string::npos) << messages;
-    EXPECT_FALSE(f->flags & FILE_SCANNED);
+    // What was read before stays and is written: the file counts as scanned.
+    EXPECT_TRUE(f->flags & FILE_SCANNED);
+    EXPECT_NE(stree_find_type("struct before"), nullptr);
     EXPECT_EQ(src_stack, nullptr);
     EXPECT_EQ(src_current, nullptr);
     EXPECT_EQ(include_level, 0u);

@@ -474,7 +474,21 @@ TEST_F(ScannerTest, LineAndCodeCounters)
 
 TEST_F(ScannerTest, TokenBufferLimit)
 {
-    std::string long_string = "x \"" + std::string(4000, 'a') + "\" y";
+    // Literals and comments are read whole whatever their length; the token
+    // keeps 3999 characters of a literal, without a message.
+    for (std::string literal : {"\"" + std::string(1 << 20, 'a') + "\"", "'" + std::string(5000, 'a') + "'",
+                                "/* " + std::string(1 << 20, 'c') + " */ \"aa\""}) {
+        messages.clear();
+        auto t = tokens("x " + literal + " y");
+        ASSERT_EQ(t.size(), 3u);
+        EXPECT_EQ(t[1].text, literal[0] == '/' ? "aa" : std::string(3999, 'a'));
+        EXPECT_EQ(t[2].text, "y");
+        EXPECT_TRUE(messages.empty()) << messages;
+    }
+
+    // A name beyond the limit abandons the file with its message.
+    std::string long_string = "x " + std::string(4000, 'a') + " y";
+    messages.clear();
     EXPECT_THROW(tokens(long_string), FileAbort);
     EXPECT_NE(messages.find("error: internal buffer overflow"), std::string::npos) << messages;
 
@@ -625,7 +639,7 @@ TEST_F(ScannerTest, IncludeUnderPositionAndFileMeasure)
     missing->lines = 42;
     scan_measure_file(missing);
     EXPECT_EQ(missing->lines, 42u);
-    write_file(dir.path() / "huge.h", "int a;\nchar *s = \"" + std::string(5000, 's') + "\";\n");
+    write_file(dir.path() / "huge.h", "int a;\nchar *" + std::string(5000, 's') + ";\n");
     FileRecord *huge = file_find_or_add((dir.path() / "huge.h").c_str());
     huge->lines = 7;
     scan_measure_file(huge);

@@ -1,0 +1,352 @@
+// Huge and hostile input: include graphs read once, deep nesting, long
+// literals, many members, outputs that cannot be written.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <regex>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "core/poll.h"
+#include "support/test_support.h"
+
+namespace {
+
+// A diamond include graph of the given depth: level k has a<k>.h and b<k>.h,
+// each including both headers of the next level. flat.c includes the first
+// level at file level; wrap.c includes it inside a structure body, where
+// every header is read at every inclusion (the unrolled reading).
+void write_diamond(int depth, bool cycle = false)
+{
+    // With a cycle, every header includes f.h, and f.h and c.h include each
+    // other (the features.h and sys/cdefs.h pattern).
+    if (cycle) {
+        write_file("f.h", "#include \"c.h\"\nstruct f { int i; };\n");
+        write_file("c.h", "#include \"f.h\"\nstruct c { int i; };\n");
+    }
+    for (int k = 1; k <= depth; k++) {
+        for (char x : {'a', 'b'}) {
+            std::string text = cycle ? "#include \"f.h\"\n" : "";
+            if (k < depth)
+                text += "#include \"a" + std::to_string(k + 1) + ".h\"\n#include \"b" + std::to_string(k + 1) +
+                        ".h\"\n";
+            text += std::string("struct ") + x + std::to_string(k) + " { int i; };\n";
+            write_file(std::string(1, x) + std::to_string(k) + ".h", text);
+        }
+    }
+    write_file("flat.c", "#include \"a1.h\"\n#include \"b1.h\"\nstruct top {\nint i; };\n");
+    write_file("wrap.c", "struct top {\n#include \"a1.h\"\n#include \"b1.h\"\nint i; };\n");
+}
+
+std::string section(const std::string &list, const std::string &from, const std::string &to)
+{
+    size_t a = list.find(from);
+    size_t b = list.find(to, a == std::string::npos ? 0 : a);
+    if (a == std::string::npos || b == std::string::npos)
+        return std::string();
+    return list.substr(a, b - a);
+}
+
+size_t count_of(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size())
+        n++;
+    return n;
+}
+
+// The scanned figures of the source's line in the file information.
+std::string scanned_figures(const std::string &list, const std::string &source)
+{
+    std::smatch m;
+    std::regex line(source + R"(\s*:\s*\d+/\s*(\d+) bytes,\s*\d+/\s*(\d+) lines,.*\(\* (.*) \*\))");
+    if (!std::regex_search(list, m, line))
+        return std::string();
+    return m[1].str() + " " + m[2].str() + " " + m[3].str();
+}
+
+} // namespace
+
+// A header included again at file level is not read again; the dependency
+// list, the include tree, the counts and the scanned figures are those of
+// the unrolled reading.
+TEST(IncludeGraph, DiamondReadOnceEqualsUnrolledReading)
+{
+    // With a cycle inside the shared headers, the readings that hold the
+    // whole cycle are still read once.
+    {
+        ScratchDir scratch;
+        write_diamond(4, true);
+        EngineRun flat = run_engine({"-I", "-M", "-filetree", "-oflat.lst", "flat.c"});
+        EngineRun wrap = run_engine({"-I", "-M", "-filetree", "-owrap.lst", "wrap.c"});
+        ASSERT_EQ(flat.result, 0) << flat.output;
+        EXPECT_EQ(count_of(flat.output, "a4.h [include level"), 1u) << flat.output;
+        EXPECT_EQ(count_of(flat.output, "c.h [include level"), 1u) << flat.output;
+        std::string a = section(read_file("flat.lst"), "SOURCE FILE - INCLUDE", "FILE INFORMATION");
+        std::string b = section(read_file("wrap.lst"), "SOURCE FILE - INCLUDE", "FILE INFORMATION");
+        EXPECT_FALSE(a.empty());
+        EXPECT_EQ(a, replace_all(b, "wrap.c", "flat.c"));
+    }
+    ScratchDir scratch;
+    write_diamond(5);
+    EngineRun flat = run_engine({"-I", "-M", "-filetree", "-oflat.lst", "flat.c"});
+    ASSERT_EQ(flat.result, 0) << flat.output;
+    EngineRun wrap = run_engine({"-I", "-M", "-filetree", "-owrap.lst", "wrap.c"});
+    ASSERT_EQ(wrap.result, 0) << wrap.output;
+    // The unrolled reading reads the deepest header 16 times, the other once.
+    EXPECT_EQ(count_of(wrap.output, "a5.h [include level"), 16u) << wrap.output;
+    EXPECT_EQ(count_of(flat.output, "a5.h [include level"), 1u) << flat.output;
+
+    std::string flat_list = read_file("flat.lst"), wrap_list = read_file("wrap.lst");
+    for (auto [from, to] : {std::pair<std::string, std::string>{"SOURCE FILE - INCLUDE", "INCLUDE FILE HIERARCHY"},
+                            {"INCLUDE FILE HIERARCHY", "FILE INFORMATION"}}) {
+        std::string a = section(flat_list, from, to), b = section(wrap_list, from, to);
+        EXPECT_FALSE(a.empty()) << flat_list;
+        EXPECT_EQ(a, replace_all(b, "wrap.c", "flat.c"));
+    }
+    EXPECT_NE(flat_list.find("a5.h (16 * included)"), std::string::npos) << flat_list;
+    EXPECT_NE(flat_list.find("b3.h (4 * included)"), std::string::npos) << flat_list;
+    EXPECT_EQ(count_of(section(flat_list, "INCLUDE FILE HIERARCHY", "FILE INFORMATION"), "a5.h"), 16u);
+    // Scanned bytes differ only by the source's own size; lines and counts
+    // are equal.
+    std::string f = scanned_figures(flat_list, "flat.c"), w = scanned_figures(wrap_list, "wrap.c");
+    ASSERT_FALSE(f.empty()) << flat_list;
+    EXPECT_EQ(f.substr(f.find(' ')), w.substr(w.find(' ')));
+    // The analysis database holds the unrolled include rows too: a run that
+    // reads it back writes the same sections.
+    ASSERT_EQ(run_engine({"-I", "-G", "-oone.lst", "flat.c"}).result, 0);
+    EngineRun again = run_engine({"-g", "-M", "-filetree", "-otwo.lst"});
+    ASSERT_EQ(again.result, 0) << again.output;
+    std::string two = read_file("two.lst");
+    EXPECT_EQ(section(two, "SOURCE FILE - INCLUDE", "FILE INFORMATION"),
+              section(flat_list, "SOURCE FILE - INCLUDE", "FILE INFORMATION"));
+}
+
+// Depth 30 unrolled is a billion readings; read once it ends at once, with
+// the counts of the unrolled reading.
+TEST(IncludeGraph, DeepDiamondEndsWithUnrolledCounts)
+{
+    ScratchDir scratch;
+    write_diamond(30);
+    EngineRun run = run_engine({"-I", "-M", "-oflat.lst", "flat.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    std::string list = read_file("flat.lst");
+    EXPECT_NE(list.find("a30.h (536870912 * included)"), std::string::npos) << list;
+    EXPECT_NE(list.find("b2.h (2 * included)"), std::string::npos) << list;
+}
+
+// Headers read inside a body (the X-macro pattern) are read every time; a
+// cycle is refused on the stack where the unrolled reading refuses it; a
+// header scanned as a source is not read as an include.
+TEST(IncludeGraph, BodiesCyclesAndScannedSources)
+{
+    ScratchDir scratch;
+    write_file("colors.def", "RED, GREEN\n");
+    write_file("x.c", "enum e1 {\n#include \"colors.def\"\n};\nenum e2 {\n#include \"colors.def\"\n};\n");
+    EngineRun run = run_engine({"-I", "-M", "-ox.lst", "x.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(count_of(run.output, "colors.def [include level"), 2u) << run.output;
+    EXPECT_NE(read_file("x.lst").find("colors.def (2 * included)"), std::string::npos);
+
+    // p.h and q.h include each other: main reads p.h (q.h inside, p.h
+    // refused), then q.h (p.h inside, q.h refused).
+    write_file("p.h", "#include \"q.h\"\nstruct p { int i; };\n");
+    write_file("q.h", "#include \"p.h\"\nstruct q { int i; };\n");
+    write_file("m.c", "#include \"p.h\"\n#include \"q.h\"\n#include \"p.h\"\n");
+    run = run_engine({"-I", "-M", "-filetree", "-om.lst", "m.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    std::string tree = section(read_file("m.lst"), "INCLUDE FILE HIERARCHY", "FILE INFORMATION");
+    EXPECT_EQ(count_of(tree, "p.h"), 3u) << tree;
+    EXPECT_EQ(count_of(tree, "q.h"), 3u) << tree;
+    EXPECT_NE(read_file("m.lst").find("p.h (3 * included)"), std::string::npos) << read_file("m.lst");
+}
+
+// A 1 MB string literal is read whole; a name beyond the token limit keeps
+// its message, and the run still writes its list for what it read.
+TEST(LongInput, LiteralsAndNames)
+{
+    ScratchDir scratch;
+    write_file("lit.c", "struct a { int i; };\nchar *s = \"" + std::string(1 << 20, 'x') +
+                            "\";\nchar c = '" + std::string(100000, 'y') + "';\nstruct b { int j; };\n");
+    EngineRun run = run_engine({"-olit.lst", "lit.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(run.output.find("overflow"), std::string::npos) << run.output;
+    std::string list = read_file("lit.lst");
+    EXPECT_NE(list.find("struct a "), std::string::npos);
+    EXPECT_NE(list.find("struct b "), std::string::npos);
+
+    write_file("name.c", "struct a { int i; };\nint " + std::string(5000, 'n') + ";\nstruct b { int j; };\n");
+    run = run_engine({"-oname.lst", "name.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_NE(run.output.find("name.c(2): error: internal buffer overflow"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("nothing to do"), std::string::npos) << run.output;
+    EXPECT_NE(read_file("name.lst").find("struct a "), std::string::npos);
+}
+
+// Outputs that cannot be opened or written: each gets its message with the
+// system's text or what the name is; a main list or database that could not
+// be written ends the run with 1. Devices are never written nor removed.
+TEST(Outputs, RefusedAndFailingOutputs)
+{
+    ScratchDir scratch;
+    write_file("ok.c", "struct a { int i; };\n");
+    struct Case {
+        std::vector<std::string> words;
+        int result;
+        std::string message;
+    } cases[] = {
+        {{"-o/dev/full", "ok.c"}, 0, "output file /dev/full is a device, using default output file"},
+        {{"-TAGS/dev/full", "ok.c"}, 0, "error opening /dev/full: is a device"},
+        {{"-ook.c/x.lst", "ok.c"}, 1, std::string("error opening output file ok.c/x.lst: ") + strerror(ENOTDIR)},
+        {{"-omissing/x.lst", "ok.c"}, 1, std::string("error opening output file missing/x.lst: ") + strerror(ENOENT)},
+        {{"-TAGSmissing/TAGS", "ok.c"}, 0, std::string("error opening missing/TAGS: ") + strerror(ENOENT)},
+        {{"-Gmissing/db", "ok.c"}, 1, std::string("missing/dbSS.DBF: ") + strerror(ENOENT)},
+    };
+    for (const Case &c : cases) {
+        EngineRun run = run_engine(c.words);
+        EXPECT_EQ(run.result, c.result) << c.words[0] << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.words[0] << "\n" << run.output;
+        struct stat st;
+        ASSERT_EQ(stat("/dev/full", &st), 0) << c.words[0];
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    // The main list over the size a process may write: a write error, not
+    // success.
+    struct rlimit old_limit;
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 2000;
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    EngineRun run = run_engine({"-obig.lst", "ok.c"});
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(run.result, 1) << run.output;
+    EXPECT_NE(run.output.find("disk full or disk writing error"), std::string::npos) << run.output;
+}
+
+// A list that cannot be created in a read-only folder: the system's text and
+// result 1. The superuser writes anywhere, so there it cannot be shown.
+TEST(Outputs, ReadOnlyFolder)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "running as root: a read-only folder does not refuse files";
+    ScratchDir scratch;
+    write_file("ok.c", "struct a { int i; };\n");
+    std::filesystem::create_directory("ro");
+    chmod("ro", 0555);
+    EngineRun run = run_engine({"-oro/x.lst", "ok.c"});
+    chmod("ro", 0755);
+    EXPECT_EQ(run.result, 1) << run.output;
+    EXPECT_NE(run.output.find(std::string("error opening output file ro/x.lst: ") + strerror(EACCES)),
+              std::string::npos)
+        << run.output;
+}
+
+// A directory and a FIFO named as source files are named as what they are.
+TEST(Outputs, DirectoryAndPipeAsSources)
+{
+    ScratchDir scratch;
+    write_file("ok.c", "struct a { int i; };\n");
+    std::filesystem::create_directory("folder");
+    ASSERT_EQ(mkfifo("pipe", 0644), 0);
+    EngineRun run = run_engine({"-ox.lst", "folder", "pipe", "ok.c"});
+    EXPECT_EQ(run.result, 0) << run.output;
+    EXPECT_NE(run.output.find("source file folder is a directory - ignored"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("source file pipe is a pipe - ignored"), std::string::npos) << run.output;
+    EXPECT_NE(read_file("x.lst").find("struct a "), std::string::npos);
+}
+
+// 100,000 nested definitions (structs, unions with an enum inside, C++
+// classes) and 100,000 nested braces in a skipped body end with a result,
+// never a crash; the parser follows 1000 levels and says so.
+TEST(DeepNesting, DefinitionsAndBraces)
+{
+    ScratchDir scratch;
+    const int n = 100000;
+    std::string s = "struct s0 {\n", u = "union u0 {\n", c, b = "void f(void) ";
+    for (int i = 1; i < n; i++) {
+        s += "struct s" + std::to_string(i) + " {\n";
+        u += "union u" + std::to_string(i) + " {\n";
+    }
+    for (int i = 0; i < n; i++)
+        c += "class c" + std::to_string(i) + " { public:\n";
+    s += "int x;\n";
+    u += "enum e { A, B } x;\n";
+    c += "int x;\n";
+    for (int i = 1; i < n; i++) {
+        s += "};\n";
+        u += "} m;\n";
+    }
+    for (int i = 0; i < n; i++) {
+        c += "};\n";
+        b += "{";
+    }
+    b += std::string(n, '}');
+    const std::string after = "\nstruct after { int i; };\n";
+    write_file("s.c", s + "};" + after);
+    write_file("u.c", u + "};" + after);
+    write_file("b.c", b + after);
+    write_file("c.cpp", c + after);
+    for (const char *file : {"s.c", "u.c", "b.c", "c.cpp"}) {
+        std::vector<std::string> words = {"-ox.lst", file};
+        if (std::string(file) == "c.cpp")
+            words.insert(words.begin(), "-C++");
+        EngineRun run = run_engine(words);
+        ASSERT_EQ(run.result, 0) << file << "\n" << run.output.substr(0, 2000);
+        if (std::string(file) != "b.c")
+            EXPECT_NE(run.output.find("(1001): warning: nesting of data structures deeper than 1000 levels, inner "
+                                      "bodies skipped"),
+                      std::string::npos)
+                << file << "\n" << run.output.substr(0, 2000);
+        EXPECT_NE(read_file("x.lst").find("struct after "), std::string::npos) << file;
+    }
+}
+
+// A struct with 500,000 members and 20,000 structures that use one type:
+// appending a member, a name, a user or a place does not walk a list, so the
+// run ends (its speed is measured in tests/bench/growth.sh).
+TEST(ManyMembers, HalfAMillionMembers)
+{
+    ScratchDir scratch;
+    std::string text = "struct big {\n";
+    for (int i = 0; i < 500000; i++)
+        text += "int m" + std::to_string(i) + ";\n";
+    text += "};\nstruct t { int i; };\n";
+    for (int i = 0; i < 20000; i++)
+        text += "struct s" + std::to_string(i) + " { struct t a; };\n";
+    write_file("big.c", text);
+    EngineRun run = run_engine({"-ox.lst", "big.c"});
+    ASSERT_EQ(run.result, 0) << run.output.substr(0, 2000);
+    std::string list = read_file("x.lst");
+    EXPECT_NE(list.find("struct big "), std::string::npos);
+    EXPECT_NE(list.find("struct s19999 "), std::string::npos);
+}
+
+// The console form has no window to yield to: its polls never sleep; the
+// window form's polls yield 5 ms after looking at the queue.
+TEST(ConsolePoll, SleepsOnlyForTheWindow)
+{
+    static unsigned sleeps;
+    sleeps = 0;
+    auto saved_sleep = poll_sleep;
+    poll_sleep = [](unsigned ms) { sleeps += ms; };
+    for (bool window : {false, true}) {
+        poll_yields_to_window = window;
+        sleeps = 0;
+        for (int i = 0; i < 10; i++) {
+            last_poll_tick = poll_tick_count() - 1000;   // the queue is due
+            poll_gui_events();
+            last_poll_tick = poll_tick_count() - 1000;
+            pump_gui_events();
+        }
+        EXPECT_EQ(sleeps, window ? 100u : 0u) << window;
+    }
+    poll_yields_to_window = false;
+    poll_sleep = saved_sleep;
+}
