@@ -146,9 +146,11 @@ void write_tree_children(FunctionEntry *root)
         size_t index;
         FunctionRecord *owner;
         bool returning;
+        bool wrote;         // a line of this list was written
+        bool child_wrote;   // the subtree just left wrote a line
     };
     std::vector<Frame> stack;
-    stack.push_back({LineList(root->record), 0, root->record, false});
+    stack.push_back({LineList(root->record), 0, root->record, false, false, false});
     const bool norel = (option_word_c & FOPT_NOREL) != 0;
     while (!stack.empty()) {
         Frame &f = stack.back();
@@ -157,16 +159,20 @@ void write_tree_children(FunctionEntry *root)
             f.returning = false;
             path_pop(f.lines.items[f.index]->record);
             tree_levels[tree_depth].open = 0;
-            if (f.lines.shown_later[f.index])
+            // The separator after a subtree, when a shown line follows.
+            if (f.lines.shown_later[f.index] && f.child_wrote)
                 write_tree_indent(false);
             tree_depth--;
             f.index++;
             continue;
         }
         if (f.index >= f.lines.items.size()) {
+            bool wrote = f.wrote;
             stack.pop_back();
-            if (!stack.empty())
+            if (!stack.empty()) {
                 stack.back().returning = true;
+                stack.back().child_wrote = wrote;
+            }
             continue;
         }
         poll_gui_events();
@@ -176,6 +182,7 @@ void write_tree_children(FunctionEntry *root)
         }
         FunctionEntry *child = f.lines.items[f.index];
         FunctionRecord *r = child->record;
+        f.wrote = true;
         int column = write_tree_indent(true);
         bool last = !f.lines.shown_later[f.index];
         if (last)
@@ -191,7 +198,7 @@ void write_tree_children(FunctionEntry *root)
                 tree_depth++;
                 tree_levels[tree_depth] = TreeLevel{column + 3, 1};
                 f.returning = true;
-                stack.push_back({LineList(r), 0, r, false});
+                stack.push_back({LineList(r), 0, r, false, false, false});
                 continue;
             }
         } else if (recursion) {
