@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the structure-tree engine on the
-# bundled sample project, writing its reports to out/.
+# Installs what is missing, builds, and runs the structure-tree engine and the
+# function-tree engine on the bundled sample project, writing their reports to
+# out/.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEB_SANITIZE=OFF
 mkdir -p out
 cd out
 ../build/bin/zeb -C++ -HTML -RTF -x -TAGS -G -I../samples/include ../samples/*.c
+../build/bin/zok -I../samples/include -cmdline ../samples/*.c
 echo
 echo "reports written to $(pwd)"
 ls

@@ -311,7 +311,7 @@ bool opt_read_file_list(const char *name, const char *missing_message, const cha
 
 // One line of a name-list file into the list: leading blanks removed, empty
 // lines and "#" lines skipped, the line end cut, trailing blanks kept.
-static void add_name_line(FILE *stream, StringNode **list, char option)
+void opt_add_list_line(FILE *stream, StringNode **list, char option)
 {
     std::string line;
     bool too_long = false;
@@ -347,22 +347,22 @@ static void add_name_line(FILE *stream, StringNode **list, char option)
 
 void opt_add_search_type_line(FILE *stream)
 {
-    add_name_line(stream, &search_type_names, 'S');
+    opt_add_list_line(stream, &search_type_names, 'S');
 }
 
 void opt_add_dump_file_line(FILE *stream)
 {
-    add_name_line(stream, &dump_file_names, 'Q');
+    opt_add_list_line(stream, &dump_file_names, 'Q');
 }
 
 void opt_add_undef_name_line(FILE *stream)
 {
-    add_name_line(stream, &undef_names, 'U');
+    opt_add_list_line(stream, &undef_names, 'U');
 }
 
 void opt_add_offset_name_line(FILE *stream)
 {
-    add_name_line(stream, &offset_type_names, 'O');
+    opt_add_list_line(stream, &offset_type_names, 'O');
 }
 
 void opt_write_command_line()

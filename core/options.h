@@ -40,6 +40,11 @@ void opt_read_command_file_option(FILE *stream);
 // Reads an "@" list file and scans the files it names.
 bool opt_read_file_list(const char *name, const char *missing_message, const char *open_message);
 
+// One line of a name-list file into the list: leading blanks removed, empty
+// lines and "#" lines skipped, the line end cut. option names the option in
+// the message about an overlong line. Every list option's line callback
+// calls it with its own list.
+void opt_add_list_line(FILE *stream, StringNode **list, char option);
 // Line callbacks of the name-list files "-S@", "-Q@", "-U@", "-O@".
 void opt_add_search_type_line(FILE *stream);
 void opt_add_dump_file_line(FILE *stream);

@@ -24,7 +24,7 @@
 #include "core/tree.h"
 #include "core/utils.h"
 #include "ftree/model.h"
-#include "ftree/nametab.h"
+#include "core/nametab.h"
 #include "ftree/parser.h"
 #include "ftree/pending.h"
 #include "ftree/reports.h"
@@ -614,6 +614,7 @@ void ftree_reset_state()
     ftree_parser_reset_state();
     ftree_model_reset_state();
     nametab_reset();
+    nametab_empty_text = nullptr;
 }
 
 void ftree_free_state()

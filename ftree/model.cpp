@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/files.h"
@@ -17,7 +18,7 @@
 #include "core/source.h"
 #include "core/stats.h"
 #include "core/utils.h"
-#include "ftree/nametab.h"
+#include "core/nametab.h"
 #include "ftree/settings.h"
 
 FunctionEntry *function_table[FUNCTION_BUCKETS];
@@ -34,6 +35,16 @@ struct CallRef {
     CallNode *node;
 };
 std::unordered_map<std::string, std::vector<CallRef>> *call_index;
+
+// The caller nodes that exist, so that a call from a known caller does not
+// walk the callee's whole caller list.
+struct PairHash {
+    size_t operator()(const std::pair<const void *, const void *> &p) const
+    {
+        return std::hash<const void *>()(p.first) * 31 + std::hash<const void *>()(p.second);
+    }
+};
+std::unordered_set<std::pair<const void *, const void *>, PairHash> *caller_pairs;
 
 // The file record of the current path text, kept while the path stays.
 std::string cached_path;
@@ -310,9 +321,15 @@ FunctionEntry *ftree_add_function(const char *name, const char *type_text, uint3
 void ftree_add_caller(FunctionEntry *callee, FunctionEntry *caller)
 {
     FunctionRecord *record = callee->record;
-    for (CallerNode *n = record->callers; n; n = n->next)
-        if (n->caller == caller)
-            return;
+    if (!caller_pairs)
+        caller_pairs = new std::unordered_set<std::pair<const void *, const void *>, PairHash>();
+    if (caller_pairs->count({record, caller})) {
+        // Known pair: confirm, the list may have lost the node since.
+        for (CallerNode *n = record->callers; n; n = n->next)
+            if (n->caller == caller)
+                return;
+    }
+    caller_pairs->insert({record, caller});
     auto *node = static_cast<CallerNode *>(mem_calloc(sizeof(CallerNode)));
     node->caller = caller;
     CallerNode *first = record->callers;
@@ -658,6 +675,8 @@ void ftree_model_reset_state()
     multiple_defined_count = 0;
     delete call_index;
     call_index = nullptr;
+    delete caller_pairs;
+    caller_pairs = nullptr;
     cached_path.clear();
     cached_file = nullptr;
 }
@@ -710,6 +729,8 @@ void ftree_model_free_state()
     strlist_free(&library_list);
     delete call_index;
     call_index = nullptr;
+    delete caller_pairs;
+    caller_pairs = nullptr;
     cached_path.clear();
     cached_file = nullptr;
     function_count = 0;

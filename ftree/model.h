@@ -133,8 +133,6 @@ void ftree_add_definition_place(FunctionEntry *entry, const char *type);
 bool ftree_new_definition_place(FunctionEntry *entry, FileRecord *file, NameEntry *type);
 void ftree_warn_type_mismatch(FunctionEntry *entry, const char *type, uint32_t status);
 
-// Name table of the engine ("" is a name of its own).
-NameEntry *nametab_intern(const char *text);
 
 // Run state of the model.
 void ftree_model_reset_state();

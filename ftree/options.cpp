@@ -100,31 +100,13 @@ void database_base_option(const char *name, char *&base)
 }
 
 // One line callback per list.
-void add_list_line(FILE *stream, StringList *list)
-{
-    std::string line;
-    int c;
-    while ((c = std::fgetc(stream)) != EOF && c != '\n') {
-        if (line.size() < 400)
-            line += (char)c;
-    }
-    size_t start = 0;
-    while (start < line.size() && line[start] == ' ')
-        start++;
-    line.erase(0, start);
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    if (line.empty() || line[0] == '#' || (unsigned char)line[0] == 255)
-        return;
-    strlist_append_unique(line.c_str(), list);
-}
-void search_line(FILE *s) { add_list_line(s, &search_function_names); }
-void dump_line(FILE *s) { add_list_line(s, &dump_function_names); }
-void ignore_line(FILE *s) { add_list_line(s, &ignore_function_names); }
-void undef_line(FILE *s) { add_list_line(s, &undef_names); }
-void asmb_line(FILE *s) { add_list_line(s, &asm_begin_words); }
-void asme_line(FILE *s) { add_list_line(s, &asm_end_words); }
-void asmc_line(FILE *s) { add_list_line(s, &asm_call_words); }
+void search_line(FILE *s) { opt_add_list_line(s, &search_function_names, 'S'); }
+void dump_line(FILE *s) { opt_add_list_line(s, &dump_function_names, 'Q'); }
+void ignore_line(FILE *s) { opt_add_list_line(s, &ignore_function_names, 'i'); }
+void undef_line(FILE *s) { opt_add_undef_name_line(s); }
+void asmb_line(FILE *s) { opt_add_list_line(s, &asm_begin_words, 'a'); }
+void asme_line(FILE *s) { opt_add_list_line(s, &asm_end_words, 'a'); }
+void asmc_line(FILE *s) { opt_add_list_line(s, &asm_call_words, 'a'); }
 
 // "-X@file" and "-Xname"; true when something was taken.
 bool name_list_option(const char *label, const char *rest, void (*line_callback)(FILE *), StringList *list,

@@ -15,7 +15,7 @@
 #include "core/source.h"
 #include "core/utils.h"
 #include "ftree/model.h"
-#include "ftree/nametab.h"
+#include "core/nametab.h"
 #include "ftree/settings.h"
 #include "shell/bridge.h"
 

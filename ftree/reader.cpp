@@ -589,7 +589,10 @@ int ftree_scan_macro_body(FunctionEntry *macro)
 
 int ftree_next_token()
 {
-    poll_gui_events();
+    // Polling reads the clock: every 16th call is often enough.
+    static unsigned poll_count;
+    if ((++poll_count & 15) == 0)
+        poll_gui_events();
     for (;;) {
         if (ftree_next_plain_token() < 0)
             return -1;

@@ -20,7 +20,6 @@
 
 TypeEntry *type_table[MODEL_BUCKETS];
 uint32_t type_entry_count;
-NameEntry *name_table[MODEL_BUCKETS];
 std::vector<std::string> pending_base_names;
 const char *placeholder_name = "<possible error?>";
 const char *user_defined_dir = "user defined name";
@@ -125,13 +124,13 @@ void model_reset_state()
 {
     for (auto &head : type_table)
         head = nullptr;
-    for (auto &head : name_table)
-        head = nullptr;
+    nametab_reset();
     type_entry_count = 0;
     multiple_defined_count = 0;
     noname_number = 0;
     pending_base_names.clear();
     placeholder_name = "<possible error?>";
+    nametab_empty_text = placeholder_name;
     user_defined_dir = "user defined name";
     stamp_path.clear();
     stamp_file = nullptr;
@@ -157,15 +156,7 @@ void model_free_state()
         }
         head = nullptr;
     }
-    for (auto &head : name_table) {
-        poll_gui_events();
-        for (NameEntry *n = head, *next; n; n = next) {
-            next = n->next;
-            free(n->text);
-            free(n);
-        }
-        head = nullptr;
-    }
+    nametab_free();
     type_entry_count = 0;
     pending_base_names.clear();
     pending_base_names.shrink_to_fit();
@@ -655,47 +646,6 @@ void stree_fill_derived_lists(TypeEntry **sorted, uint32_t count)
 }
 
 // ---------------------------------------------------------------- name table
-
-NameEntry *nametab_append_node(NameEntry **head)
-{
-    auto *n = static_cast<NameEntry *>(mem_calloc(sizeof(NameEntry)));
-    if (head) {
-        NameEntry **link = head;
-        while (*link)
-            link = &(*link)->next;
-        *link = n;
-    }
-    return n;
-}
-
-NameEntry *nametab_create_entry(const char *text, NameEntry **head)
-{
-    NameEntry *n = nametab_append_node(head);
-    n->text = mem_strdup(text);
-    return n;
-}
-
-NameEntry *nametab_find(const char *text, NameEntry *chain)
-{
-    for (NameEntry *n = chain; n; n = n->next)
-        if (strcmp(n->text, text) == 0)
-            return n;
-    return nullptr;
-}
-
-NameEntry *nametab_intern(const char *text)
-{
-    if (!text || !*text)
-        text = placeholder_name;
-    NameEntry **head = &name_table[hash_name(text)];
-    NameEntry *n = nametab_find(text, *head);
-    return n ? n : nametab_create_entry(text, head);
-}
-
-const char *nametab_intern_text(const char *text)
-{
-    return nametab_intern(text)->text;
-}
 
 // ---------------------------------------------------------------- places
 

@@ -6,6 +6,7 @@
 // by pointers. The model lives for one run: model_reset_state() empties it at
 // the start, model_free_state() frees it at the end.
 #pragma once
+#include "core/nametab.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,12 +68,6 @@ struct DefinitionPlace {
     DefinitionPlace *next;
     FileRecord *file;
     uint32_t line;
-};
-
-struct NameEntry {
-    NameEntry *next;
-    char *text;        // owned copy
-    uint32_t id;       // record number in the SN table
 };
 
 struct TypeMember {
@@ -166,7 +161,6 @@ struct TypeEntry {
 // Tables and counters of the run.
 extern TypeEntry *type_table[MODEL_BUCKETS];
 extern uint32_t type_entry_count;
-extern NameEntry *name_table[MODEL_BUCKETS];
 // Base-class texts ("access words, blank, base name") of the class head being read.
 extern std::vector<std::string> pending_base_names;
 extern const char *placeholder_name;   // "<possible error?>"
@@ -218,11 +212,7 @@ DerivedClassNode *stree_add_derived_class(TypeEntry *base, TypeEntry *derived);
 void stree_fill_derived_lists(TypeEntry **sorted, uint32_t count);
 
 // ---- names and places ----
-NameEntry *nametab_intern(const char *text);
-const char *nametab_intern_text(const char *text);
-NameEntry *nametab_find(const char *text, NameEntry *chain);
-NameEntry *nametab_create_entry(const char *text, NameEntry **head);
-NameEntry *nametab_append_node(NameEntry **head);
+// The name table (nametab_intern ...) is the core's (core/nametab.h).
 void stree_note_redefinition(TypeEntry *entry, const char *display_name);
 bool stree_add_definition_place(TypeEntry *entry, FileRecord *file);
 

@@ -12,6 +12,7 @@
 #include "core/poll.h"
 #include "ftree/engine.h"
 #include "ftree/model.h"
+#include "core/strlist.h"
 #include "ftree/settings.h"
 #include "shell/bridge.h"
 #include "support/test_support.h"
@@ -183,6 +184,25 @@ TEST(FtreeRun, OptionEdgeCases)
         for (const std::string &word : row.words)
             engine_handle_option(word.c_str() + 1);
         EXPECT_TRUE(row.check()) << row.what;
+        ftree_free_settings();
+    }
+
+    // List files: leading blanks dropped, "#" lines and empty lines skipped.
+    write_file("names.lst", "# comment\n  first\n\nsecond\r\n");
+    {
+        Capture quiet;
+        ftree_reset_settings();
+        engine_handle_option("S@names.lst");
+        engine_handle_option("i@names.lst");
+        std::vector<std::string> search, ignore;
+        for (StringNode *n = search_function_names; n; n = n->next)
+            search.push_back(n->text);
+        for (StringNode *n = ignore_function_names; n; n = n->next)
+            ignore.push_back(n->text);
+        EXPECT_EQ(search, (std::vector<std::string>{"first", "second"}));
+        EXPECT_EQ(ignore, search);
+        EXPECT_TRUE(option_word_a & FOPT_SEARCH);
+        EXPECT_TRUE(option_word_a & FOPT_IGNORE);
         ftree_free_settings();
     }
 

@@ -7,7 +7,7 @@
 #include "core/files.h"
 #include "core/messages.h"
 #include "ftree/model.h"
-#include "ftree/nametab.h"
+#include "core/nametab.h"
 
 namespace {
 

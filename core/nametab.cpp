@@ -1,5 +1,5 @@
-// Name table of the function-tree engine: every text once, "" included.
-#include "ftree/nametab.h"
+// Name table of the engines.
+#include "core/nametab.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,15 +9,24 @@
 #include "core/utils.h"
 
 NameEntry *name_table[NAME_BUCKETS];
+const char *nametab_empty_text = nullptr;
+
+NameEntry *nametab_append_node(NameEntry **head)
+{
+    auto *entry = static_cast<NameEntry *>(mem_calloc(sizeof(NameEntry)));
+    if (head) {
+        NameEntry **link = head;
+        while (*link)
+            link = &(*link)->next;
+        *link = entry;
+    }
+    return entry;
+}
 
 NameEntry *nametab_create_entry(const char *text, NameEntry **head)
 {
-    auto *entry = static_cast<NameEntry *>(mem_calloc(sizeof(NameEntry)));
+    NameEntry *entry = nametab_append_node(head);
     entry->text = mem_strdup(text);
-    NameEntry **link = head;
-    while (*link)
-        link = &(*link)->next;
-    *link = entry;
     return entry;
 }
 
@@ -31,8 +40,8 @@ NameEntry *nametab_find(const char *text, NameEntry *chain)
 
 NameEntry *nametab_intern(const char *text)
 {
-    if (!text)
-        text = "";
+    if (!text || !*text)
+        text = nametab_empty_text ? nametab_empty_text : "";
     NameEntry **head = &name_table[hash_name(text)];
     NameEntry *n = nametab_find(text, *head);
     return n ? n : nametab_create_entry(text, head);
