@@ -17,7 +17,7 @@
 #include "core/stats.h"
 #include "core/utils.h"
 #include "ftree/model.h"
-#include "ftree/nametab.h"
+#include "core/nametab.h"
 #include "ftree/parser.h"
 #include "ftree/pending.h"
 #include "ftree/settings.h"

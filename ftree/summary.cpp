@@ -11,7 +11,7 @@
 #include "core/messages.h"
 #include "core/poll.h"
 #include "ftree/model.h"
-#include "ftree/nametab.h"
+#include "core/nametab.h"
 #include "ftree/reports.h"
 #include "ftree/settings.h"
 
