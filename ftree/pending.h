@@ -26,7 +26,7 @@ void ftree_html_close_pages();
 void ftree_html_write_frameset();
 // Function database: write it ("-G"); read it before the sources ("-g");
 // close its tables.
-void ftree_write_database();
+void ftree_write_database(FunctionEntry **items, uint32_t count);
 void ftree_read_database();
 void ftree_close_tables();
 // Assembler sources (.ASM, .S).

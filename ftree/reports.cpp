@@ -70,11 +70,11 @@ void flush_all_streams()
         std::fflush(rtf_stream);
 }
 
-void write_database_timed()
+void write_database_timed(FunctionEntry **items, uint32_t count)
 {
     flush_all_streams();
     time_output += elapsed_ms();
-    ftree_write_database();
+    ftree_write_database(items, count);
     time_database_write += elapsed_ms();
 }
 
@@ -326,7 +326,7 @@ void ftree_write_reports()
         }
         ftree_write_exports(items, count);
         if (option_word_a & FOPT_WRITE_DB) {
-            write_database_timed();
+            write_database_timed(items, count);
             database_written = true;
         }
     }
@@ -342,7 +342,7 @@ void ftree_write_reports()
         ftree_browse(items, count);
         time_misc += elapsed_ms();
         if ((option_word_a & FOPT_WRITE_DB) && !database_written)
-            write_database_timed();
+            write_database_timed(items, count);
         if (cplusplus_for_browse)
             option_word_a &= ~FOPT_CPLUSPLUS;
     }
