@@ -253,7 +253,7 @@ void ftree_write_function_text(FunctionEntry *entry, bool is_child, FILE *stream
     if (blank)
         checked_fputs(" ", stream);
     checked_fputs(entry->name, stream);
-    if (is_child || entry->status != FUNC_MACRO_ALIAS || (r->status & (FUNC_CALLED | FUNC_PROTOTYPE)))
+    if (is_child || (entry->status | r->status) != FUNC_MACRO_ALIAS || (r->status & (FUNC_CALLED | FUNC_PROTOTYPE)))
         checked_fputs("()", stream);
     if (r->status & FUNC_POINTER_RESULT)
         checked_fputs(")()", stream);

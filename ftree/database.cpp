@@ -155,7 +155,7 @@ void ftree_write_database(FunctionEntry **items, uint32_t count)
         FunctionRecord *r = e->record;
         dbf_put_text(tables.fs, "NAME", e->name);
         put(tables.fs, "ID_D", r->definition_id);
-        put(tables.fs, "STATUS", e->status);
+        put(tables.fs, "STATUS", e->status | r->status);
         put(tables.fs, "MCNT", e->definition_count);
         dbf_append_record(tables.fs, nullptr);
         if (r->definition_id > fd_rows) {

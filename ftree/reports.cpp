@@ -259,10 +259,8 @@ void ftree_write_reports()
     array.reserve(function_count);
     for (unsigned b = 0; b < FUNCTION_BUCKETS; b++)
         for (FunctionEntry *e = function_table[b]; e; e = e->next)
-            if (e->record) {
-                e->status |= e->record->status;
+            if (e->record)
                 array.push_back(e);
-            }
     FunctionEntry **items = array.data();
     uint32_t count = (uint32_t)array.size();
     ftree_sort_items(items, count, ftree_compare_name);
