@@ -6,7 +6,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
           python3 python3-dbfread libxml2-utils clang graphviz
-          universal-ctags zlib1g-dev nettle-dev liblzma-dev)
+          universal-ctags zlib1g-dev nettle-dev liblzma-dev cflow global)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
