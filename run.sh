@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 mkdir -p out
 cd out
 ../build/bin/zeb -C++ -HTML -RTF -x -TAGS -G -I../samples/include ../samples/*.c
-../build/bin/zok -I../samples/include -cmdline ../samples/*.c
+../build/bin/zok -I../samples/include -cmdline -m -c -Z -G -oZOK.LST ../samples/*.c
 echo
 echo "reports written to $(pwd)"
 ls
