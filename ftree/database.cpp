@@ -1,6 +1,7 @@
 // Function database, written with "-G": six dBASE III tables (names FN,
 // symbols FS, definitions FD, elements FE, files FF, includes FI) and the
 // option and source lists beside them.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/messages.h"
 #include "core/nametab.h"
 #include "core/poll.h"
+#include "core/source.h"
 #include "core/utils.h"
 #include "ftree/model.h"
 #include "ftree/reports.h"
@@ -231,5 +233,215 @@ void ftree_write_database(FunctionEntry **items, uint32_t count)
     }
     GuiProgressClear();
     GuiProgressResetLabels();
+    close_tables();
+}
+
+// ---------------------------------------------------------------- reader
+
+namespace {
+
+struct ReadFailure {
+    const char *word;
+};
+
+uint32_t get_number(DbfTable *t, const char *name)
+{
+    uint32_t value = 0;
+    dbf_get_field(t, name, &value, sizeof value);
+    return value;
+}
+
+std::string get_text(DbfTable *t, const char *name)
+{
+    char text[400];
+    text[0] = 0;
+    dbf_get_field(t, name, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+void ftree_read_database()
+{
+    msg_progress("reading database %s\n", database_read_base ? database_read_base : "");
+    char *saved_base = database_base ? mem_strdup(database_base) : nullptr;
+    std::free(database_base);
+    database_base = database_read_base ? mem_strdup(database_read_base) : nullptr;
+    const char *failure = nullptr;
+    std::string saved_path = src_current_path;
+    try {
+        if (!open_tables(DBF_MODE_CHECK))
+            throw ReadFailure{"opening"};
+        // Names: row number = id. Rows whose text was cut to the field width
+        // may read back as one text: every id keeps its own slot.
+        std::vector<const char *> names(1, nullptr);
+        for (uint32_t r = 1; dbf_read_record(tables.fn, nullptr, r); r++) {
+            poll_gui_events();
+            NameEntry *n = nametab_intern(get_text(tables.fn, "NAME").c_str());
+            n->id = r;
+            names.push_back(n->text);
+        }
+        std::vector<FileRecord *> files(1, nullptr);
+        for (uint32_t r = 1; dbf_read_record(tables.ff, nullptr, r); r++) {
+            poll_gui_events();
+            std::string path = get_text(tables.ff, "PATH");
+            FileRecord *f;
+            if (path == FILE_PSEUDO_DIR) {
+                f = file_find_or_add("");
+                std::free(f->dir);
+                f->dir = mem_strdup(FILE_PSEUDO_DIR);
+            } else {
+                std::string drive = get_text(tables.ff, "DRIVE");
+                std::string full = (drive.empty() ? "" : drive + ":") + path + get_text(tables.ff, "FNAME");
+                f = file_find_or_add(full.c_str());
+            }
+            f->size = get_number(tables.ff, "SIZE");
+            f->comment_bytes = get_number(tables.ff, "CBYTES");
+            f->lines = get_number(tables.ff, "LINES");
+            f->loc = get_number(tables.ff, "LOC");
+            f->pp_lines = get_number(tables.ff, "PP_LINES");
+            f->pp_cond = get_number(tables.ff, "PP_COND");
+            f->item_count = get_number(tables.ff, "CNT");
+            f->multi_defs = get_number(tables.ff, "MCNT");
+            f->flags = get_number(tables.ff, "FLAG");
+            f->ftime = get_number(tables.ff, "FTIME");
+            f->number = r;
+            files.push_back(f);
+        }
+        auto file_of = [&](uint32_t id) -> FileRecord * {
+            if (id >= files.size())
+                throw ReadFailure{"reading"};
+            return files[id];
+        };
+        auto name_of = [&](uint32_t id) -> const char * {
+            if (id == 0 || id >= names.size())
+                throw ReadFailure{"reading"};
+            return names[id];
+        };
+        // FS rows grouped by their FD row (an index instead of a walk per row).
+        uint32_t fs_count = tables.fs->header.record_count;
+        std::vector<std::vector<uint32_t>> rows_of_fd;
+        for (uint32_t j = 1; j <= fs_count && dbf_read_record(tables.fs, nullptr, j); j++) {
+            uint32_t d = get_number(tables.fs, "ID_D");
+            if (d >= rows_of_fd.size())
+                rows_of_fd.resize(d + 1);
+            rows_of_fd[d].push_back(j);
+        }
+        std::vector<FunctionEntry *> by_entry(fs_count + 1, nullptr);
+        saved_path = src_current_path;
+        std::vector<FunctionEntry *> by_definition(1, nullptr);
+        for (uint32_t r = 1; dbf_read_record(tables.fd, nullptr, r); r++) {
+            poll_gui_events();
+            FileRecord *file = file_of(get_number(tables.fd, "ID_SRC"));
+            const char *type = name_of(get_number(tables.fd, "ID_N"));
+            uint32_t line = get_number(tables.fd, "LINE"), offset = get_number(tables.fd, "OFFSET");
+            uint32_t bytes = get_number(tables.fd, "F_BYTES"), cbytes = get_number(tables.fd, "F_CBYTES");
+            uint32_t lines = get_number(tables.fd, "F_LINES"), braces = get_number(tables.fd, "F_BRACES");
+            uint32_t ctrls = get_number(tables.fd, "F_CTRLS"), status = get_number(tables.fd, "STATUS");
+            uint32_t overload = get_number(tables.fd, "OVERLOAD");
+            if (r >= rows_of_fd.size() || rows_of_fd[r].empty())
+                throw ReadFailure{"reading"};
+            FunctionRecord *record = nullptr;
+            if (file && file->dir && std::strcmp(file->dir, FILE_PSEUDO_DIR) == 0)
+                src_current_path.clear();
+            else if (file)
+                src_current_path = std::string(file->dir ? file->dir : "") + (file->name ? file->name : "");
+            for (uint32_t j : rows_of_fd[r]) {
+                dbf_read_record(tables.fs, nullptr, j);
+                std::string name = get_text(tables.fs, "NAME");
+                if (name.empty())
+                    name = FTREE_NONAME;
+                uint32_t estatus = get_number(tables.fs, "STATUS"), mcnt = get_number(tables.fs, "MCNT");
+                FunctionEntry **chain = &function_table[hash_name(name.c_str())];
+                FunctionEntry *e;
+                if (!record) {
+                    e = ftree_new_function(name.c_str(), type, chain, status | FUNC_FORCE_NEW);
+                    record = e->record;
+                    record->file = file;
+                    record->return_type = type;
+                    record->line = record->physical_line = line;
+                    record->offset = offset;
+                    record->bytes = bytes;
+                    record->comment_bytes = cbytes;
+                    record->lines = lines;
+                    record->brace_levels = braces;
+                    record->control_statements = ctrls;
+                    record->status = status;
+                    record->overload_count = overload;
+                    record->definition_id = r;
+                    record->share_count = 0;
+                } else {
+                    e = ftree_alloc_function_entry(chain);
+                    e->name = mem_strdup(name.c_str());
+                }
+                e->record = record;
+                e->entry_id = j;
+                e->status = estatus & ~record->status;
+                e->definition_count = mcnt;
+                record->share_count++;
+                by_entry[j] = e;
+            }
+            by_definition.push_back(by_entry[rows_of_fd[r].front()]);
+        }
+        uint32_t last_caller = 0;
+        for (uint32_t r = 1; dbf_read_record(tables.fe, nullptr, r); r++) {
+            poll_gui_events();
+            std::string type = get_text(tables.fe, "TYPE");
+            uint32_t d = get_number(tables.fe, "ID_D"), s = get_number(tables.fe, "ID_S");
+            uint32_t line = get_number(tables.fe, "LINE");
+            if (type == "E") {
+                if (d < last_caller || d >= by_definition.size() || s == 0 || s >= by_entry.size() || !by_entry[s])
+                    throw ReadFailure{"reading"};
+                last_caller = d;
+                FunctionEntry *caller = by_definition[d];
+                CallNode *node = ftree_add_call("", caller, by_entry[s]);
+                if (node)
+                    node->line = line;
+            } else if (type == "M") {
+                if (d == 0 || d >= by_entry.size() || !by_entry[d])
+                    throw ReadFailure{"reading"};
+                FileRecord *file = file_of(s);
+                const char *text = name_of(get_number(tables.fe, "ID_N"));
+                auto *place = static_cast<DefinitionPlace *>(mem_calloc(sizeof(DefinitionPlace)));
+                place->type_text = nametab_intern(text);
+                place->file = file;
+                place->line = line;
+                DefinitionPlace **link = &by_entry[d]->places;
+                while (*link)
+                    link = &(*link)->next;
+                *link = place;
+            } else {
+                throw ReadFailure{"reading"};
+            }
+        }
+        for (FileRecord *f = file_table; f; f = f->next) {
+            if ((f->flags & FILE_INCLUDED) || !f->name || !f->name[0])
+                continue;
+            if (f->dir && std::strcmp(f->dir, FILE_PSEUDO_DIR) == 0)
+                continue;
+            poll_gui_events();
+            if (option_word_b & FOPT_TOUCH) {
+                if (dbf_source_changed(f->dir ? f->dir : "", f->name, f->ftime, f->size))
+                    dbf_touch_source_info(tables.ff, f->number, f->dir ? f->dir : "", f->name, &f->ftime, &f->size);
+                continue;
+            }
+            if (dbf_source_changed(f->dir ? f->dir : "", f->name, f->ftime, f->size))
+                msg_printf("warning: %s%s is not up-to-date\n", f->dir ? f->dir : "", f->name);
+        }
+    } catch (const ReadFailure &f) {
+        failure = f.word;
+    }
+    src_current_path = saved_path;
+    close_tables();
+    std::free(database_base);
+    database_base = saved_base;
+    if (failure) {
+        msg_alert("error %s database - execution stopped\n", failure);
+        jump_run_abort_point();
+    }
+}
+
+void ftree_close_tables()
+{
     close_tables();
 }

@@ -58,9 +58,6 @@ void html_write_goto_links(FILE *) {}
 void rtf_write_contents_links() {}
 uint32_t html_file_anchor_number(const FileRecord *) { return 0; }
 
-// Function database (stand-in): nothing is read.
-void ftree_read_database() {}
-void ftree_close_tables() {}
 
 // Assembler parser (stand-in): the file is read over.
 void ftree_parse_asm_file(const char *)
