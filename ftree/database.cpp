@@ -12,6 +12,7 @@
 #include "core/nametab.h"
 #include "core/poll.h"
 #include "core/source.h"
+#include "core/stats.h"
 #include "core/utils.h"
 #include "ftree/model.h"
 #include "ftree/reports.h"
@@ -378,6 +379,8 @@ void ftree_read_database()
                 e->entry_id = j;
                 e->status = estatus & ~record->status;
                 e->definition_count = mcnt;
+                if (mcnt)
+                    multiple_defined_count++;
                 record->share_count++;
                 by_entry[j] = e;
             }
