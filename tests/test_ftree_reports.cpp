@@ -102,7 +102,7 @@ std::vector<std::string> tree_section(const std::vector<std::string> &lines)
 void check_cross_references(const std::string &list, bool norel)
 {
     std::vector<std::string> lines = split_lines(list);
-    static const std::regex expansion(R"(\(\)\)?  \((\d+)\) (<[DMPCAL]+>)?( <|$))");
+    static const std::regex expansion(R"(\S  \((\d+)\) (<[DMPCAL]+>)?( <|$))");
     std::map<unsigned, int> given;
     unsigned last = 0;
     for (const std::string &line : tree_section(lines)) {
@@ -181,7 +181,7 @@ const Case cases[] = {
     {"c", "noundef", {"-m", "-noundef"}},
     {"c", "norel", {"-m", "-NOREL"}},
     {"c", "nolib", {"-m", "-NOLIB", "-LIBint printf()"}},
-    {"c", "S", {"-Sreport", "-Sping"}},
+    {"c", "S", {"-Sreport", "-Sping", "-SSHOUT", "-SQUIET", "-SNOWHERE"}},
     {"c", "Q", {"-Qutil.c"}},
     {"c", "lists", {"-m", "-c", "-Z", "-z", "-y", "-u"}},
     {"c", "sorted", {"-m", "-cs", "-Zs"}},
