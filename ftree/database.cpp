@@ -158,7 +158,7 @@ void ftree_write_database(FunctionEntry **items, uint32_t count)
         FunctionRecord *r = e->record;
         dbf_put_text(tables.fs, "NAME", e->name);
         put(tables.fs, "ID_D", r->definition_id);
-        put(tables.fs, "STATUS", e->status | r->status);
+        put(tables.fs, "STATUS", e->status);
         put(tables.fs, "MCNT", e->definition_count);
         dbf_append_record(tables.fs, nullptr);
         if (r->definition_id > fd_rows) {
@@ -377,14 +377,22 @@ void ftree_read_database()
                 }
                 e->record = record;
                 e->entry_id = j;
-                e->status = estatus & ~record->status;
+                e->status = estatus;
                 e->definition_count = mcnt;
                 if (mcnt)
                     multiple_defined_count++;
                 record->share_count++;
                 by_entry[j] = e;
             }
-            by_definition.push_back(by_entry[rows_of_fd[r].front()]);
+            // Calls are made by the entry that holds the definition.
+            FunctionEntry *own = nullptr;
+            for (uint32_t want : {FUNC_DEFINED, 0u})
+                for (uint32_t j : rows_of_fd[r])
+                    if (!own && (by_entry[j]->status & want) == want)
+                        own = by_entry[j];
+            if (!own)
+                own = by_entry[rows_of_fd[r].front()];
+            by_definition.push_back(own);
         }
         uint32_t last_caller = 0;
         for (uint32_t r = 1; dbf_read_record(tables.fe, nullptr, r); r++) {
