@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -34,7 +35,8 @@ struct CallRef {
     FunctionEntry *caller;
     CallNode *node;
 };
-std::unordered_map<std::string, std::vector<CallRef>> *call_index;
+// Keys view the callee entries' own names, which live until the run ends.
+std::unordered_map<std::string_view, std::vector<CallRef>> *call_index;
 
 // The caller nodes that exist, so that a call from a known caller does not
 // walk the callee's whole caller list.
@@ -370,8 +372,8 @@ CallNode *ftree_add_call(const char *callee_name, FunctionEntry *caller, Functio
     node->line = src_current ? src_current->line : 0;
     ftree_add_caller(callee, caller);
     if (!call_index)
-        call_index = new std::unordered_map<std::string, std::vector<CallRef>>();
-    (*call_index)[callee->name].push_back({caller, node});
+        call_index = new std::unordered_map<std::string_view, std::vector<CallRef>>();
+    (*call_index)[std::string_view(callee->name)].push_back({caller, node});
     return node;
 }
 
@@ -422,7 +424,7 @@ void ftree_bind_static_calls(FunctionEntry *entry)
 {
     if (!call_index || !src_current)
         return;
-    auto found = call_index->find(entry->name);
+    auto found = call_index->find(std::string_view(entry->name));
     if (found == call_index->end())
         return;
     FunctionRecord *record = entry->record;
