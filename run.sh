@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 mkdir -p out/cpp
 cd out
 ../build/bin/zeb -HTML -RTF -x -TAGS -G -I../samples/include ../samples/*.c
-../build/bin/zok -I../samples/include -cmdline ../samples/*.c
+../build/bin/zok -I../samples/include -cmdline -m -c -Z -G -oZOK.LST ../samples/*.c
 cd cpp
 ../../build/bin/zeb -C++ -HTML -x -TAGS -G -I../../samples/cpp ../../samples/cpp/*.cpp
 cd ..

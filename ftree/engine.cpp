@@ -27,6 +27,7 @@
 #include "core/nametab.h"
 #include "ftree/parser.h"
 #include "ftree/pending.h"
+#include "ftree/reports.h"
 #include "ftree/settings.h"
 #include "shell/bridge.h"
 

@@ -12,13 +12,13 @@
 #include "ftree/parser.h"
 #include "ftree/settings.h"
 
-// Report driver (stand-in): the "-calldef=" pairs and the scan totals that
-// the statistics report and "-time" read.
-void ftree_write_reports()
-{
-    ftree_apply_calldefs();
-    stats_compute_scan_totals();
-}
+// MASM procedures, critical path, exports (stand-ins): nothing yet.
+void ftree_link_masm_procedures() {}
+void ftree_write_critical_path(FunctionEntry **, uint32_t) {}
+void ftree_write_exports(FunctionEntry **, uint32_t) {}
+
+// Browse views (stand-in): nothing to browse.
+void ftree_browse(FunctionEntry **, uint32_t) {}
 
 // Legend of the main text list (stand-in): none yet.
 void write_list_legend() {}
@@ -58,9 +58,6 @@ void html_write_goto_links(FILE *) {}
 void rtf_write_contents_links() {}
 uint32_t html_file_anchor_number(const FileRecord *) { return 0; }
 
-// Function database (stand-in): nothing is read.
-void ftree_read_database() {}
-void ftree_close_tables() {}
 
 // Assembler parser (stand-in): the file is read over.
 void ftree_parse_asm_file(const char *)

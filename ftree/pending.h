@@ -3,13 +3,20 @@
 // stand-ins live in ftree/pending.cpp; whoever writes one of them deletes
 // its stand-in there.
 #pragma once
+#include <cstdint>
 #include <string>
 
-// Report driver: every selected report and export, the database and the
-// hand-over to the browse views.
-void ftree_write_reports();
+struct FunctionEntry;
+// MASM procedure names joined with their calls.
+void ftree_link_masm_procedures();
+// Critical call path ("-n").
+void ftree_write_critical_path(FunctionEntry **items, uint32_t count);
+// Tables, scanned file list, graph files, tag files and limits list.
+void ftree_write_exports(FunctionEntry **items, uint32_t count);
 // Boxed legend of the tree notation at the top of the main text list.
 void write_list_legend();
+// Hands the item array to the browse views.
+void ftree_browse(FunctionEntry **items, uint32_t count);
 // Hypertext pages: page names from the prefix, opening and closing the five
 // pages, the frame set.
 void ftree_html_set_page_names();
@@ -17,7 +24,9 @@ const std::string &ftree_html_main_page();
 bool ftree_html_open_pages();
 void ftree_html_close_pages();
 void ftree_html_write_frameset();
-// Function database: read before the sources ("-g"); close its tables.
+// Function database: write it ("-G"); read it before the sources ("-g");
+// close its tables.
+void ftree_write_database(FunctionEntry **items, uint32_t count);
 void ftree_read_database();
 void ftree_close_tables();
 // Assembler sources (.ASM, .S).

@@ -1,0 +1,266 @@
+// Lists after the call trees: call statistics ("-c"), the caller-member
+// list ("-Z"), the call reference list ("-z") and the source file cross
+// links ("-y"). They name functions by the numbers the call trees gave.
+#include <cstring>
+#include <string>
+
+#include "core/files.h"
+#include "core/frames.h"
+#include "core/messages.h"
+#include "core/poll.h"
+#include "ftree/model.h"
+#include "ftree/reports.h"
+#include "ftree/settings.h"
+
+namespace {
+
+bool is_placeholder(const FunctionEntry *e)
+{
+    return std::strcmp(e->name, FTREE_NONAME) == 0;
+}
+
+// "<DC>" and the like; empty when no letter applies.
+std::string letters_of(const FunctionEntry *e)
+{
+    char out[8];
+    ftree_status_letters(e->status | e->record->status, out);
+    return out[0] ? std::string("<") + out + ">" : std::string();
+}
+
+void boxed_title(const char *title)
+{
+    list_write_boxed_title(list_stream, title, -1, 1, 2);
+}
+
+}  // namespace
+
+void ftree_write_alias_lines(uint32_t index, FunctionEntry **items, uint32_t count, int indent)
+{
+    FunctionRecord *r = items[index]->record;
+    bool first = true;
+    for (uint32_t i = index + 1; i < count && !r->visited; i++) {
+        FunctionEntry *e = items[i];
+        if (e->record != r)
+            continue;
+        checked_fprintf(list_stream, "%*s%s%s", indent, "", first ? "  alias: " : "         ", e->name);
+        first = false;
+        if (!((e->status & FUNC_MACRO_ALIAS) && !(r->status & (FUNC_CALLED | FUNC_PROTOTYPE))))
+            checked_fputs("()", list_stream);
+        checked_fputs("\n", list_stream);
+    }
+    r->visited = 1;
+}
+
+void ftree_write_call_statistics(FunctionEntry **items, uint32_t count)
+{
+    const uint32_t a = option_word_a;
+    ftree_sort_items(items, count, (a & FOPT_CALLSTAT_SORTED) ? ftree_compare_calls : ftree_compare_name);
+    ftree_clear_visited();
+    const bool reverse = (a & FOPT_REVERSE) != 0;
+    bool titled = false;
+    for (uint32_t i = 0; i < count; i++) {
+        poll_gui_events();
+        FunctionEntry *e = items[i];
+        FunctionRecord *r = e->record;
+        uint32_t s = r->status;
+        bool listed = ((a & FOPT_ALL) && s != FUNC_MACRO_ALIAS && s != FUNC_PROTOTYPE &&
+                       s != (FUNC_PROTOTYPE | FUNC_POINTER_RESULT)) ||
+                      ((a & FOPT_PROTO_ONLY) && s != FUNC_MACRO_ALIAS) || r->xref_number != 0;
+        if (!listed || r->visited || is_placeholder(e) || std::strcmp(e->name, "main") == 0)
+            continue;
+        if (!titled) {
+            titled = true;
+            boxed_title(reverse ? "FUNCTION CALLER STATISTICS (option -c[s])" : "FUNCTION CALL STATISTICS (option -c[s])");
+            msg_printf("writing function %s statistics (option -c[s])\n", reverse ? "caller" : "call");
+        }
+        ftree_write_function_text(e, false, list_stream);
+        checked_fprintf(list_stream, "  (%u) %s <%u %s>\n", r->xref_number, letters_of(e).c_str(), r->calls_to_count,
+                        reverse ? "callers" : "calls");
+        ftree_write_alias_lines(i, items, count, 0);
+        checked_fputs("\n", list_stream);
+    }
+}
+
+// Counts the calls of a record once: the first node of each callee gets the
+// number of nodes naming it, later ones -1.
+static void count_member_calls(FunctionRecord *r)
+{
+    for (CallNode *n = r->calls; n; n = n->next) {
+        if (n->duplicate_mark != 0)
+            continue;
+        n->duplicate_mark = 1;
+        for (CallNode *m = n->next; m; m = m->next)
+            if (m->callee == n->callee && m->duplicate_mark == 0) {
+                n->duplicate_mark++;
+                m->duplicate_mark = (uint32_t)-1;
+            }
+        r->xref_calls_count += n->duplicate_mark;
+    }
+}
+
+void ftree_write_cross_reference(FunctionEntry **items, uint32_t count)
+{
+    ftree_sort_items(items, count, (option_word_a & FOPT_CALLERS_SORTED) ? ftree_compare_calls : ftree_compare_name);
+    ftree_clear_visited();
+    bool titled = false;
+    for (uint32_t i = 0; i < count; i++) {
+        poll_gui_events();
+        FunctionEntry *e = items[i];
+        FunctionRecord *r = e->record;
+        if (r->xref_number == 0)
+            continue;
+        if (!titled) {
+            titled = true;
+            boxed_title("FUNCTION CALLER-MEMBER LIST (option -Z[s])");
+            msg_printf("writing function caller-member list (option -Z[s])\n");
+        }
+        if (r->visited) {
+            checked_fprintf(list_stream, "%s()  ...relations shown at (%u)\n\n", e->name, r->xref_number);
+            continue;
+        }
+        r->visited = 1;
+        if (!r->callers)
+            checked_fputs("      <no callers>\n", list_stream);
+        for (CallerNode *c = r->callers; c; c = c->next) {
+            FunctionRecord *cr = c->caller->record;
+            checked_fprintf(list_stream, "      %s()  (%u) <%u%s>\n", c->caller->name, cr->xref_number,
+                            c->calls_from_caller, cr == r ? ", recursion" : "");
+        }
+        count_member_calls(r);
+        checked_fprintf(list_stream, "%s()  (%u) %s <%s%s, %u> <%u calls to, %u calls from>\n", e->name, r->xref_number,
+                        letters_of(e).c_str(), ftree_place_directory(r),
+                        r->file && r->file->name ? r->file->name : "", r->line, r->calls_to_count,
+                        r->xref_calls_count);
+        if (!r->calls)
+            checked_fputs("      <no members>\n", list_stream);
+        for (CallNode *n = r->calls; n; n = n->next) {
+            if (n->duplicate_mark == (uint32_t)-1 || !n->callee || !n->callee->record)
+                continue;
+            FunctionRecord *cr = n->callee->record;
+            checked_fprintf(list_stream, "      %s()  (%u) <%u%s>\n", n->callee->name, cr->xref_number,
+                            n->duplicate_mark, cr == r ? ", recursion" : "");
+        }
+        checked_fputs("\n", list_stream);
+    }
+}
+
+void ftree_write_call_references(FunctionEntry **items, uint32_t count)
+{
+    ftree_sort_items(items, count, ftree_compare_name);
+    ftree_clear_visited();
+    bool titled = false;
+    for (uint32_t i = 0; i < count; i++) {
+        FunctionEntry *e = items[i];
+        FunctionRecord *r = e->record;
+        if (r->xref_number == 0)
+            continue;
+        poll_gui_events();
+        if (!titled) {
+            titled = true;
+            boxed_title("FUNCTION CALL REFERENCE LIST (option -z)");
+            msg_printf("writing function call reference list (option -z)\n");
+        }
+        if (r->visited) {
+            checked_fprintf(list_stream, "%s()  ...relations shown at (%u)\n\n", e->name, r->xref_number);
+            continue;
+        }
+        r->visited = 1;
+        checked_fprintf(list_stream, "%s()  (%u) [%u]: %u", e->name, r->xref_number, r->file ? r->file->number : 0,
+                        r->line);
+        for (FileRecord *file = file_table; file; file = file->next) {
+            bool group = false;
+            size_t written = 0;
+            for (uint32_t k = 0; k < count; k++) {
+                FunctionRecord *cr = items[k]->record;
+                if (cr->xref_number == 0 || cr->file != file)
+                    continue;
+                for (CallNode *n = cr->calls; n; n = n->next) {
+                    if (!n->callee || n->callee->record != r)
+                        continue;
+                    if (!group) {
+                        group = true;
+                        std::string head = str_format("\n      [%u]:", file->number);
+                        checked_fputs(head.c_str(), list_stream);
+                        written = head.size();
+                    } else if (written > 77) {
+                        checked_fputs("\n          ", list_stream);
+                        written = 11;
+                    }
+                    std::string number = str_format(" %u", n->line);
+                    checked_fputs(number.c_str(), list_stream);
+                    written += number.size();
+                }
+            }
+        }
+        checked_fputs("\n\n", list_stream);
+    }
+    checked_fputs("FILE INDEX LIST\n", list_stream);
+    for (FileRecord *file = file_table; file; file = file->next)
+        checked_fprintf(list_stream, "%4u %s%s\n", file->number, file->dir ? file->dir : "", file->name ? file->name : "");
+    checked_fputs("\n", list_stream);
+}
+
+void ftree_write_file_links(FunctionEntry **items, uint32_t count)
+{
+    ftree_sort_items(items, count, ftree_compare_name);
+    bool titled = false;
+    for (FileRecord *f = file_table; f; f = f->next) {
+        if (f->item_count == 0)
+            continue;
+        poll_gui_events();
+        if (!titled) {
+            titled = true;
+            boxed_title("SOURCE FILE CROSS LINK LIST (option -y)");
+            msg_printf("writing source file cross link list (option -y)\n");
+        }
+        // Files whose functions call a function defined in f.
+        file_clear_marks();
+        bool any = false;
+        for (FileRecord *g = file_table; g; g = g->next) {
+            if (g == f || g->mark)
+                continue;
+            bool calls = false;
+            for (uint32_t i = 0; i < count && !calls; i++) {
+                FunctionRecord *r = items[i]->record;
+                if (r->file != g)
+                    continue;
+                for (CallNode *n = r->calls; n && !calls; n = n->next)
+                    if (n->callee && n->callee->record && n->callee->record->file == f &&
+                        (n->callee->record->status & FUNC_DEFINED))
+                        calls = true;
+            }
+            if (calls) {
+                checked_fprintf(list_stream, "      %s%s\n", g->dir ? g->dir : "", g->name ? g->name : "");
+                g->mark = 1;
+                any = true;
+            }
+        }
+        if (!any)
+            checked_fputs("      <no files with referencing functions>\n", list_stream);
+        checked_fprintf(list_stream, "%s%s\n", f->dir ? f->dir : "", f->name ? f->name : "");
+        // Files defining a function called from f.
+        file_clear_marks();
+        any = false;
+        for (FileRecord *g = file_table; g; g = g->next) {
+            if (g == f || g->mark)
+                continue;
+            bool called = false;
+            for (uint32_t i = 0; i < count && !called; i++) {
+                FunctionRecord *r = items[i]->record;
+                if (r->file != g || !(r->status & FUNC_DEFINED))
+                    continue;
+                for (CallerNode *c = r->callers; c && !called; c = c->next)
+                    if (c->caller && c->caller->record && c->caller->record->file == f)
+                        called = true;
+            }
+            if (called) {
+                checked_fprintf(list_stream, "      %s%s\n", g->dir ? g->dir : "", g->name ? g->name : "");
+                g->mark = 1;
+                any = true;
+            }
+        }
+        if (!any)
+            checked_fputs("      <no files with referenced functions>\n", list_stream);
+        checked_fputs("\n", list_stream);
+    }
+}
