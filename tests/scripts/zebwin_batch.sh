@@ -1,0 +1,65 @@
+#!/bin/bash
+# zebwin -BATCH, offscreen: an INI file's lists and options, and "-BATCH"
+# among the command-line words, give the same ZEB.LST as zeb with the same
+# words (dates masked); a -WD= that cannot be entered ends with status 1.
+set -u
+bin=$(cd "$1" && pwd)
+export QT_QPA_PLATFORM=offscreen
+[ -x "$bin/zebwin" ] || { echo "zebwin not built"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail=0
+mask() { sed -E "s#${work}/[a-z0-9]+/#DIR/#g" "$1" | sed -E 's/[0-9]{1,2}[:.\/-][0-9]{1,2}[:.\/-][0-9]{2,4}/DATE/g; s/zebwin|zeb|ZEBWIN|ZEB for Windows/PROG/g'; }
+make_sources() {
+    for f in a b c; do
+        for i in 1 2 3 4 5; do echo "struct ${f}_$i { int x; struct ${f}_$i *next; };"; done > "$1/$f.c"
+    done
+}
+compare() {   # name, zeb dir, zebwin dir
+    if [ ! -s "$2/ZEB.LST" ] || [ ! -s "$3/ZEB.LST" ]; then
+        echo "FAIL $1: ZEB.LST missing"; fail=1; return
+    fi
+    if ! diff <(mask "$2/ZEB.LST") <(mask "$3/ZEB.LST") > "$work/$1.diff"; then
+        echo "FAIL $1: ZEB.LST differs"; head -20 "$work/$1.diff"; fail=1
+    else
+        echo "ok $1"
+    fi
+}
+
+# 1. -BATCH<ini>: file list, an option and the window's three keys.
+mkdir -p "$work/ini" "$work/ref1"
+make_sources "$work/ini"; make_sources "$work/ref1"
+cat > "$work/ini/run.ini" <<INI
+[FILES]
+1=a.c
+2=b.c
+3=c.c
+[OPTIONS]
+option__cmdline=1
+outputflag=1
+messageflag=1
+working_directory=$work/ini
+INI
+(cd "$work/ini" && timeout 60 "$bin/zebwin" -BATCHrun.ini); rc=$?
+[ $rc -eq 0 ] || { echo "FAIL ini: status $rc"; fail=1; }
+(cd "$work/ref1" && timeout 60 "$bin/zeb" -cmdline a.c b.c c.c > /dev/null)
+compare ini "$work/ref1" "$work/ini"
+
+# 2. -BATCH among the words.
+mkdir -p "$work/words" "$work/ref2"
+make_sources "$work/words"; make_sources "$work/ref2"
+(cd "$work/words" && timeout 60 "$bin/zebwin" -cmdline -BATCH a.c b.c); rc=$?
+[ $rc -eq 0 ] || { echo "FAIL words: status $rc"; fail=1; }
+(cd "$work/ref2" && timeout 60 "$bin/zeb" -cmdline "" a.c b.c > /dev/null)
+compare words "$work/ref2" "$work/words"
+
+# 3. A -WD= directory that cannot be entered: message, no run, status 1.
+mkdir -p "$work/wd"
+make_sources "$work/wd"
+err=$(cd "$work/wd" && timeout 60 "$bin/zebwin" -WD=/no/such/dir -BATCH a.c 2>&1); rc=$?
+if [ $rc -ne 1 ] || ! grep -q "Error: Cannot change to specified path!" <<<"$err" || [ -e "$work/wd/ZEB.LST" ]; then
+    echo "FAIL wd: status $rc"; fail=1
+else
+    echo "ok wd"
+fi
+exit $fail
