@@ -200,6 +200,67 @@ private slots:
         QVERIFY(w->message_pane->AllText().find("**** Analysis finished ****\n") != std::string::npos);
     }
 
+    void quitDuringRunAborts()
+    {
+        auto w = Make();
+        bool played = false;
+        hook = [&] {
+            if (played)
+                return;
+            played = true;
+            last_poll_tick = poll_tick_count() - 1000;
+            QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+        };
+        w->Action(10040)->trigger();
+        QVERIFY(w->message_pane->AllText().find("**** Analysis finished - abnormal return ****\n") !=
+                std::string::npos);
+    }
+
+    void bridgeAgainstRecordingSinks()
+    {
+        struct Msgs : qt_bridge::MessageSink {
+            bool on = true;
+            std::string got;
+            bool OutputOn() const override { return on; }
+            void AddText(const std::string &t, bool tabbed) override { got += (tabbed ? "T:" : "") + t; }
+        } msgs;
+        struct Prog : qt_bridge::ProgressSink {
+            std::string log;
+            void SetFile(const std::string &t) override { log += "file " + t + ";"; }
+            void SetLine(uint32_t c) override { log += "line " + std::to_string(c) + ";"; }
+            void SetPercent(uint32_t p) override { log += "pct " + std::to_string(p) + ";"; }
+            void SetFileLabel(const std::string &t) override { log += "flabel " + t + ";"; }
+            void SetLineLabel(const std::string &t) override { log += "llabel " + t + ";"; }
+            void ResetLabels() override { log += "reset;"; }
+            void ClearValues() override { log += "clear;"; }
+        } prog;
+        qt_bridge::message_window = &msgs;
+        qt_bridge::progress_window = &prog;
+        qt_bridge::main_window = nullptr;
+        GuiAddMessage("one\n");
+        msgs.on = false;
+        GuiAddMessage("dropped\n");
+        msgs.on = true;
+        msg_tabbed_output = 1;
+        GuiAddMessage("a\tb\n");
+        msg_tabbed_output = 0;
+        QCOMPARE(msgs.got, std::string("one\nT:a\tb\n"));
+        GuiProgressFileLine("x.c", 3);
+        GuiProgressLinePercent(4, 50);
+        qt_bridge::progress_output_on = 0;
+        GuiProgressFile("y.c");
+        GuiProgressLine(9);
+        GuiProgressSetFileLabel("PP-File: ");
+        GuiProgressResetLabels();
+        GuiProgressClear();
+        qt_bridge::progress_output_on = 1;
+        QCOMPARE(prog.log, std::string("file x.c;line 3;line 4;pct 50;flabel PP-File: ;reset;clear;"));
+        GuiDisableStop();   // no main window: nothing
+        GuiBrowseTree(nullptr, 0);
+        qt_bridge::message_window = nullptr;
+        qt_bridge::progress_window = nullptr;
+    }
+
     void showOptionsAndBridgeWithoutPanes()
     {
         auto w = Make({"-x"});
