@@ -9,18 +9,19 @@ export QT_QPA_PLATFORM=offscreen
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
-mask() { sed -E "s#${work}/[a-z0-9]+/#DIR/#g" "$1" | sed -E 's/[0-9]{1,2}[:.\/-][0-9]{1,2}[:.\/-][0-9]{2,4}/DATE/g; s/zebwin|zeb|ZEBWIN|ZEB for Windows/PROG/g'; }
+mask() { sed -E "s#${work}/[a-z0-9]+/#DIR/#g" "$1" | sed -E 's/[0-9]{1,2}[:.\/-][0-9]{1,2}[:.\/-][0-9]{2,4}/DATE/g; s/zebwin|zokwin|zeb|zok|ZEBWIN|ZOKWIN|ZEB for Windows|ZOK for Windows/PROG/g'; }
 make_sources() {
     for f in a b c; do
         for i in 1 2 3 4 5; do echo "struct ${f}_$i { int x; struct ${f}_$i *next; };"; done > "$1/$f.c"
     done
 }
-compare() {   # name, zeb dir, zebwin dir
-    if [ ! -s "$2/ZEB.LST" ] || [ ! -s "$3/ZEB.LST" ]; then
-        echo "FAIL $1: ZEB.LST missing"; fail=1; return
+compare() {   # name, console dir, window dir [, list file]
+    lst=${4:-ZEB.LST}
+    if [ ! -s "$2/$lst" ] || [ ! -s "$3/$lst" ]; then
+        echo "FAIL $1: $lst missing"; fail=1; return
     fi
-    if ! diff <(mask "$2/ZEB.LST") <(mask "$3/ZEB.LST") > "$work/$1.diff"; then
-        echo "FAIL $1: ZEB.LST differs"; head -20 "$work/$1.diff"; fail=1
+    if ! diff <(mask "$2/$lst") <(mask "$3/$lst") > "$work/$1.diff"; then
+        echo "FAIL $1: $lst differs"; head -20 "$work/$1.diff"; fail=1
     else
         echo "ok $1"
     fi
@@ -61,5 +62,16 @@ if [ $rc -ne 1 ] || ! grep -q "Error: Cannot change to specified path!" <<<"$err
     echo "FAIL wd: status $rc"; fail=1
 else
     echo "ok wd"
+fi
+# 4. zokwin with "-BATCH" among the words against zok.
+if [ -x "$bin/zokwin" ] && [ -x "$bin/zok" ]; then
+    mkdir -p "$work/zokwin" "$work/zokref"
+    for d in zokwin zokref; do
+        printf 'int f(int a) { return a + 1; }\nint g(void) { return f(2); }\nint main(void) { return g(); }\n' > "$work/$d/m.c"
+    done
+    (cd "$work/zokwin" && timeout 60 "$bin/zokwin" -cmdline -BATCH m.c); rc=$?
+    [ $rc -eq 0 ] || { echo "FAIL zokwin: status $rc"; fail=1; }
+    (cd "$work/zokref" && timeout 60 "$bin/zok" -cmdline "" m.c > /dev/null)
+    compare zokwin "$work/zokref" "$work/zokwin" ZOK.LST
 fi
 exit $fail
