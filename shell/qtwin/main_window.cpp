@@ -1,0 +1,497 @@
+#include "shell/qtwin/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "core/engine.h"
+#include "shell/bridge.h"
+#include "shell/qt/options_dialog.h"
+#include "shell/qtwin/panes.h"
+
+CMainWindow::CMainWindow(const ProgramStrings &strings, std::vector<std::string> words)
+    : program_words(std::move(words))
+{
+    program_name = strings.program_name;
+    ini_path = program_name + ".INI";
+    window_title = strings.window_title;
+    setWindowTitle(QString::fromStdString(window_title));
+    ask_yes = [this](const std::string &text, const std::string &caption) {
+        return QMessageBox::question(this, QString::fromLocal8Bit(caption.c_str()),
+                                     QString::fromLocal8Bit(text.c_str()),
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    show_box = [this](const std::string &text, const std::string &caption) {
+        QMessageBox::warning(this, QString::fromLocal8Bit(caption.c_str()), QString::fromLocal8Bit(text.c_str()));
+    };
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    progress_pane = new CProgressWindow(central);
+    message_pane = new CMsgWindow(central);
+    layout->addWidget(progress_pane);
+    layout->addWidget(message_pane, 1);
+    setCentralWidget(central);
+    qt_bridge::progress_window = progress_pane;
+    qt_bridge::message_window = message_pane;
+
+    InitOptionsRecord(options, program_name, ini_path);
+    options.ini_path = &ini_path;
+    run_paused = run_stop_requested = run_abort_requested = run_abort_lock = msg_tabbed_output = 0;
+    browse_tree_requested = browse_list_requested = browse_database_only = 0;
+    qt_bridge::progress_output_on = 1;
+    BuildMenus();
+    SetMenuCheck(CMD_SHOW_PROGRESS, true);
+    SetMenuCheck(CMD_SHOW_MESSAGES, true);
+
+    // The program's own switches.
+    ProgramSwitches sw = ParseProgramWords(program_words);
+    if (sw.has_wd) {
+        char buf[4096];
+        directory_before_wd = getcwd(buf, sizeof buf) ? buf : "";
+        if (!sw.wd_directory.empty()) {
+            if (ChangeWorkingDirectory(sw.wd_directory.c_str()) == 0) {
+                wd_directory = sw.wd_directory;
+            } else {
+                wd_failed = true;
+                std::string text = "Error: Cannot change to specified path!\n" + sw.wd_directory + "\n";
+                AddMessage(text);
+                fputs(text.c_str(), stderr);
+            }
+        }
+    }
+    if (sw.batch) {
+        batch_mode = 1;
+        if (!sw.batch_ini.empty()) {
+            ini_path = sw.batch_ini;
+            ReadIniFile(file_lists, options, *this, this);
+        }
+        if (!wd_failed)
+            QTimer::singleShot(0, this, [this] { StartBatch(); });
+    }
+    char buf[4096];
+    options.start_directory = options.working_directory = getcwd(buf, sizeof buf) ? buf : "";
+    resize(640, 480);
+    qt_bridge::main_window = this;
+}
+
+CMainWindow::~CMainWindow()
+{
+    qt_bridge::main_window = nullptr;
+    qt_bridge::message_window = nullptr;
+    qt_bridge::progress_window = nullptr;
+    if (!wd_directory.empty())
+        ChangeWorkingDirectory(directory_before_wd.c_str());
+}
+
+QAction *CMainWindow::AddItem(QMenu *menu, int id, const char *text)
+{
+    QString t = QString::fromLatin1(text);
+    QString label = t.section('\t', 0, 0), key = t.section('\t', 1);
+    QAction *a = menu->addAction(label);
+    a->setData(id);
+    if (!key.isEmpty())
+        a->setShortcut(QKeySequence(key));
+    connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    actions_[id] = a;
+    return a;
+}
+
+void CMainWindow::BuildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bool zeb = program_name == "ZEBWIN";
+    QMenu *m = popups_[0] = bar->addMenu("&Files");
+    AddItem(m, 10000, "&Select Files");
+    AddItem(m, 10001, "Select &Filelist Files (@file)");
+    AddItem(m, 10002, "Select &Optionlist Files ($file)");
+    AddItem(m, 10003, "Select S&earchlist Files (-S@file)");
+    AddItem(m, 10009, "Select F&ilesearchlist Files (-Q@file)");
+    AddItem(m, 10004, "Select &Definelist Files (-D@file)");
+    AddItem(m, 10005, "Select &Undefinelist Files (-U@file)");
+    if (zeb)
+        AddItem(m, 10006, "Select Offset&namelist Files (-O@file)");
+    else
+        AddItem(m, 10007, "Select &Librarylist Files (-LIB@file)");
+    AddItem(m, 10025, "&Manual Input");
+    AddItem(m, 10023, "&Clear Files");
+    m->addSeparator();
+    AddItem(m, 57665, "E&xit");
+    m = popups_[1] = bar->addMenu("&Options");
+    AddItem(m, 10015, "&Edit Options");
+    AddItem(m, 10016, "&Show Options");
+    AddItem(m, 10025, "&Manual Input");
+    AddItem(m, 10024, "&Clear Options");
+    m = popups_[2] = bar->addMenu("&Init");
+    AddItem(m, 10020, "&Read Init File");
+    AddItem(m, 10021, "&Write Init File");
+    AddItem(m, 10026, "Working &Directory");
+    AddItem(m, 10022, "&Clear All");
+    m = popups_[3] = bar->addMenu("&Analyze");
+    AddItem(m, 10040, "&Analyze\tF5");
+    QMenu *sub = m->addMenu("Analyze and &Browse");
+    AddItem(sub, 10041, "&Tree View");
+    AddItem(sub, 10042, "&List View");
+    m->addSeparator();
+    AddItem(m, 10044, "&Pause");
+    AddItem(m, 10045, "&Continue");
+    AddItem(m, 10046, "S&top");
+    AddItem(m, 10047, "&Abort");
+    m = popups_[4] = bar->addMenu("&Browse");
+    AddItem(m, 10055, "&Tree View");
+    AddItem(m, 10056, "&List View");
+    AddItem(m, 10058, "&Stop");
+    AddItem(m, 10057, "&Write Database");
+    m = popups_[5] = bar->addMenu("I&nfo");
+    AddItem(m, 10051, "Source &View");
+    AddItem(m, 10060, "&Source View Options");
+    m->addSeparator();
+    AddItem(m, 10048, "Show &Progress")->setCheckable(true);
+    AddItem(m, 10049, "Progress Step Size 1")->setCheckable(true);
+    AddItem(m, 10050, "Show &Messages")->setCheckable(true);
+    actions_[10060]->setCheckable(true);
+    m = popups_[6] = bar->addMenu("&Messages");
+    AddItem(m, 11000, "&Copy Messages\tCtrl+C");
+    AddItem(m, 11001, "&Select All Messages");
+    AddItem(m, 11002, "&Unselect Messages");
+    AddItem(m, 11003, "C&lear Messages");
+    m = popups_[7] = bar->addMenu("&Help");
+    AddItem(m, 10071, "Options (by &Themes)");
+    AddItem(m, 10072, "Options (from &A to Z)");
+    AddItem(m, 10010, "Source Code Viewer Help Files");
+    m->addSeparator();
+    AddItem(m, 10073, "&About");
+
+    // Accelerators without a menu item.
+    struct Key { QKeySequence key; int id; };
+    const Key keys[] = {
+        {QKeySequence(Qt::Key_Home), 11100}, {QKeySequence(Qt::Key_End), 11101},
+        {QKeySequence(Qt::Key_Up), 11102}, {QKeySequence(Qt::Key_Down), 11103},
+        {QKeySequence(Qt::Key_PageUp), 11104}, {QKeySequence(Qt::Key_PageDown), 11105},
+        {QKeySequence(Qt::SHIFT | Qt::Key_Left), 11110}, {QKeySequence(Qt::SHIFT | Qt::Key_Right), 11111},
+        {QKeySequence(Qt::Key_Left), 11112}, {QKeySequence(Qt::Key_Right), 11113},
+        {QKeySequence(Qt::CTRL | Qt::Key_Left), 11114}, {QKeySequence(Qt::CTRL | Qt::Key_Right), 11115},
+        {QKeySequence(Qt::Key_F3), 11150},
+    };
+    for (const Key &k : keys) {
+        auto *a = new QAction(this);
+        a->setShortcut(k.key);
+        a->setData(k.id);
+        int id = k.id;
+        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        addAction(a);
+        actions_[id] = a;
+    }
+    ApplyMenu();
+}
+
+QAction *CMainWindow::Action(int id) const
+{
+    auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void CMainWindow::ApplyMenu()
+{
+    for (auto &[id, a] : actions_)
+        a->setEnabled(menu.Enabled(id));
+    for (int p = 0; p < 8; ++p) {
+        bool on = menu.PopupEnabled(p);
+        popups_[static_cast<size_t>(p)]->menuAction()->setEnabled(on);
+        // A grey popup's shortcuts are grey too.
+        for (QAction *a : popups_[static_cast<size_t>(p)]->actions())
+            if (!a->menu() && !a->isSeparator())
+                a->setEnabled(on && menu.Enabled(a->data().toInt()));
+    }
+    if (browse_session_active)
+        for (int id = 11100; id <= 11115; ++id)
+            if (QAction *a = Action(id))
+                a->setEnabled(false);
+}
+
+void CMainWindow::OnCommand(int id)
+{
+    if (QAction *a = Action(id); a && !a->isEnabled())
+        return;
+    switch (id) {
+    case CMD_ANALYZE:
+        browse_tree_requested = browse_list_requested = browse_database_only = 0;
+        browse_session_active = 0;
+        RunAnalysis();
+        break;
+    case CMD_ANALYZE_TREE:
+    case CMD_ANALYZE_LIST:
+        browse_tree_requested = id == CMD_ANALYZE_TREE;
+        browse_list_requested = id == CMD_ANALYZE_LIST;
+        browse_database_only = 0;
+        browse_session_active = 0;
+        RunAnalysis();
+        browse_tree_requested = browse_list_requested = 0;
+        break;
+    case CMD_PAUSE:
+        if (running && !run_paused) {
+            run_paused = 1;
+            menu.Paused();
+            ApplyMenu();
+        }
+        break;
+    case CMD_CONTINUE:
+        if (running && run_paused) {
+            run_paused = 0;
+            menu.Continued();
+            ApplyMenu();
+        }
+        break;
+    case CMD_STOP:
+        if (running && !run_stop_requested && ask_yes("Are you sure?", "Stopping analysis and continue with output!")) {
+            menu.StopChosen();
+            ApplyMenu();
+            run_stop_requested = 1;
+        }
+        break;
+    case CMD_ABORT:
+        if (running && ask_yes("Are you sure?", "Aborting analysis and output!")) {
+            batch_mode = 0;
+            run_abort_requested = 1;
+            run_stop_requested = 0;
+        }
+        break;
+    case CMD_STOP_BROWSE:
+        browse_session_active = 0;
+        break;
+    case CMD_SHOW_OPTIONS: {
+        std::vector<std::string> words;
+        BuildArgumentList(words, program_words, 1, options, file_lists);
+        AddMessage(ShowOptionsText(words));
+        break;
+    }
+    case CMD_EDIT_OPTIONS: {
+        COptionsDialog dialog(options, "OPTIONS", this);
+        dialog.exec();
+        break;
+    }
+    case CMD_MANUAL_INPUT:
+        HandleManualInput(options, nullptr, nullptr, OPTION_EDIT, this);
+        options.options_changed = 1;
+        break;
+    case CMD_CLEAR_FILES:
+        for (OptionList &l : file_lists)
+            l.clear();
+        options.files_changed = 1;
+        break;
+    case CMD_READ_INI:
+        ReadIniFile(file_lists, options, *this, this);
+        break;
+    case CMD_WRITE_INI:
+        WriteIniFile(file_lists, options, *this, this);
+        break;
+    case CMD_SHOW_PROGRESS: {
+        int on = !progress_pane->model.output_on;
+        qt_bridge::progress_output_on = on;
+        progress_pane->ShowOutput(on);
+        SetMenuCheck(CMD_SHOW_PROGRESS, on);
+        break;
+    }
+    case CMD_PROGRESS_STEP:
+        progress_pane->model.count_step_10 = !progress_pane->model.count_step_10;
+        SetMenuCheck(CMD_PROGRESS_STEP, !progress_pane->model.count_step_10);
+        break;
+    case CMD_SHOW_MESSAGES:
+        message_pane->EnableOutput(!message_pane->output_on);
+        SetMenuCheck(CMD_SHOW_MESSAGES, message_pane->output_on);
+        break;
+    case CMD_COPY_MESSAGES: message_pane->CopySelection(); break;
+    case CMD_SELECT_ALL_MESSAGES: message_pane->SelectAll(true); break;
+    case CMD_UNSELECT_MESSAGES: message_pane->SelectAll(false); break;
+    case CMD_CLEAR_MESSAGES: message_pane->Clear(); break;
+    case CMD_HELP_THEMES: HelpRun(&OptionsRecord::option__question_mark); break;
+    case CMD_HELP_ATOZ: HelpRun(&OptionsRecord::option__double_question_mark); break;
+    case CMD_HELP: show_box("See VOR.DOC for more information", "Help currently not implemented!"); break;
+    case CMD_ABOUT:
+        QMessageBox::about(this, "About", QString::fromStdString(program_name + "\n" + window_title +
+                                                                 "\nVersion 1.0"));
+        break;
+    case CMD_EXIT: close(); break;
+    default:
+        if (id >= 11100 && id <= 11115)
+            message_pane->ScrollCommand(id);
+        break;
+    }
+}
+
+void CMainWindow::HelpRun(int OptionsRecord::*field)
+{
+    if (running)
+        return;
+    int saved = options.*field;
+    options.*field = 1;
+    OnCommand(CMD_ANALYZE);
+    options.*field = saved;
+}
+
+void CMainWindow::RunAnalysis()
+{
+    if (running)
+        return;
+    running = 1;
+    message_pane->follow_double_click = false;
+    progress_pane->SetRunning(true);
+    menu.Running();
+    ApplyMenu();
+    message_pane->ScrollToEnd();
+    run_paused = run_stop_requested = run_abort_requested = run_abort_lock = msg_tabbed_output = 0;
+
+    std::vector<std::string> words;
+    if (browse_database_only)
+        words = BrowseOnlyVector(database_name, options, program_words);
+    else
+        BuildArgumentList(words, program_words, 0, options, file_lists);
+    std::vector<char *> argv;
+    for (const std::string &w : words)
+        argv.push_back(strdup(w.c_str()));
+    argv.push_back(nullptr);
+    int result = engine_main(static_cast<int>(words.size()), argv.data());
+    for (char *p : argv)
+        free(p);
+    last_result = result;
+
+    run_paused = run_stop_requested = run_abort_requested = run_abort_lock = 0;
+    AddMessage(RunEndLine(result));
+    menu.RunEnded();
+    ApplyMenu();
+    running = 0;
+    progress_pane->SetRunning(false);
+    progress_pane->ClearValues();
+    message_pane->follow_double_click = true;
+    if (batch_mode || close_after_run)
+        QTimer::singleShot(0, this, [this] { close(); });
+    close_after_run = 0;
+}
+
+void CMainWindow::StartBatch()
+{
+    browse_tree_requested = browse_list_requested = browse_database_only = 0;
+    browse_session_active = 0;
+    message_pane->EnableOutput(true);
+    OnCommand(CMD_SHOW_MESSAGES);
+    progress_pane->model.output_on = true;
+    qt_bridge::progress_output_on = 1;
+    OnCommand(CMD_SHOW_PROGRESS);
+    showMinimized();
+    RunAnalysis();
+}
+
+void CMainWindow::DisableStop()
+{
+    menu.StopChosen();
+    if (QAction *a = Action(CMD_STOP))
+        a->setEnabled(false);
+}
+
+// No browse view exists yet: the session ends at once and the engine goes on.
+void CMainWindow::BrowseTree(TypeEntry **, uint32_t) {}
+void CMainWindow::BrowseList(TypeEntry **, uint32_t) {}
+
+int CMainWindow::ProgressOutputOn() { return qt_bridge::progress_output_on; }
+void CMainWindow::SetProgressOutputOn(int on) { qt_bridge::progress_output_on = on; }
+void CMainWindow::ShowProgressOutput(int on) { progress_pane->ShowOutput(on != 0); }
+int CMainWindow::MessageOutputOn() { return message_pane->output_on; }
+void CMainWindow::EnableMessageOutput(int on) { message_pane->EnableOutput(on != 0); }
+void CMainWindow::AddMessage(const std::string &text) { message_pane->AddText(text, false); }
+void CMainWindow::RemoveLastMessageLine() { message_pane->ring.RemoveLastLine(); }
+void CMainWindow::SetMenuCheck(int id, bool checked)
+{
+    if (QAction *a = Action(id)) {
+        a->setCheckable(true);
+        a->setChecked(checked);
+    }
+}
+void CMainWindow::DelayWithPump(unsigned) { QCoreApplication::processEvents(); }
+
+void CMainWindow::closeEvent(QCloseEvent *event)
+{
+    switch (DecideClose(running, browse_session_active, close_after_run, options.options_changed,
+                        options.files_changed)) {
+    case CloseDecision::RefuseWithBox:
+        show_box("Cannot exit - Analysis is still running!", window_title);
+        event->ignore();
+        return;
+    case CloseDecision::Refuse:
+        event->ignore();
+        return;
+    case CloseDecision::Defer:
+        close_after_run = 1;
+        browse_session_active = 0;
+        event->ignore();
+        return;
+    case CloseDecision::AskDiscard:
+        if (!ask_yes("Continue with exit procedure?",
+                     DiscardCaption(options.options_changed, options.files_changed))) {
+            event->ignore();
+            return;
+        }
+        break;
+    case CloseDecision::Close:
+        break;
+    }
+    ChangeWorkingDirectory(options.start_directory.c_str());
+    ResetAllOptions(options);
+    event->accept();
+}
+
+QMenu *CMainWindow::BuildStatusPopup()
+{
+    auto *popup = new QMenu(this);
+    StatusState st{running != 0, browse_database_only != 0, browse_tree_requested != 0, browse_list_requested != 0};
+    QAction *first = popup->addAction(QString::fromStdString(StatusLine(st)));
+    QFont f = first->font();
+    f.setBold(true);
+    first->setFont(f);
+    QMenu *sub = nullptr;
+    auto texts = std::map<int, const char *>{
+        {CMD_ANALYZE, "Analyze\tF5"}, {CMD_ANALYZE_TREE, "Tree View"}, {CMD_ANALYZE_LIST, "List View"},
+        {CMD_BROWSE_TREE, "Tree View"}, {CMD_BROWSE_LIST, "List View"}, {CMD_PAUSE, "Pause"},
+        {CMD_CONTINUE, "Continue"}, {CMD_STOP, "Stop"}, {CMD_ABORT, "Abort"}, {CMD_EXIT, "Exit"}};
+    bool first_done = false;
+    for (int item : StatusPopupItems(menu)) {
+        if (item == 0) {
+            if (first_done)
+                popup->addSeparator();
+            else
+                popup->addSeparator();
+            first_done = true;
+        } else if (item == -1) {
+            sub = popup->addMenu("Analyze and Browse");
+        } else if (item == -2) {
+            sub = popup->addMenu("Browse");
+        } else if (item == -3) {
+            sub = nullptr;
+        } else {
+            QAction *a = (sub ? sub : popup)->addAction(QString::fromLatin1(texts[item]));
+            a->setData(item);
+            connect(a, &QAction::triggered, this, [this, item] { OnCommand(item); });
+        }
+    }
+    return popup;
+}
+
+void CMainWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        QMenu *popup = BuildStatusPopup();
+        popup->setAttribute(Qt::WA_DeleteOnClose);
+        popup->popup(event->globalPosition().toPoint());
+        return;
+    }
+    QMainWindow::mousePressEvent(event);
+}

@@ -1,0 +1,85 @@
+// The main window of a generator program: menus, the two panes, the run
+// control around engine_main.
+#pragma once
+#include <QMainWindow>
+#include <QMenu>
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shell/options/ini_frame.h"
+#include "shell/options/options.h"
+#include "shell/qtbridge/bridge_sinks.h"
+#include "shell/run/run_model.h"
+
+class CMsgWindow;
+class CProgressWindow;
+class QAction;
+
+// The strings that tell the programs apart.
+struct ProgramStrings {
+    std::string program_name;   // 3000
+    std::string window_title;   // 3001
+    std::string all_files;      // 3003
+};
+
+class CMainWindow : public QMainWindow, public qt_bridge::MainSink, public OutputSwitches {
+public:
+    CMainWindow(const ProgramStrings &strings, std::vector<std::string> program_words);
+    ~CMainWindow() override;
+
+    int running = 0;
+    int batch_mode = 0;
+    int close_after_run = 0;
+    int browse_session_active = 0;
+    int last_result = 0;
+    bool wd_failed = false;
+    std::string ini_path, program_name, window_title, database_name;
+    std::string directory_before_wd, wd_directory;
+    std::vector<std::string> program_words;
+    OptionsRecord options;
+    FileLists file_lists;
+    CMsgWindow *message_pane = nullptr;
+    CProgressWindow *progress_pane = nullptr;
+    MenuModel menu;
+
+    // Questions asked by the run control (yes/no); tests answer them.
+    std::function<bool(const std::string &text, const std::string &caption)> ask_yes;
+    std::function<void(const std::string &text, const std::string &caption)> show_box;
+
+    void OnCommand(int id);
+    QAction *Action(int id) const;
+    QMenu *Popup(int position) const { return popups_[static_cast<size_t>(position)]; }
+    void RunAnalysis();
+    void StartBatch();
+    QMenu *BuildStatusPopup();
+
+    // MainSink
+    void DisableStop() override;
+    void BrowseTree(TypeEntry **items, uint32_t count) override;
+    void BrowseList(TypeEntry **items, uint32_t count) override;
+    // OutputSwitches
+    int ProgressOutputOn() override;
+    void SetProgressOutputOn(int on) override;
+    void ShowProgressOutput(int on) override;
+    int MessageOutputOn() override;
+    void EnableMessageOutput(int on) override;
+    void AddMessage(const std::string &text) override;
+    void RemoveLastMessageLine() override;
+    void SetMenuCheck(int command_id, bool checked) override;
+    void DelayWithPump(unsigned milliseconds) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void BuildMenus();
+    void ApplyMenu();
+    QAction *AddItem(QMenu *menu, int id, const char *text);
+    void HelpRun(int OptionsRecord::*field);
+    std::map<int, QAction *> actions_;
+    std::array<QMenu *, 8> popups_{};
+};

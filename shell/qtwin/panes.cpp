@@ -1,0 +1,233 @@
+#include "shell/qtwin/panes.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "shell/bridge.h"
+
+CMsgWindow::CMsgWindow(QWidget *parent) : QAbstractScrollArea(parent)
+{
+    setObjectName("Messages");
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+int CMsgWindow::LineHeight() const { return fontMetrics().lineSpacing(); }
+
+void CMsgWindow::AddText(const std::string &text, bool tabbed)
+{
+    ring.AddText(text, tabbed);
+    if (output_on) {
+        UpdateScrollBars();
+        viewport()->update();
+    }
+}
+
+void CMsgWindow::EnableOutput(bool on)
+{
+    output_on = on;
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void CMsgWindow::Clear()
+{
+    ring.Reset();
+    scrolled_away = false;
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void CMsgWindow::ScrollToEnd()
+{
+    scrolled_away = false;
+    horizontalScrollBar()->setValue(0);
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void CMsgWindow::UpdateScrollBars()
+{
+    int visible = std::max(1, viewport()->height() / std::max(1, LineHeight()));
+    int vmax = std::max(0, ring.LineCount() - visible);
+    verticalScrollBar()->setRange(0, vmax);
+    verticalScrollBar()->setPageStep(visible);
+    if (!scrolled_away)
+        verticalScrollBar()->setValue(vmax);
+    int cw = std::max(1, fontMetrics().averageCharWidth());
+    int hmax = std::max(0, (cw * (ring.LongestLine() + 5) - viewport()->width()) / cw);
+    horizontalScrollBar()->setRange(0, hmax);
+}
+
+void CMsgWindow::resizeEvent(QResizeEvent *e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    UpdateScrollBars();
+}
+
+void CMsgWindow::paintEvent(QPaintEvent *)
+{
+    if (covered)
+        return;
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), palette().base());
+    if (!output_on)
+        return;
+    int lh = LineHeight();
+    int top = verticalScrollBar()->value();
+    int x = -fontMetrics().averageCharWidth() * horizontalScrollBar()->value();
+    int rows = viewport()->height() / std::max(1, lh) + 1;
+    for (int i = top; i < ring.LineCount() && i < top + rows; ++i) {
+        const MessageLine &l = ring.Line(i);
+        int y = (i - top) * lh;
+        QRect row(0, y, viewport()->width(), lh);
+        if (l.selected) {
+            p.fillRect(row, palette().text());
+            p.setPen(palette().base().color());
+        } else {
+            p.setPen(palette().text().color());
+        }
+        QTextOption opt;
+        if (l.tabbed)
+            opt.setTabStopDistance(13 * fontMetrics().averageCharWidth());
+        p.drawText(QRectF(x, y, 100000, lh), QString::fromLocal8Bit(l.text.c_str()), opt);
+    }
+}
+
+void CMsgWindow::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::RightButton && parentWidget()) {
+        QMouseEvent fwd(QEvent::MouseButtonPress, parentWidget()->mapFromGlobal(e->globalPosition()),
+                        e->globalPosition(), e->button(), e->buttons(), e->modifiers());
+        QApplication::sendEvent(parentWidget(), &fwd);
+        return;
+    }
+    if (e->button() == Qt::LeftButton) {
+        int n = verticalScrollBar()->value() + static_cast<int>(e->position().y()) / std::max(1, LineHeight());
+        if (n >= 0 && n < ring.LineCount()) {
+            ring.Line(n).selected = !ring.Line(n).selected;
+            viewport()->update();
+        }
+    }
+}
+
+void CMsgWindow::CopySelection()
+{
+    std::string text = ring.SelectedText();
+    if (!text.empty())
+        QApplication::clipboard()->setText(QString::fromLocal8Bit(text.c_str()));
+}
+
+void CMsgWindow::SelectAll(bool selected)
+{
+    ring.SelectAll(selected);
+    viewport()->update();
+}
+
+void CMsgWindow::ScrollCommand(int id)
+{
+    QScrollBar *v = verticalScrollBar(), *h = horizontalScrollBar();
+    switch (id) {
+    case 11100: v->setValue(0); break;
+    case 11101: v->setValue(v->maximum()); break;
+    case 11102: v->setValue(v->value() - 1); break;
+    case 11103: v->setValue(v->value() + 1); break;
+    case 11104: v->setValue(v->value() - std::max(1, v->pageStep())); break;
+    case 11105: v->setValue(v->value() + std::max(1, v->pageStep())); break;
+    case 11110: h->setValue(0); break;
+    case 11111: h->setValue(h->maximum()); break;
+    case 11112: h->setValue(h->value() - 1); break;
+    case 11113: h->setValue(h->value() + 1); break;
+    case 11114: h->setValue(h->value() - 8); break;
+    case 11115: h->setValue(h->value() + 8); break;
+    default: return;
+    }
+    if (id >= 11100 && id <= 11105)
+        scrolled_away = v->value() != v->maximum();
+    viewport()->update();
+}
+
+std::string CMsgWindow::AllText() const
+{
+    std::string out;
+    for (int i = 0; i < ring.LineCount(); ++i) {
+        out += ring.Line(i).text;
+        if (ring.Line(i).terminated)
+            out += '\n';
+    }
+    return out;
+}
+
+CProgressWindow::CProgressWindow(QWidget *parent) : QWidget(parent)
+{
+    setObjectName("Info");
+    setFixedHeight(2 * fontMetrics().lineSpacing());
+}
+
+void CProgressWindow::SetRunning(bool running)
+{
+    model.running = running;
+    update();
+}
+
+void CProgressWindow::ShowOutput(bool on)
+{
+    model.output_on = on;
+    update();
+}
+
+int CProgressWindow::LabelWidth() const
+{
+    QFontMetrics fm = fontMetrics();
+    return std::max(fm.horizontalAdvance(QString::fromLocal8Bit(model.FileLabel().c_str())),
+                    fm.horizontalAdvance(QString::fromLocal8Bit(model.LineLabel().c_str())));
+}
+
+void CProgressWindow::Draw(int fields)
+{
+    // Qt draws only in paintEvent: the field's rectangle is scheduled.
+    if (!fields)
+        return;
+    int lh = fontMetrics().lineSpacing();
+    if (fields & (ProgressModel::FILE_LABEL | ProgressModel::LINE_LABEL)) {
+        update();
+        return;
+    }
+    if (fields & ProgressModel::FILE_VALUE)
+        update(QRect(0, 0, width(), lh));
+    if (fields & (ProgressModel::COUNT_VALUE | ProgressModel::PERCENT_VALUE))
+        update(QRect(0, lh, width(), lh));
+}
+
+void CProgressWindow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    if (model.covered || !model.running || !model.output_on)
+        return;
+    QFontMetrics fm = fontMetrics();
+    int lh = fm.lineSpacing();
+    if (percent_unit_ == 0)
+        percent_unit_ = 3 * fm.horizontalAdvance(QString::fromLocal8Bit(model.LineLabel().c_str())) / 2;
+    int lw = LabelWidth();
+    p.setPen(palette().windowText().color());
+    auto text = [](const std::string &s) { return QString::fromLocal8Bit(s.c_str()); };
+    p.drawText(QRect(0, 0, lw, lh), Qt::AlignLeft | Qt::AlignTop, text(model.FileLabel()));
+    p.drawText(QRect(lw, 0, width() - lw, lh), Qt::AlignLeft | Qt::AlignTop, text(model.FileValue()));
+    p.drawText(QRect(0, lh, lw, lh), Qt::AlignLeft | Qt::AlignTop, text(model.LineLabel()));
+    model.MarkPainted();
+    p.drawText(QRect(lw, lh, 4 * percent_unit_ - lw, lh), Qt::AlignLeft | Qt::AlignTop, text(model.DrawnCount()));
+    p.drawText(QRect(4 * percent_unit_, lh, width(), lh), Qt::AlignLeft | Qt::AlignTop, text(model.PercentValue()));
+}
+
+void CProgressWindow::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::RightButton && parentWidget()) {
+        QMouseEvent fwd(QEvent::MouseButtonPress, parentWidget()->mapFromGlobal(e->globalPosition()),
+                        e->globalPosition(), e->button(), e->buttons(), e->modifiers());
+        QApplication::sendEvent(parentWidget(), &fwd);
+    }
+}

@@ -1,0 +1,65 @@
+// The message pane and the progress pane of the main window: they paint the
+// state of their models (MessageRing, ProgressModel).
+#pragma once
+#include <QAbstractScrollArea>
+#include <QWidget>
+
+#include "shell/qtbridge/bridge_sinks.h"
+#include "shell/run/message_ring.h"
+#include "shell/run/progress_model.h"
+
+class CMsgWindow : public QAbstractScrollArea, public qt_bridge::MessageSink {
+public:
+    explicit CMsgWindow(QWidget *parent);
+    MessageRing ring;
+    bool output_on = true;
+    bool covered = false;
+    bool follow_double_click = true;
+    bool scrolled_away = false;
+
+    bool OutputOn() const override { return output_on; }
+    void AddText(const std::string &text, bool tabbed) override;
+    void EnableOutput(bool on);
+    void Clear();
+    void ScrollToEnd();
+    void CopySelection();
+    void SelectAll(bool selected);
+    // The scroll commands 11100-11105 and 11110-11115.
+    void ScrollCommand(int id);
+    // Every stored line, for tests and the batch check.
+    std::string AllText() const;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+
+private:
+    void UpdateScrollBars();
+    int LineHeight() const;
+};
+
+class CProgressWindow : public QWidget, public qt_bridge::ProgressSink {
+public:
+    explicit CProgressWindow(QWidget *parent);
+    ProgressModel model;
+    void SetRunning(bool running);
+    void ShowOutput(bool on);
+
+    void SetFile(const std::string &text) override { Draw(model.SetFile(text)); }
+    void SetLine(uint32_t count) override { Draw(model.SetLine(count)); }
+    void SetPercent(uint32_t percent) override { Draw(model.SetPercent(percent)); }
+    void SetFileLabel(const std::string &text) override { Draw(model.SetFileLabel(text)); }
+    void SetLineLabel(const std::string &text) override { Draw(model.SetLineLabel(text)); }
+    void ResetLabels() override { model.ResetLabels(); update(); }
+    void ClearValues() override { model.ClearValues(); update(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+
+private:
+    void Draw(int fields);
+    int LabelWidth() const;
+    int percent_unit_ = 0;
+};

@@ -1,0 +1,48 @@
+// The lines of the message pane: a ring of at most 2000 records, tab
+// expansion, selection and the copied text. No window.
+#pragma once
+#include <string>
+#include <vector>
+
+struct MessageLine {
+    std::string text;
+    bool terminated = false;
+    bool selected = false;
+    bool tabbed = false;
+};
+
+class MessageRing {
+public:
+    static constexpr int DEFAULT_LIMIT = 2000;
+    explicit MessageRing(int limit = DEFAULT_LIMIT);
+
+    // Appends text; tabbed keeps tab characters (msg_tabbed_output).
+    void AddText(const std::string &text, bool tabbed);
+    void RemoveLastLine();
+    void Reset();
+
+    int LineCount() const { return line_count_; }
+    int MaxLines() const { return max_lines_; }
+    int LongestLine() const { return longest_; }
+    // Line n counted from the oldest stored line.
+    const MessageLine &Line(int n) const;
+    MessageLine &Line(int n);
+
+    void SelectAll(bool selected);
+    // The selected lines oldest first, terminated ones followed by "\n".
+    std::string SelectedText() const;
+
+private:
+    int Index(int n) const;
+    void UpdateLongest();
+    std::vector<MessageLine> lines_;
+    int max_lines_;
+    int line_count_ = 0;
+    int next_index_ = 0;
+    int longest_ = 0;
+};
+
+// The file and line of a message's position prefix ("file(12): ...",
+// "file:12: ..."), an optional "preprocessor: " ahead; false when the line
+// carries no position.
+bool ParseSourcePosition(const std::string &line, std::string &file, int &line_number);
