@@ -7,7 +7,7 @@ set -u
 ZEB=${1:-build/bin/zeb}
 SRC=${2:-/usr/include}
 for tool in ctags doxygen; do
-  command -v $tool >/dev/null || { echo "SKIP: $tool missing (setup.sh installs it)"; exit 0; }
+  command -v $tool >/dev/null || { echo "SKIP: $tool missing (setup.sh installs it)"; exit 77; }
 done
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/src"; cp "$SRC"/*.h "$work/src/" 2>/dev/null

@@ -7,8 +7,8 @@
 set -u
 ZEB=$(realpath "${1:-build/bin/zeb}")
 G=/usr/src/googletest/googletest
-[ -f $G/src/gtest-all.cc ] || { echo "SKIP: googletest sources missing (setup.sh installs googletest)"; exit 0; }
-command -v clang++ >/dev/null || { echo "SKIP: clang++ missing"; exit 0; }
+[ -f $G/src/gtest-all.cc ] || { echo "SKIP: googletest sources missing (setup.sh installs googletest)"; exit 77; }
+command -v clang++ >/dev/null || { echo "SKIP: clang++ missing"; exit 77; }
 SYS="/usr/include/c++/12 /usr/include/x86_64-linux-gnu/c++/12 /usr/include/c++/12/backward
      /usr/lib/gcc/x86_64-linux-gnu/12/include /usr/include/x86_64-linux-gnu /usr/include"
 zinc="-I"; cinc="-nostdinc -nostdinc++"
