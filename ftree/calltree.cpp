@@ -30,11 +30,6 @@ bool ignored(const FunctionEntry *e)
     return (option_word_a & FOPT_IGNORE) && strlist_contains(ignore_function_names, e->name);
 }
 
-bool is_placeholder(const FunctionEntry *e)
-{
-    return std::strcmp(e->name, FTREE_NONAME) == 0;
-}
-
 // The lines below a line: the callees, with "-R" the callers.
 std::vector<FunctionEntry *> list_of(const FunctionRecord *r)
 {
@@ -334,7 +329,7 @@ void ftree_write_file_trees(FunctionEntry **items, uint32_t count)
                 FunctionEntry *e = items[i];
                 FunctionRecord *r = e->record;
                 if (r->file == file && r->xref_number == 0 && (r->status & FUNC_DEFINED) && !ignored(e) &&
-                    !is_placeholder(e))
+                    !ftree_is_placeholder(e))
                     ftree_write_call_tree(e);
             }
         }
@@ -360,7 +355,7 @@ void ftree_write_call_trees(FunctionEntry **items, uint32_t count, FunctionEntry
         }
     bool more = true;
     if (root && (a & FOPT_ROOT) && !(a & FOPT_REVERSE) && !(b & FOPT_DUMP)) {
-        if (!(search && !in_search_list(root)) && !ignored(root) && !is_placeholder(root)) {
+        if (!(search && !in_search_list(root)) && !ignored(root) && !ftree_is_placeholder(root)) {
             ftree_write_call_tree(root);
             if (function_count == 1)
                 more = false;
@@ -390,7 +385,7 @@ void ftree_write_call_trees(FunctionEntry **items, uint32_t count, FunctionEntry
             continue;
         if ((b & FOPT_DUMP) && !(search && search_plus))
             continue;
-        if (is_placeholder(e))
+        if (ftree_is_placeholder(e))
             continue;
         ftree_write_call_tree(e);
     }

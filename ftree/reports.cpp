@@ -241,6 +241,18 @@ void ftree_reports_reset_state()
     ftree_tree_heading_written = false;
 }
 
+bool ftree_is_placeholder(const FunctionEntry *e)
+{
+    return std::strcmp(e->name, FTREE_NONAME) == 0;
+}
+
+std::string ftree_status_text(const FunctionEntry *e)
+{
+    char out[8];
+    ftree_status_letters(e->status | e->record->status, out);
+    return out[0] ? std::string("<") + out + ">" : std::string();
+}
+
 void ftree_write_reports()
 {
     ftree_reports_reset_state();

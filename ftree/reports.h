@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 struct FunctionEntry;
 struct FunctionRecord;
@@ -18,6 +19,11 @@ extern bool ftree_tree_heading_written;
 
 // The driver: completes the model, writes every selected report.
 void ftree_write_reports();
+// True for the placeholder entry of a name that could not be read.
+bool ftree_is_placeholder(const FunctionEntry *e);
+// The status letters of an entry with its record, as "<DC>"; empty when no
+// letter applies.
+std::string ftree_status_text(const FunctionEntry *e);
 
 void ftree_clear_visited();
 void ftree_count_calls(FunctionEntry **items, uint32_t count);

@@ -17,18 +17,6 @@
 
 namespace {
 
-bool is_placeholder(const FunctionEntry *e)
-{
-    return std::strcmp(e->name, FTREE_NONAME) == 0;
-}
-
-// "<DC>" and the like; empty when no letter applies.
-std::string letters_of(const FunctionEntry *e)
-{
-    char out[8];
-    ftree_status_letters(e->status | e->record->status, out);
-    return out[0] ? std::string("<") + out + ">" : std::string();
-}
 
 const char *dir_shown(const FileRecord *f)
 {
@@ -126,7 +114,7 @@ void ftree_write_summary(FunctionEntry **items, uint32_t count)
             if (!e->record->xref_number || !(e->status & FUNC_MULTIPLE))
                 continue;
             ftree_write_function_text(e, false, list_stream);
-            checked_fprintf(list_stream, " (%u) %s <%u * defined>", e->record->xref_number, letters_of(e).c_str(),
+            checked_fprintf(list_stream, " (%u) %s <%u * defined>", e->record->xref_number, ftree_status_text(e).c_str(),
                             e->definition_count);
             write_places(e);
         }
@@ -139,7 +127,7 @@ void ftree_write_summary(FunctionEntry **items, uint32_t count)
             if (!e->record->xref_number || !(e->record->status & FUNC_OVERLOADED))
                 continue;
             ftree_write_function_text(e, false, list_stream);
-            checked_fprintf(list_stream, " (%u) %s <%u * overloaded>", e->record->xref_number, letters_of(e).c_str(),
+            checked_fprintf(list_stream, " (%u) %s <%u * overloaded>", e->record->xref_number, ftree_status_text(e).c_str(),
                             e->record->overload_count);
             write_places(e);
         }
@@ -155,7 +143,7 @@ void ftree_write_summary(FunctionEntry **items, uint32_t count)
                 continue;
             ftree_write_function_text(e, false, list_stream);
             checked_fprintf(list_stream, "  (%u) %s ...first found in <%s%s, %u>\n", r->xref_number,
-                            letters_of(e).c_str(), dir_shown(r->file), name_of(r->file), r->line);
+                            ftree_status_text(e).c_str(), dir_shown(r->file), name_of(r->file), r->line);
             ftree_write_alias_lines(i, items, count, 0);
             checked_fputs("\n", list_stream);
         }
@@ -240,7 +228,7 @@ void ftree_write_file_tables(FunctionEntry **items, uint32_t count)
         std::vector<TableRow> rows;
         for (uint32_t i = 0; i < count; i++) {
             FunctionEntry *e = items[i];
-            if (is_placeholder(e))
+            if (ftree_is_placeholder(e))
                 continue;
             if ((e->record->status & FUNC_DEFINED) && e->record->file == file)
                 rows.push_back({e, "", e->record->line});
@@ -270,7 +258,7 @@ void ftree_write_file_tables(FunctionEntry **items, uint32_t count)
         for (uint32_t i = 0; i < count; i++) {
             FunctionEntry *e = items[i];
             FunctionRecord *r = e->record;
-            if (r->file != file || !(r->status & FUNC_DEFINED) || r->visited || is_placeholder(e))
+            if (r->file != file || !(r->status & FUNC_DEFINED) || r->visited || ftree_is_placeholder(e))
                 continue;
             while (cursor < rows.size() && rows[cursor].type[0] != '\0') {
                 const TableRow &row = rows[cursor];

@@ -14,18 +14,6 @@
 
 namespace {
 
-bool is_placeholder(const FunctionEntry *e)
-{
-    return std::strcmp(e->name, FTREE_NONAME) == 0;
-}
-
-// "<DC>" and the like; empty when no letter applies.
-std::string letters_of(const FunctionEntry *e)
-{
-    char out[8];
-    ftree_status_letters(e->status | e->record->status, out);
-    return out[0] ? std::string("<") + out + ">" : std::string();
-}
 
 void boxed_title(const char *title)
 {
@@ -66,7 +54,7 @@ void ftree_write_call_statistics(FunctionEntry **items, uint32_t count)
         bool listed = ((a & FOPT_ALL) && s != FUNC_MACRO_ALIAS && s != FUNC_PROTOTYPE &&
                        s != (FUNC_PROTOTYPE | FUNC_POINTER_RESULT)) ||
                       ((a & FOPT_PROTO_ONLY) && s != FUNC_MACRO_ALIAS) || r->xref_number != 0;
-        if (!listed || r->visited || is_placeholder(e) || std::strcmp(e->name, "main") == 0)
+        if (!listed || r->visited || ftree_is_placeholder(e) || std::strcmp(e->name, "main") == 0)
             continue;
         if (!titled) {
             titled = true;
@@ -74,7 +62,7 @@ void ftree_write_call_statistics(FunctionEntry **items, uint32_t count)
             msg_printf("writing function %s statistics (option -c[s])\n", reverse ? "caller" : "call");
         }
         ftree_write_function_text(e, false, list_stream);
-        checked_fprintf(list_stream, "  (%u) %s <%u %s>\n", r->xref_number, letters_of(e).c_str(), r->calls_to_count,
+        checked_fprintf(list_stream, "  (%u) %s <%u %s>\n", r->xref_number, ftree_status_text(e).c_str(), r->calls_to_count,
                         reverse ? "callers" : "calls");
         ftree_write_alias_lines(i, items, count, 0);
         checked_fputs("\n", list_stream);
@@ -128,7 +116,7 @@ void ftree_write_cross_reference(FunctionEntry **items, uint32_t count)
         }
         count_member_calls(r);
         checked_fprintf(list_stream, "%s()  (%u) %s <%s%s, %u> <%u calls to, %u calls from>\n", e->name, r->xref_number,
-                        letters_of(e).c_str(), ftree_place_directory(r),
+                        ftree_status_text(e).c_str(), ftree_place_directory(r),
                         r->file && r->file->name ? r->file->name : "", r->line, r->calls_to_count,
                         r->xref_calls_count);
         if (!r->calls)
