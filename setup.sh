@@ -7,7 +7,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
           python3 python3-dbfread libxml2-utils clang graphviz
           chromium chromium-driver python3-selenium
-          universal-ctags zlib1g-dev nettle-dev liblzma-dev doxygen googletest cflow global)
+          universal-ctags zlib1g-dev nettle-dev liblzma-dev doxygen googletest cflow global libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -23,4 +23,5 @@ build_dir=${1:-build}
 shift || true
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$build_dir" "$@" >/dev/null
-cmake --build "$build_dir" -j"$jobs"
+# KAL_BUILD_TARGETS names the targets to build (all when empty).
+cmake --build "$build_dir" -j"$jobs" ${KAL_BUILD_TARGETS:+--target $KAL_BUILD_TARGETS}
