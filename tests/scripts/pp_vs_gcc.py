@@ -73,8 +73,9 @@ def hierarchy(list_path):
 
 
 def same_model(zeb, work, ours, theirs):
-    """zeb -P -NOGNUCPP over main.c against zeb over gcc -E's output (markers
-    kept) of the same source, read as g/main.c so that places match."""
+    """zeb -P -NOGNUCPP and zeb -P over main.c against zeb over gcc -E's
+    output (markers kept) of the same source, read as g/main.c so that places
+    match."""
     env = dict(os.environ)
     env.pop("ZEB", None)
     env.pop("INCLUDE", None)
@@ -85,7 +86,12 @@ def same_model(zeb, work, ours, theirs):
     open(os.path.join(work, "g", "main.c"), "wb").write(g.stdout)
     subprocess.run([zeb, "-oB.LST", "g/main.c"], capture_output=True, cwd=work, env=env)
     a, b = hierarchy(os.path.join(work, "A.LST")), hierarchy(os.path.join(work, "B.LST"))
-    return a == b, a, b
+    # The GNU-derived preprocessor (plain -P) must give the same hierarchy.
+    subprocess.run([zeb, "-P", "-oC.LST"] + zeb_flags + ["main.c"], capture_output=True, cwd=work, env=env)
+    c = hierarchy(os.path.join(work, "C.LST"))
+    if c != b:
+        a = "%s\n---- with plain -P:\n%s" % (a, c)
+    return a == b and c == b, a, b
 
 
 def fixtures(pp_cli, tests):

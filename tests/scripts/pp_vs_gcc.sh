@@ -2,7 +2,8 @@
 # Token oracle of the built-in preprocessor: the stream's tokens (markers,
 # pragmas and comments dropped, spacing ignored) must equal those of
 # "gcc -E -undef -nostdinc -U__STDC__ -trigraphs" with the same -I/-D, on the
-# stream fixtures. Also prints the agreement over the headers directly under
+# stream fixtures, and "zeb -P -NOGNUCPP" and "zeb -P" must write the same
+# hierarchy as zeb over gcc's output. Also prints the agreement over the headers directly under
 # /usr/include (a figure, not a gate). Skips (77) without gcc or python3.
 set -u
 bin="${1:?usage: pp_vs_gcc.sh <bin folder> <tests folder>}"
