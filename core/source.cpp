@@ -780,3 +780,34 @@ void source_free_state()
     real_path_cache().clear();
     src_include_refusals = 0;
 }
+
+void src_store_file_counts(SourceContext *ctx, const char *path, bool preprocessed)
+{
+    SourceContext *cur = src_current ? src_current : ctx;
+    FileRecord *own = ctx->file;
+    if (src_current_file == own || !src_current_file) {
+        own->size = (uint32_t)stat_file_size(path);
+        own->lines = cur->line;
+        own->comment_bytes = cur->comment_bytes;
+        if (!preprocessed) {
+            own->loc = cur->loc;
+            own->pp_lines = cur->pp_lines;
+            own->pp_cond = cur->pp_cond;
+        }
+        if (own->loc > own->lines)
+            own->loc = own->lines;
+    } else if (!main_context) {
+        FileRecord *r = src_current_file;
+        r->lines = cur->line;
+        if (!preprocessed) {
+            r->loc = cur->loc;
+            r->pp_lines = cur->pp_lines;
+            r->pp_cond = cur->pp_cond;
+        }
+        if (r->loc > r->lines)
+            r->loc = r->lines;
+    } else {
+        cur->line = main_context->line;
+        cur->comment_bytes = main_context->comment_bytes;
+    }
+}

@@ -111,6 +111,12 @@ void src_print_position_prefix(const char *word);
 // trailing "/", file name and line of the context being read; false when no
 // file is being read.
 bool src_message_position(std::string &directory, std::string &name, unsigned &line);
+// After a file's scan: its size, lines, comment bytes and (unless it was
+// preprocessed, whose stream carried them) code and preprocessor lines go to
+// its file record; a scan that ended in another file (a stream's line
+// markers) books the lines there, and an include followed inside a top-level
+// file hands the counters back to it.
+void src_store_file_counts(SourceContext *ctx, const char *path, bool preprocessed);
 
 // Run state of the reader: empty stack, no current context or path.
 void source_reset_state();

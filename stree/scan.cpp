@@ -506,33 +506,9 @@ static void scan_opened_file(SourceContext *ctx, const std::string &file_text)
     if (ctx->stream || ctx->in_memory)
         src_close(ctx, ctx->stream);
 
+    src_store_file_counts(ctx, file_text.c_str(), preprocess);
     SourceContext *cur = src_current ? src_current : ctx;
     FileRecord *own = ctx->file;
-    if (src_current_file == own || !src_current_file) {
-        own->size = (uint32_t)stat_file_size(file_text.c_str());
-        own->lines = cur->line;
-        own->comment_bytes = cur->comment_bytes;
-        if (!preprocess) {
-            own->loc = cur->loc;
-            own->pp_lines = cur->pp_lines;
-            own->pp_cond = cur->pp_cond;
-        }
-        if (own->loc > own->lines)
-            own->loc = own->lines;
-    } else if (!main_context) {
-        FileRecord *r = src_current_file;
-        r->lines = cur->line;
-        if (!preprocess) {
-            r->loc = cur->loc;
-            r->pp_lines = cur->pp_lines;
-            r->pp_cond = cur->pp_cond;
-        }
-        if (r->loc > r->lines)
-            r->loc = r->lines;
-    } else {
-        cur->line = main_context->line;
-        cur->comment_bytes = main_context->comment_bytes;
-    }
 
     if (status == 0 && include_level == 0)
         own->flags |= FILE_SCANNED;

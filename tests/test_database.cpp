@@ -458,8 +458,9 @@ TEST(DatabaseWriter, RowsLinksAndOrder)
     EXPECT_EQ(se.back().fields["TYPE"], "M");
 
     std::string checker;
-    if (run_checker(checker))
+    if (run_checker(checker)) {
         EXPECT_NE(checker.find("0 faults\nexit 0\n"), std::string::npos) << checker;
+    }
 }
 
 // Writing, reading into a fresh model and writing again gives the same model
@@ -619,8 +620,9 @@ TEST(DatabaseReader, DamagedDatabasesStopTheRun)
         c.damage();
         // The independent checker finds every broken link the reader refuses.
         std::string checker;
-        if (c.message == reading && run_checker(checker))
+        if (c.message == reading && run_checker(checker)) {
             EXPECT_NE(checker.find("exit 1\n"), std::string::npos) << checker;
+        }
         m.clear();
         set_text(database_base, "BASE");
         char *base = database_base;

@@ -111,8 +111,9 @@ void check_case(const Project &project, const Case &c)
     // The same run with the ASCII line set.
     extra.push_back("-F");
     std::string ascii = run_list(project, extra);
-    if (!updating_expected())
+    if (!updating_expected()) {
         EXPECT_EQ(to_ascii_frames(list), ascii);
+    }
 }
 
 const Case c_cases[] = {
