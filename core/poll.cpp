@@ -8,8 +8,18 @@
 
 #include "shell/bridge.h"
 
-bool run_abort_point_set = false;
-uint32_t last_poll_tick = 0;
+// The run flags of the bridge (shell/bridge.h): the window or the console sets
+// them, the polls read them; both forms of the bridge share these.
+int32_t run_paused = 0;
+int32_t run_stop_requested = 0;
+int32_t run_abort_requested = 0;
+int32_t run_abort_lock = 0;
+int32_t browse_tree_requested = 0;
+int32_t browse_list_requested = 0;
+int32_t browse_database_only = 0;
+int32_t msg_tabbed_output = 0;
+
+bool run_abort_point_set = false;uint32_t last_poll_tick = 0;
 void (*poll_test_hook)() = nullptr;
 bool poll_yields_to_window = false;
 

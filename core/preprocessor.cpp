@@ -381,3 +381,34 @@ int src_run_preprocessor()
         msg_printf("error while preprocessing %s%s\n", file->dir, file->name);
     return status;
 }
+
+void src_remove_stream()
+{
+    if (!pp_stream_name.empty())
+        std::remove(pp_stream_name.c_str());
+}
+
+int src_preprocess_and_parse(SourceContext *ctx, const std::string &path, void (*parse)())
+{
+    main_context = ctx;
+    int status = src_run_preprocessor();
+    if (status == 0)
+        parse();
+    if (src_current != ctx) {
+        if (src_current && src_current->file == ctx->file) {
+            ctx->brace_depth = src_current->brace_depth;
+            ctx->in_directive = 0;
+        }
+        src_current = ctx;
+    }
+    src_current_file = ctx->file;
+    src_current_path = path;
+    if (!(option_word_a & OPT_KEEP_PP_OUTPUT) && status != -3) {
+        if (ctx->stream || ctx->in_memory)
+            src_close(ctx, ctx->stream);
+        src_remove_stream();
+    }
+    if (option_word_c & OPT_GNU_CPP)
+        src_bump_include_counts(ctx->file);
+    return status;
+}

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+struct SourceContext;
+
 // ---- Driver -------------------------------------------------------------
 
 // Path of the stream file of the current source.
@@ -23,6 +25,14 @@ extern std::string pp_stream_name;
 // -3: the preprocessor was not run (name clash); other: its error status.
 // The run ends (RunAbort) when the built-in preprocessor ran out of memory.
 int src_run_preprocessor();
+// Deletes the ".II" stream of the run, if one was named.
+void src_remove_stream();
+// Preprocesses the file of ctx (its main context) and, when that succeeded,
+// lets parse read the stream; afterwards ctx and its file are current again
+// (line markers may have left a copy of the context current), the stream is
+// closed and deleted unless "-K" keeps it, and the GNU-derived preprocessor's
+// include counts are booked. Gives src_run_preprocessor's result.
+int src_preprocess_and_parse(SourceContext *ctx, const std::string &path, void (*parse)());
 
 // Builds the argument vector for the source "%s%s" of dir and name, as the
 // driver passes it (argument 0 "DEDIDA", the stream name last). gnu selects

@@ -18,6 +18,7 @@ extern uint32_t option_word_c;
 // option_word_a
 constexpr uint32_t OPT_PREPROCESS = 0x8000000;               // -P[name]
 constexpr uint32_t OPT_CPLUSPLUS = 0x10000000;               // -C++
+constexpr uint32_t OPT_KEEP_PP_OUTPUT = 0x20000000;          // -K
 
 // option_word_b
 constexpr uint32_t OPT_EXTRA_CHARSET = 0x4;                  // -Jcharset

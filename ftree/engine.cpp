@@ -17,6 +17,7 @@
 #include "core/options.h"
 #include "core/pageframe.h"
 #include "core/poll.h"
+#include "core/preprocessor.h"
 #include "core/scanner.h"
 #include "core/source.h"
 #include "core/stats.h"
@@ -294,12 +295,6 @@ void close_all_contexts()
     src_current = nullptr;
 }
 
-void remove_stream_file()
-{
-    if (!pp_stream_name.empty())
-        std::remove(pp_stream_name.c_str());
-}
-
 bool is_assembler_name(const std::string &name)
 {
     size_t dot = name.rfind('.');
@@ -354,26 +349,7 @@ void scan_opened_file(SourceContext *ctx, const std::string &file_text)
         if (ftree_include_level == 0)
             main_context = nullptr;
     } else if (preprocess) {
-        main_context = ctx;
-        status = src_run_preprocessor();
-        if (status == 0)
-            ftree_parse_c_file();
-        if (src_current != ctx) {
-            if (src_current && src_current->file == ctx->file) {
-                ctx->brace_depth = src_current->brace_depth;
-                ctx->in_directive = 0;
-            }
-            src_current = ctx;
-        }
-        src_current_file = ctx->file;
-        src_current_path = file_text;
-        if (!(option_word_a & FOPT_KEEP_PP) && status != -3) {
-            if (ctx->stream || ctx->in_memory)
-                src_close(ctx, ctx->stream);
-            remove_stream_file();
-        }
-        if (option_word_c & FOPT_GNU_CPP)
-            src_bump_include_counts(ctx->file);
+        status = src_preprocess_and_parse(ctx, file_text, ftree_parse_c_file);
     } else {
         // The whole file is read into memory: the look-aheads of the
         // parsers step back cheaply.
@@ -415,7 +391,7 @@ void engine_scan_file(const char *path)
             } catch (FileAbort &) {
                 close_all_contexts();
                 if (option_word_a & FOPT_PREPROCESS)
-                    remove_stream_file();
+                    src_remove_stream();
                 main_context = nullptr;
                 ftree_include_level = 0;
                 in_comment = 0;

@@ -13,6 +13,7 @@
 #include "core/files.h"
 #include "core/messages.h"
 #include "core/poll.h"
+#include "core/preprocessor.h"
 #include "core/ppstream.h"
 #include "core/scanner.h"
 #include "stree/settings.h"
@@ -428,11 +429,6 @@ static void close_all_contexts()
     src_current = nullptr;
 }
 
-static void remove_stream_file()
-{
-    if (!pp_stream_name.empty())
-        std::remove(pp_stream_name.c_str());
-}
 
 // Opens, preprocesses when asked, parses and measures one file, for the
 // context pushed for it.
@@ -473,28 +469,7 @@ static void scan_opened_file(SourceContext *ctx, const std::string &file_text)
 
     int status = 0;
     if (preprocess) {
-        main_context = ctx;
-        status = src_run_preprocessor();
-        if (status == 0)
-            stree_parse_declarations();
-        // Line markers may have left the copy of the context current, reading
-        // another file: the main context and its file become current again.
-        if (src_current != ctx) {
-            if (src_current && src_current->file == ctx->file) {
-                ctx->brace_depth = src_current->brace_depth;
-                ctx->in_directive = 0;
-            }
-            src_current = ctx;
-        }
-        src_current_file = ctx->file;
-        src_current_path = file_text;
-        if (!(option_word_a & OPT_KEEP_PP_OUTPUT) && status != -3) {
-            if (ctx->stream || ctx->in_memory)
-                src_close(ctx, ctx->stream);
-            remove_stream_file();
-        }
-        if (option_word_c & OPT_GNU_CPP)
-            src_bump_include_counts(ctx->file);
+        status = src_preprocess_and_parse(ctx, file_text, stree_parse_declarations);
     } else {
         if (include_level == 0)
             main_context = ctx;
@@ -542,7 +517,7 @@ void engine_scan_file(const char *path)
                 close_all_contexts();
                 own->flags |= FILE_SCANNED;
                 if (option_word_a & OPT_PREPROCESS)
-                    remove_stream_file();
+                    src_remove_stream();
                 main_context = nullptr;
                 include_level = 0;
                 parse_at_file_level = 0;

@@ -43,7 +43,6 @@ constexpr uint32_t OPT_CALL_FILE_REFERENCE = 0x100000;       // -z
 constexpr uint32_t OPT_LEGACY_S = 0x200000;                  // -s (default on)
 constexpr uint32_t OPT_CLASS_GRAPH = 0x400000;               // -b
 constexpr uint32_t OPT_NO_OUTPUT = 0x4000000;                // -N
-constexpr uint32_t OPT_KEEP_PP_OUTPUT = 0x20000000;          // -K
 constexpr uint32_t OPT_PP_COMMENTS = 0x40000000;             // no option (default on)
 
 // option_word_b

@@ -7,14 +7,6 @@
 
 #include "shell/bridge.h"
 
-int32_t run_paused = 0;
-int32_t run_stop_requested = 0;
-int32_t run_abort_requested = 0;
-int32_t run_abort_lock = 0;
-int32_t browse_tree_requested = 0;
-int32_t browse_list_requested = 0;
-int32_t browse_database_only = 0;
-int32_t msg_tabbed_output = 0;
 
 namespace console_bridge {
 std::string *capture = nullptr;

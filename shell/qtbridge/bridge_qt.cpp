@@ -10,14 +10,6 @@
 #include "shell/bridge.h"
 #include "shell/qtbridge/bridge_sinks.h"
 
-int32_t run_paused = 0;
-int32_t run_stop_requested = 0;
-int32_t run_abort_requested = 0;
-int32_t run_abort_lock = 0;
-int32_t browse_tree_requested = 0;
-int32_t browse_list_requested = 0;
-int32_t browse_database_only = 0;
-int32_t msg_tabbed_output = 0;
 
 namespace qt_bridge {
 MessageSink *message_window = nullptr;
