@@ -16,6 +16,9 @@ int engine_main(int argc, char **argv);
 // The option parser of the engine: one option word without its "-". May end
 // the run (help, illegal option) by throwing RunAbort.
 void engine_handle_option(const char *word);
+// The engine's option help: "-?" by groups, "-??" in table order.
+void opt_print_help();
+void opt_print_help_sorted();
 // Analyses one source file named by a file argument.
 void engine_scan_file(const char *path);
 // "-Dname1=name2": makes the two names one item of the engine's model.

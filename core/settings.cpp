@@ -6,6 +6,14 @@ uint32_t option_word_a = 0;
 uint32_t option_word_b = 0;
 uint32_t option_word_c = 0;
 
+std::string output_name;
+std::string vcg_name;
+std::string gml_name;
+std::string dot_name;
+std::string davinci_name;
+std::string tags_name;
+char table_separator = '\t';
+std::string run_working_dir;
 std::string rtf_name;
 std::string html_dir;
 std::string html_prefix;

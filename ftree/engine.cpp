@@ -52,7 +52,6 @@ bool first_file_of_run = false;
 uint32_t ftree_xref_base, ftree_file_base, ftree_stat_base;
 bool ftree_asm_include_mark;
 void (*ftree_run_end_hook)() = nullptr;
-std::string run_working_dir;
 
 namespace {
 

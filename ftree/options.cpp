@@ -1,17 +1,14 @@
 // Option language of the function-tree engine: the named settings, the parser
 // of one option word and the option help table.
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
-#include "core/files.h"
 #include "core/frames.h"
 #include "core/messages.h"
+#include "core/option_words.h"
 #include "core/options.h"
-#include "core/paths.h"
 #include "core/poll.h"
 #include "core/source.h"
 #include "core/strlist.h"
@@ -19,18 +16,7 @@
 #include "ftree/engine.h"
 #include "ftree/model.h"
 #include "ftree/settings.h"
-#include "shell/bridge.h"
 
-void opt_set_type_sizes(const char *text);
-void opt_set_compiler_type(const char *text);
-
-std::string output_name = ZOK_DEFAULT_OUTPUT_NAME;
-std::string vcg_name = ZOK_DEFAULT_VCG_NAME;
-std::string gml_name = ZOK_DEFAULT_GML_NAME;
-std::string dot_name = ZOK_DEFAULT_DOT_NAME;
-std::string davinci_name = ZOK_DEFAULT_DAVINCI_NAME;
-std::string tags_name = ZOK_DEFAULT_TAGS_NAME;
-char table_separator = '\t';
 std::string ctags_name = ZOK_DEFAULT_TAGS_NAME;
 std::string root_function_name = "main";
 uint32_t tree_depth_limit = FTREE_DEPTH_NO_LIMIT;
@@ -48,23 +34,6 @@ StringList asm_call_words;
 
 namespace {
 
-void set_owned_text(char *&text, const char *value)
-{
-    char *copy = value ? mem_strdup(value) : nullptr;
-    std::free(text);
-    text = copy;
-}
-
-bool starts_with(const char *word, const char *prefix)
-{
-    return std::strncmp(word, prefix, std::strlen(prefix)) == 0;
-}
-
-void set_bits(uint32_t &word, uint32_t on, uint32_t off = 0)
-{
-    word = (word & ~off) | on;
-}
-
 void prepend_include_word(const char *word)
 {
     src_prepend_include_dir(word);
@@ -75,87 +44,13 @@ void append_include_word(const char *word)
     src_append_include_dir(word);
 }
 
-void graph_option(const char *rest, uint32_t main_flag, uint32_t plus_flag, std::string &name,
-                  const char *default_name)
-{
-    option_word_c |= main_flag;
-    if (std::strcmp(rest, "+") == 0)
-        option_word_c |= plus_flag;
-    else if (!rest[0])
-        name = default_name;
-    else
-        name = rest;
-}
-
-void database_base_option(const char *name, char *&base)
-{
-    size_t length = std::strlen(name);
-    if (length == 0)
-        set_owned_text(base, ZOK_DEFAULT_DATABASE_BASE);
-    else if (name[length - 1] == '\\' || name[length - 1] == '/')
-        set_owned_text(base, (std::string(name) + ZOK_DEFAULT_DATABASE_BASE).c_str());
-    else
-        set_owned_text(base, name);
-}
-
 // One line callback per list.
 void search_line(FILE *s) { opt_add_list_line(s, &search_function_names, 'S'); }
 void dump_line(FILE *s) { opt_add_list_line(s, &dump_function_names, 'Q'); }
 void ignore_line(FILE *s) { opt_add_list_line(s, &ignore_function_names, 'i'); }
-void undef_line(FILE *s) { opt_add_undef_name_line(s); }
 void asmb_line(FILE *s) { opt_add_list_line(s, &asm_begin_words, 'a'); }
 void asme_line(FILE *s) { opt_add_list_line(s, &asm_end_words, 'a'); }
 void asmc_line(FILE *s) { opt_add_list_line(s, &asm_call_words, 'a'); }
-
-// "-X@file" and "-Xname"; true when something was taken.
-bool name_list_option(const char *label, const char *rest, void (*line_callback)(FILE *), StringList *list,
-                      const char *missing_name_message)
-{
-    if (rest[0] == '@') {
-        std::string missing = str_format("error option '-%s': no listfile specified\n", label);
-        std::string failure = str_format("error option '-%s': can't open listfile %%s\n", label);
-        return opt_read_command_file(rest + 1, line_callback, missing.c_str(), failure.c_str());
-    }
-    if (!rest[0]) {
-        msg_option_error("%s", missing_name_message);
-        return false;
-    }
-    strlist_append_unique(rest, list);
-    return true;
-}
-
-void log_option(const char *word)
-{
-    if (log_file)
-        return;
-    bool append = starts_with(word, "LL");
-    log_file = std::fopen(ZOK_DEFAULT_LOG_NAME, append ? "a" : "w");
-    if (!log_file) {
-        msg_option_error("'-L': cannot open logging file, write to screen");
-        return;
-    }
-    log_screen_too = word[append ? 2 : 1] == '+';
-    msg_log("%s\n\n", banner_text);
-    msg_progress("%s screen output to file '%s'\n", append ? "appending" : "writing", ZOK_DEFAULT_LOG_NAME);
-}
-
-void warning_level_option(const char *rest)
-{
-    warning_mask = 0;
-    char c = rest[0];
-    if (c >= '0' && c <= '6' && rest[1] == '\0') {
-        warning_mask = (1u << (c - '0')) - 1;
-        return;
-    }
-    if (c >= '0' && c <= '6') {
-        warning_mask = (1u << (c - '0')) - 1;
-        return;
-    }
-    if (!c)
-        msg_option_error("'-W': no warninglevel specified (level = 0...%u)", 6u);
-    else
-        msg_option_error("'-W': illegal warninglevel (level = 0...%u)", 6u);
-}
 
 bool limit_option(const char *word)
 {
@@ -168,7 +63,7 @@ bool limit_option(const char *word)
         {"lcpfunc", &limit_controls_function}, {"lbpfunc", &limit_braces_function},
     };
     for (const auto &limit : limits) {
-        if (!starts_with(word, limit.name))
+        if (!opt_starts_with(word, limit.name))
             continue;
         const char *number = word + 7;
         if (*number < '0' || *number > '9')
@@ -186,65 +81,222 @@ bool limit_option(const char *word)
     return false;
 }
 
-void depth_option(const char *rest)
-{
-    if (rest[0] < '0' || rest[0] > '9')
-        return;
-    errno = 0;
-    unsigned long n = std::strtoul(rest, nullptr, 10);
-    if (errno == ERANGE)
-        n = ULONG_MAX;
-    if (n < 1)
-        tree_depth_limit = 0;
-    else if (n < FTREE_DEPTH_NO_LIMIT)
-        tree_depth_limit = (uint32_t)(n - 1);
-    else
-        tree_depth_limit = FTREE_DEPTH_NO_LIMIT - 1;
-}
-
-void library_option(const char *rest)
+// "-LIBname", "-LIB@file" and the assembler keyword lists "-asmb", "-asme", "-asmc".
+void item_list_option(const char *rest, const char *label, void (*callback)(FILE *), StringList *list,
+                      const char *missing_name_message, bool collapse)
 {
     if (rest[0] == '@') {
-        opt_read_command_file(rest + 1, ftree_add_library_line, "error option '-LIB': no listfile specified\n",
-                              "error option '-LIB': can't open listfile %s\n");
+        std::string missing = str_format("error option '-%s': no listfile specified\n", label);
+        std::string failure = str_format("error option '-%s': can't open listfile %%s\n", label);
+        opt_read_command_file(rest + 1, callback, missing.c_str(), failure.c_str());
         return;
     }
     if (!rest[0]) {
-        msg_option_error("'-LIB': no items specified");
+        msg_option_error("%s", missing_name_message);
         return;
     }
     std::string text = rest;
-    str_trim_collapse(text);
-    strlist_append_unique(text.c_str(), &library_list);
+    if (collapse)
+        str_trim_collapse(text);
+    strlist_append_unique(text.c_str(), list);
 }
 
 void asm_list_option(const char *word)
 {
-    const char *rest = word + 4;
     char which = word[3];
     void (*callback)(FILE *) = which == 'b' ? asmb_line : which == 'e' ? asme_line : asmc_line;
     StringList *list = which == 'b' ? &asm_begin_words : which == 'e' ? &asm_end_words : &asm_call_words;
-    if (rest[0] == '@') {
-        opt_read_command_file(rest + 1, callback, "error option '-ASM...': no listfile specified\n",
-                              "error option '-ASM...': can't open listfile %s\n");
-        return;
-    }
-    if (!rest[0]) {
-        msg_option_error("'-ASM...': no name specified");
-        return;
-    }
-    strlist_append_unique(rest, list);
+    item_list_option(word + 4, "ASM...", callback, list, "'-ASM...': no name specified", false);
 }
 
 void search_taken()
 {
-    set_bits(option_word_a, FOPT_SEARCH, FOPT_ROOT | FOPT_SHORT | FOPT_ALL);
+    opt_set_bits(option_word_a, FOPT_SEARCH, FOPT_ROOT | FOPT_SHORT | FOPT_ALL);
 }
 
-[[noreturn]] void illegal(char letter)
+const SharedOptionDefaults shared_defaults = {ZOK_DEFAULT_RTF_NAME, ZOK_DEFAULT_LOG_NAME};
+
+// The words of the function tree's own; false when the word is none of them.
+bool handle_engine_word(const char *word)
 {
-    msg_alert("illegal option '%c' (use option -? for help)\n", letter);
-    jump_run_abort_point();
+    const char *rest = word[0] ? word + 1 : word;
+    switch (word[0]) {
+    case 'C':
+        if (opt_starts_with(word, "CTAGS")) {
+            option_word_b |= FOPT_CTAGS;
+            if (word[5])
+                ctags_name = word + 5;
+        } else if (rest[0] == 's') {
+            option_word_a |= FOPT_FILE_TABLES | FOPT_FILE_TABLES_BY_LINE;
+        } else {
+            opt_set_bits(option_word_a, FOPT_FILE_TABLES, FOPT_FILE_TABLES_BY_LINE);
+        }
+        return true;
+    case 'D':
+        if (!opt_starts_with(word, "DOT"))
+            return false;
+        opt_graph_word(word + 3, FOPT_DOT, FOPT_DOT_PLUS, 0, dot_name, ZOK_DEFAULT_DOT_NAME);
+        return true;
+    case 'E':
+        option_word_a |= FOPT_INCLUDE_FOLLOW;
+        if (!rest[0])
+            msg_option_error("'-E': no environment variable specified");
+        else
+            opt_read_environment(rest, " ,;", prepend_include_word, true);
+        return true;
+    case 'G':
+        if (opt_starts_with(word, "GML")) {
+            opt_graph_word(word + 3, FOPT_GML, FOPT_GML_PLUS, 0, gml_name, ZOK_DEFAULT_GML_NAME);
+        } else {
+            option_word_a |= FOPT_WRITE_DB;
+            opt_database_base(rest, database_base, ZOK_DEFAULT_DATABASE_BASE);
+        }
+        return true;
+    case 'I':
+        if (opt_starts_with(word, "I8.3")) {
+            option_word_b |= FOPT_INCLUDE_8P3;
+        } else {
+            option_word_a |= FOPT_INCLUDE_FOLLOW;
+            if (!rest[0])
+                opt_read_environment("INCLUDE", nullptr, append_include_word, false);
+            else if (std::strcmp(rest, "*") == 0)
+                option_word_b |= FOPT_MISSING_INCLUDE_WARN;
+            else
+                src_append_include_dir(rest);
+        }
+        return true;
+    case 'L':
+        if (opt_starts_with(word, "LIB"))
+            item_list_option(word + 3, "LIB", ftree_add_library_line, &library_list, "'-LIB': no items specified",
+                             true);
+        else
+            opt_log_word(word, ZOK_DEFAULT_LOG_NAME);
+        return true;
+    case 'M':
+        option_word_a |= FOPT_DEPENDENCIES;
+        return true;
+    case 'N':
+        if (opt_starts_with(word, "NOLIB"))
+            option_word_b |= FOPT_NOLIB;
+        else if (opt_starts_with(word, "NOPROT"))
+            option_word_c |= FOPT_NOPROT;
+        else
+            option_word_a |= FOPT_NO_OUTPUT;
+        return true;
+    case 'Q':
+        if (opt_name_list_word("Q", rest, dump_line, &dump_function_names, "'-Q': no name specified"))
+            option_word_b |= FOPT_DUMP;
+        return true;
+    case 'R':
+        option_word_a |= FOPT_REVERSE;
+        option_word_b &= ~FOPT_NOUNDEF;
+        return true;
+    case 'S':
+        if (opt_name_list_word("S", rest, search_line, &search_function_names, "'-S': no name specified"))
+            search_taken();
+        return true;
+    case 'V':
+        if (opt_starts_with(word, "VCG"))
+            opt_graph_word(word + 3, FOPT_VCG, FOPT_VCG_PLUS, 0, vcg_name, ZOK_DEFAULT_VCG_NAME);
+        else
+            option_word_a |= FOPT_PROTO_ONLY;
+        return true;
+    case 'Z':
+        if (rest[0] == 's')
+            option_word_a |= FOPT_CALLERS | FOPT_CALLERS_SORTED;
+        else
+            opt_set_bits(option_word_a, FOPT_CALLERS, FOPT_CALLERS_SORTED);
+        return true;
+    case 'a':
+        if (opt_starts_with(word, "asmb") || opt_starts_with(word, "asme") || opt_starts_with(word, "asmc"))
+            asm_list_option(word);
+        else if (std::strcmp(word, "asmlower") == 0)
+            asm_name_case = 4;
+        else if (std::strcmp(word, "asmupper") == 0)
+            asm_name_case = 2;
+        else if (!(option_word_a & FOPT_SEARCH))
+            option_word_a |= FOPT_ALL;
+        return true;
+    case 'c':
+        if (opt_starts_with(word, "calldef="))
+            ftree_add_calldef(word + 8);
+        else if (rest[0] == 's')
+            option_word_a |= FOPT_CALLSTAT | FOPT_CALLSTAT_SORTED;
+        else
+            opt_set_bits(option_word_a, FOPT_CALLSTAT, FOPT_CALLSTAT_SORTED);
+        return true;
+    case 'd':
+        if (opt_starts_with(word, "daVinci"))
+            opt_graph_word(word + 7, FOPT_DAVINCI, FOPT_DAVINCI_PLUS, 0, davinci_name, ZOK_DEFAULT_DAVINCI_NAME);
+        else
+            opt_depth_word(rest, tree_depth_limit, FTREE_DEPTH_NO_LIMIT);
+        return true;
+    case 'f':
+        if (opt_starts_with(word, "funcdef="))
+            ftree_add_funcdef(word + 8);
+        else if (!(option_word_a & FOPT_SEARCH))
+            option_word_a |= FOPT_SHORT;
+        return true;
+    case 'g':
+        option_word_a |= FOPT_READ_DB;
+        opt_database_base(rest, database_read_base, ZOK_DEFAULT_DATABASE_BASE);
+        return true;
+    case 'i':
+        if (rest[0] == '@') {
+            opt_read_command_file(rest + 1, ignore_line, "error option '-i': no listfile specified\n",
+                                  "error option '-i': can't open listfile %s\n");
+            option_word_a |= FOPT_IGNORE;
+        } else if (rest[0]) {
+            strlist_append_unique(rest, &ignore_function_names);
+            option_word_a |= FOPT_IGNORE;
+        }
+        return true;
+    case 'l':
+        if (limit_option(word))
+            return true;
+        if (rest[0] == '1')
+            option_word_b |= FOPT_ONCE_PER_BODY;
+        else if (!rest[0])
+            option_word_a |= FOPT_ONCE_CONSECUTIVE;
+        return true;
+    case 'm':
+        if (!(option_word_a & FOPT_SEARCH)) {
+            option_word_a |= FOPT_ROOT;
+            root_function_name = rest[0] ? rest : "main";
+        }
+        return true;
+    case 'n':
+        if (std::strcmp(word, "noundef") == 0) {
+            if (!(option_word_a & FOPT_REVERSE))
+                option_word_b |= FOPT_NOUNDEF;
+        } else if (rest[0] == 'a') {
+            option_word_a |= FOPT_CRITICAL | FOPT_CRITICAL_ALL;
+        } else {
+            opt_set_bits(option_word_a, FOPT_CRITICAL, FOPT_CRITICAL_ALL);
+        }
+        return true;
+    case 'o':
+        opt_output_word(rest, ZOK_DEFAULT_OUTPUT_NAME);
+        return true;
+    case 'p':
+    case 'r':
+    case 's':
+    case 'x':
+        msg_printf("option -%c is set by default\n", word[0]);
+        option_word_a |= word[0] == 'p' ? FOPT_P : word[0] == 'r' ? FOPT_R : word[0] == 's' ? FOPT_S : FOPT_X;
+        return true;
+    case 'q':
+        msg_printf("option -q is no longer available\n");
+        return true;
+    case 'u':
+        option_word_a |= FOPT_UNDEFINED;
+        return true;
+    case 'z':
+        option_word_a |= FOPT_CALL_FILE_REF;
+        return true;
+    default:
+        return false;
+    }
 }
 
 }  // namespace
@@ -272,8 +324,8 @@ void ftree_reset_settings()
     css_source_sheet.clear();
     extra_charset.clear();
     table_separator = '\t';
-    set_owned_text(database_base, ZOK_DEFAULT_DATABASE_BASE);
-    set_owned_text(database_read_base, ZOK_DEFAULT_DATABASE_BASE);
+    opt_set_owned_text(database_base, ZOK_DEFAULT_DATABASE_BASE);
+    opt_set_owned_text(database_read_base, ZOK_DEFAULT_DATABASE_BASE);
     database_switch = false;
     limit_bytes_file = limit_lines_file = limit_functions_file = limit_comment_file = limit_loc_file = FTREE_NO_LIMIT;
     limit_lines_function = limit_controls_function = limit_braces_function = FTREE_NO_LIMIT;
@@ -290,8 +342,8 @@ void ftree_free_settings()
                               &ctags_name, &html_dir, &html_prefix, &css_list_sheet, &css_source_sheet,
                               &extra_charset, &pp_output_path, &root_function_name})
         std::string().swap(*text);
-    set_owned_text(database_base, nullptr);
-    set_owned_text(database_read_base, nullptr);
+    opt_set_owned_text(database_base, nullptr);
+    opt_set_owned_text(database_read_base, nullptr);
     for (StringList *list : {&search_function_names, &dump_function_names, &ignore_function_names, &undef_names,
                              &asm_begin_words, &asm_end_words, &asm_call_words})
         strlist_free(list);
@@ -301,343 +353,9 @@ void engine_handle_option(const char *word)
 {
     if (!word)
         return;
-    const char *rest = word[0] ? word + 1 : word;
-    switch (word[0]) {
-    case '?':
-    case 'h':
-        if (word[0] == '?' && word[1] == '?')
-            opt_print_help_sorted();
-        else
-            opt_print_help();
-        jump_run_abort_point();
-    case 'B':
-        opt_set_type_sizes(rest);
-        break;
-    case 'C':
-        if (starts_with(word, "CSSLST=")) {
-            css_list_sheet = word + 7;
-            path_to_slashes(css_list_sheet);
-        } else if (starts_with(word, "CSSSRC=")) {
-            css_source_sheet = word + 7;
-            path_to_slashes(css_source_sheet);
-        } else if (std::strcmp(word, "C++") == 0) {
-            option_word_a |= FOPT_CPLUSPLUS;
-        } else if (std::strcmp(word, "CPPWARN") == 0) {
-            option_word_c |= FOPT_CPPWARN;
-        } else if (starts_with(word, "CTAGS")) {
-            option_word_b |= FOPT_CTAGS;
-            if (word[5])
-                ctags_name = word + 5;
-        } else if (rest[0] == 's') {
-            option_word_a |= FOPT_FILE_TABLES | FOPT_FILE_TABLES_BY_LINE;
-        } else {
-            set_bits(option_word_a, FOPT_FILE_TABLES, FOPT_FILE_TABLES_BY_LINE);
-        }
-        break;
-    case 'D':
-        if (rest[0] == '@')
-            opt_read_command_file(rest + 1, opt_read_name_pair_line, "error option '-D': no listfile specified\n",
-                                  "error option '-D': can't open listfile %s\n");
-        else if (starts_with(word, "DOT"))
-            graph_option(word + 3, FOPT_DOT, FOPT_DOT_PLUS, dot_name, ZOK_DEFAULT_DOT_NAME);
-        else if (!rest[0])
-            msg_option_error("'-D': no defines specified");
-        else
-            opt_add_name_pair(rest);
-        break;
-    case 'E':
-        option_word_a |= FOPT_INCLUDE_FOLLOW;
-        if (!rest[0])
-            msg_option_error("'-E': no environment variable specified");
-        else
-            opt_read_environment(rest, " ,;", prepend_include_word, true);
-        break;
-    case 'F':
-        if (starts_with(word, "FILESDIR"))
-            set_bits(option_word_c, FOPT_FILES_BY_DIR, FOPT_FILES_BY_NAME);
-        else if (starts_with(word, "FILES"))
-            set_bits(option_word_c, FOPT_FILES_BY_NAME, FOPT_FILES_BY_DIR);
-        else
-            frames_set_ascii();
-        break;
-    case 'G':
-        if (starts_with(word, "GML")) {
-            graph_option(word + 3, FOPT_GML, FOPT_GML_PLUS, gml_name, ZOK_DEFAULT_GML_NAME);
-        } else {
-            option_word_a |= FOPT_WRITE_DB;
-            database_base_option(rest, database_base);
-        }
-        break;
-    case 'H':
-        if (starts_with(word, "HTMLHELP")) {
-            option_word_b |= FOPT_HTML;
-            option_word_c |= FOPT_HTMLHELP;
-        } else if (starts_with(word, "HTMLPRE")) {
-            option_word_b |= FOPT_HTML;
-            html_prefix = word + 7;
-        } else if (starts_with(word, "HTML")) {
-            option_word_b |= FOPT_HTML;
-            if (word[4])
-                html_dir = word + 4;
-            else
-                html_dir.clear();
-        }
-        break;
-    case 'I':
-        if (starts_with(word, "I8.3")) {
-            option_word_b |= FOPT_INCLUDE_8P3;
-        } else {
-            option_word_a |= FOPT_INCLUDE_FOLLOW;
-            if (!rest[0])
-                opt_read_environment("INCLUDE", nullptr, append_include_word, false);
-            else if (std::strcmp(rest, "*") == 0)
-                option_word_b |= FOPT_MISSING_INCLUDE_WARN;
-            else
-                src_append_include_dir(rest);
-        }
-        break;
-    case 'J':
-        extra_charset = rest;
-        set_bits(option_word_b, rest[0] ? FOPT_EXTRA_CHARS : 0, rest[0] ? 0 : FOPT_EXTRA_CHARS);
-        break;
-    case 'K':
-        option_word_a |= FOPT_KEEP_PP;
-        break;
-    case 'L':
-        if (starts_with(word, "LIB"))
-            library_option(word + 3);
-        else
-            log_option(word);
-        break;
-    case 'M':
-        option_word_a |= FOPT_DEPENDENCIES;
-        break;
-    case 'N':
-        if (starts_with(word, "NOGNUCPP"))
-            option_word_c &= ~FOPT_GNU_CPP;
-        else if (starts_with(word, "NOLIB"))
-            option_word_b |= FOPT_NOLIB;
-        else if (starts_with(word, "NOUNSAFE"))
-            option_word_b |= FOPT_NOUNSAFE;
-        else if (starts_with(word, "NODIGRAPH"))
-            option_word_b |= FOPT_NODIGRAPH;
-        else if (starts_with(word, "NOREPLACE"))
-            option_word_b |= FOPT_NOREPLACE;
-        else if (starts_with(word, "NOCPPCMT"))
-            option_word_b &= ~FOPT_CPP_COMMENTS;
-        else if (starts_with(word, "NOCPPONCE"))
-            option_word_c &= ~FOPT_PRAGMA_ONCE;
-        else if (starts_with(word, "NOPROT"))
-            option_word_c |= FOPT_NOPROT;
-        else if (std::strcmp(word, "NOREL") == 0)
-            option_word_c |= FOPT_NOREL;
-        else
-            option_word_a |= FOPT_NO_OUTPUT;
-        break;
-    case 'P':
-        option_word_a |= FOPT_PREPROCESS;
-        if (rest[0])
-            opt_read_environment(rest, nullptr, prepend_include_word, true);
-        else
-            opt_read_environment("INCLUDE", nullptr, append_include_word, false);
-        break;
-    case 'Q':
-        if (name_list_option("Q", rest, dump_line, &dump_function_names, "'-Q': no name specified"))
-            option_word_b |= FOPT_DUMP;
-        break;
-    case 'R':
-        if (starts_with(word, "RTF")) {
-            option_word_b |= FOPT_RTF;
-            rtf_name = word[3] ? word + 3 : ZOK_DEFAULT_RTF_NAME;
-        } else if (std::strcmp(word, "RATIONAL") == 0) {
-            option_word_b |= FOPT_RATIONAL;
-        } else {
-            option_word_a |= FOPT_REVERSE;
-            option_word_b &= ~FOPT_NOUNDEF;
-        }
-        break;
-    case 'S':
-        if (name_list_option("S", rest, search_line, &search_function_names, "'-S': no name specified"))
-            search_taken();
-        break;
-    case 'T':
-        if (starts_with(word, "TAGS")) {
-            option_word_b |= FOPT_TAGS;
-            if (word[4])
-                tags_name = word + 4;
-        } else if (!rest[0]) {
-            msg_option_error("'-T': no/unknown compiler type specified %s", "");
-        } else {
-            opt_set_compiler_type(rest);
-        }
-        break;
-    case 'U':
-        name_list_option("U", rest, undef_line, &undef_names, "'-U': nothing to undefine specified");
-        break;
-    case 'V':
-        if (starts_with(word, "VCG"))
-            graph_option(word + 3, FOPT_VCG, FOPT_VCG_PLUS, vcg_name, ZOK_DEFAULT_VCG_NAME);
-        else
-            option_word_a |= FOPT_PROTO_ONLY;
-        break;
-    case 'W':
-        if (starts_with(word, "WD=")) {
-            run_working_dir = word + 3;
-            if (!run_working_dir.empty() && ChangeWorkingDirectory(run_working_dir.c_str()) != 0)
-                msg_option_error("'-WD=': can't change to directory %s", run_working_dir.c_str());
-        } else {
-            warning_level_option(rest);
-        }
-        break;
-    case 'X':
-    case 'Y':
-        msg_printf("option -%c is no longer available\n", word[0]);
-        break;
-    case 'Z':
-        if (rest[0] == 's')
-            option_word_a |= FOPT_CALLERS | FOPT_CALLERS_SORTED;
-        else
-            set_bits(option_word_a, FOPT_CALLERS, FOPT_CALLERS_SORTED);
-        break;
-    case 'a':
-        if (starts_with(word, "asmb") || starts_with(word, "asme") || starts_with(word, "asmc"))
-            asm_list_option(word);
-        else if (std::strcmp(word, "asmlower") == 0)
-            asm_name_case = 4;
-        else if (std::strcmp(word, "asmupper") == 0)
-            asm_name_case = 2;
-        else if (!(option_word_a & FOPT_SEARCH))
-            option_word_a |= FOPT_ALL;
-        break;
-    case 'c':
-        if (std::strcmp(word, "cmdline") == 0)
-            option_word_b |= FOPT_CMDLINE;
-        else if (std::strcmp(word, "charwarn") == 0)
-            option_word_b |= FOPT_CHARWARN;
-        else if (starts_with(word, "calldef="))
-            ftree_add_calldef(word + 8);
-        else if (rest[0] == 's')
-            option_word_a |= FOPT_CALLSTAT | FOPT_CALLSTAT_SORTED;
-        else
-            set_bits(option_word_a, FOPT_CALLSTAT, FOPT_CALLSTAT_SORTED);
-        break;
-    case 'd':
-        if (std::strcmp(word, "dirstat") == 0)
-            option_word_c |= FOPT_DIRSTAT;
-        else if (starts_with(word, "daVinci"))
-            graph_option(word + 7, FOPT_DAVINCI, FOPT_DAVINCI_PLUS, davinci_name, ZOK_DEFAULT_DAVINCI_NAME);
-        else
-            depth_option(rest);
-        break;
-    case 'e':
-        option_word_b |= FOPT_TABLES;
-        if (rest[0])
-            table_separator = rest[0];
-        break;
-    case 'f':
-        if (starts_with(word, "font"))
-            opt_read_font_file(rest);
-        else if (std::strcmp(word, "filetree") == 0)
-            option_word_b |= FOPT_FILETREE;
-        else if (starts_with(word, "funcdef="))
-            ftree_add_funcdef(word + 8);
-        else if (!(option_word_a & FOPT_SEARCH))
-            option_word_a |= FOPT_SHORT;
-        break;
-    case 'g':
-        option_word_a |= FOPT_READ_DB;
-        database_base_option(rest, database_read_base);
-        break;
-    case 'i':
-        if (std::strcmp(word, "inctrace") == 0) {
-            option_word_c |= FOPT_INCTRACE;
-        } else if (std::strcmp(word, "ignoflow") == 0) {
-            option_word_c |= FOPT_IGNOFLOW;
-        } else if (rest[0] == '@') {
-            opt_read_command_file(rest + 1, ignore_line, "error option '-i': no listfile specified\n",
-                                  "error option '-i': can't open listfile %s\n");
-            option_word_a |= FOPT_IGNORE;
-        } else if (rest[0]) {
-            strlist_append_unique(rest, &ignore_function_names);
-            option_word_a |= FOPT_IGNORE;
-        }
-        break;
-    case 'l':
-        if (limit_option(word))
-            break;
-        if (rest[0] == '1')
-            option_word_b |= FOPT_ONCE_PER_BODY;
-        else if (!rest[0])
-            option_word_a |= FOPT_ONCE_CONSECUTIVE;
-        break;
-    case 'm':
-        if (!(option_word_a & FOPT_SEARCH)) {
-            option_word_a |= FOPT_ROOT;
-            root_function_name = rest[0] ? rest : "main";
-        }
-        break;
-    case 'n':
-        if (std::strcmp(word, "noundef") == 0) {
-            if (!(option_word_a & FOPT_REVERSE))
-                option_word_b |= FOPT_NOUNDEF;
-        } else if (rest[0] == 'a') {
-            option_word_a |= FOPT_CRITICAL | FOPT_CRITICAL_ALL;
-        } else {
-            set_bits(option_word_a, FOPT_CRITICAL, FOPT_CRITICAL_ALL);
-        }
-        break;
-    case 'o':
-        if (!rest[0]) {
-            msg_option_error("'-o': no filename given, write to default file");
-            output_name = ZOK_DEFAULT_OUTPUT_NAME;
-        } else {
-            std::string name = rest;
-            if (confirm_output_file(name, ZOK_DEFAULT_OUTPUT_NAME))
-                output_name = name;
-        }
-        break;
-    case 'p':
-    case 'r':
-    case 's':
-    case 'x':
-        msg_printf("option -%c is set by default\n", word[0]);
-        option_word_a |= word[0] == 'p' ? FOPT_P : word[0] == 'r' ? FOPT_R : word[0] == 's' ? FOPT_S : FOPT_X;
-        break;
-    case 'q':
-        msg_printf("option -q is no longer available\n");
-        break;
-    case 't':
-        if (std::strcmp(word, "time") == 0)
-            option_word_b |= FOPT_TIME;
-        else if (std::strcmp(word, "touch") == 0)
-            option_word_b |= FOPT_TOUCH;
-        else if (std::strcmp(word, "tabwarn") == 0)
-            option_word_c |= FOPT_TABWARN;
-        break;
-    case 'u':
-        option_word_a |= FOPT_UNDEFINED;
-        break;
-    case 'v':
-        if (!rest[0]) {
-            msg_option_error("'-v': no path given");
-            pp_output_path.clear();
-        } else {
-            struct stat st;
-            if (stat(rest, &st) == 0)
-                pp_output_path = rest;
-            else
-                msg_option_error("'-v': illegal path %s", rest);
-        }
-        break;
-    case 'y':
-        option_word_b |= FOPT_FILE_XREF;
-        break;
-    case 'z':
-        option_word_a |= FOPT_CALL_FILE_REF;
-        break;
-    default:
-        illegal(word[0]);
-    }
+    if (opt_handle_shared_word(word, shared_defaults) || handle_engine_word(word))
+        return;
+    opt_illegal_word(word);
 }
 
 // ---------------------------------------------------------------- help

@@ -37,60 +37,60 @@ constexpr uint32_t FOPT_READ_DB = 0x400000;        // -g
 constexpr uint32_t FOPT_CALLERS = 0x800000;        // -Z
 constexpr uint32_t FOPT_CALLERS_SORTED = 0x1000000;  // -Zs
 constexpr uint32_t FOPT_CALL_FILE_REF = 0x2000000; // -z
-constexpr uint32_t FOPT_NO_OUTPUT = 0x4000000;     // -N
-constexpr uint32_t FOPT_PREPROCESS = 0x8000000;    // -P
-constexpr uint32_t FOPT_CPLUSPLUS = 0x10000000;    // -C++
-constexpr uint32_t FOPT_KEEP_PP = 0x20000000;      // -K
+constexpr uint32_t FOPT_NO_OUTPUT = OPT_NO_OUTPUT;     // -N
+constexpr uint32_t FOPT_PREPROCESS = OPT_PREPROCESS;    // -P
+constexpr uint32_t FOPT_CPLUSPLUS = OPT_CPLUSPLUS;    // -C++
+constexpr uint32_t FOPT_KEEP_PP = OPT_KEEP_PP_OUTPUT;      // -K
 
 // option_word_b
 constexpr uint32_t FOPT_B_DEFAULT = 0x8u;
-constexpr uint32_t FOPT_TABLES = 0x1;              // -e
-constexpr uint32_t FOPT_FILE_XREF = 0x2;           // -y
-constexpr uint32_t FOPT_EXTRA_CHARS = 0x4;         // -J
-constexpr uint32_t FOPT_CPP_COMMENTS = 0x8;        // default, -NOCPPCMT
-constexpr uint32_t FOPT_TIME = 0x10;               // -time
-constexpr uint32_t FOPT_CMDLINE = 0x20;            // -cmdline
-constexpr uint32_t FOPT_MISSING_INCLUDE_WARN = 0x40;  // -I*
+constexpr uint32_t FOPT_TABLES = OPT_TEXT_TABLES;              // -e
+constexpr uint32_t FOPT_FILE_XREF = OPT_FILE_XREF;           // -y
+constexpr uint32_t FOPT_EXTRA_CHARS = OPT_EXTRA_CHARSET;         // -J
+constexpr uint32_t FOPT_CPP_COMMENTS = OPT_CPP_COMMENTS;        // default, -NOCPPCMT
+constexpr uint32_t FOPT_TIME = OPT_TIME;               // -time
+constexpr uint32_t FOPT_CMDLINE = OPT_CMDLINE;            // -cmdline
+constexpr uint32_t FOPT_MISSING_INCLUDE_WARN = OPT_MISSING_INCLUDE_WARNING;  // -I*
 constexpr uint32_t FOPT_NOUNDEF = 0x80;            // -noundef
-constexpr uint32_t FOPT_FILETREE = 0x100;          // -filetree
-constexpr uint32_t FOPT_CHARWARN = 0x200;          // -charwarn
+constexpr uint32_t FOPT_FILETREE = OPT_FILETREE;          // -filetree
+constexpr uint32_t FOPT_CHARWARN = OPT_CHARWARN;          // -charwarn
 constexpr uint32_t FOPT_NOLIB = 0x400;             // -NOLIB
-constexpr uint32_t FOPT_TOUCH = 0x800;             // -touch
-constexpr uint32_t FOPT_NOUNSAFE = 0x1000;         // -NOUNSAFE
-constexpr uint32_t FOPT_NODIGRAPH = 0x2000;        // -NODIGRAPH
-constexpr uint32_t FOPT_NOREPLACE = 0x4000;        // -NOREPLACE
+constexpr uint32_t FOPT_TOUCH = OPT_TOUCH;             // -touch
+constexpr uint32_t FOPT_NOUNSAFE = OPT_NOUNSAFE;         // -NOUNSAFE
+constexpr uint32_t FOPT_NODIGRAPH = OPT_NODIGRAPH;        // -NODIGRAPH
+constexpr uint32_t FOPT_NOREPLACE = OPT_NOREPLACE;        // -NOREPLACE
 constexpr uint32_t FOPT_DUMP = 0x8000;             // -Q
 constexpr uint32_t FOPT_ONCE_PER_BODY = 0x10000;   // -l1
-constexpr uint32_t FOPT_INCLUDE_8P3 = 0x20000;     // -I8.3
-constexpr uint32_t FOPT_RTF = 0x4000000;           // -RTF
-constexpr uint32_t FOPT_HTML = 0x8000000;          // -HTML
-constexpr uint32_t FOPT_TAGS = 0x10000000;         // -TAGS
+constexpr uint32_t FOPT_INCLUDE_8P3 = OPT_INCLUDE_8P3;     // -I8.3
+constexpr uint32_t FOPT_RTF = OPT_RTF;           // -RTF
+constexpr uint32_t FOPT_HTML = OPT_HTML;          // -HTML
+constexpr uint32_t FOPT_TAGS = OPT_TAGS;         // -TAGS
 constexpr uint32_t FOPT_CTAGS = 0x20000000;        // -CTAGS
-constexpr uint32_t FOPT_RATIONAL = 0x80000000u;    // -RATIONAL
+constexpr uint32_t FOPT_RATIONAL = OPT_RATIONAL;    // -RATIONAL
 
 // option_word_c
 constexpr uint32_t FOPT_C_DEFAULT = 0x102000u;
-constexpr uint32_t FOPT_VCG = 0x1;
-constexpr uint32_t FOPT_VCG_PLUS = 0x2;
-constexpr uint32_t FOPT_GML = 0x8;
-constexpr uint32_t FOPT_GML_PLUS = 0x10;
-constexpr uint32_t FOPT_DOT = 0x40;
-constexpr uint32_t FOPT_DOT_PLUS = 0x80;
-constexpr uint32_t FOPT_LIMITS = 0x200;
-constexpr uint32_t FOPT_CPPWARN = 0x400;
-constexpr uint32_t FOPT_DIRSTAT = 0x800;
+constexpr uint32_t FOPT_VCG = OPT_VCG;
+constexpr uint32_t FOPT_VCG_PLUS = OPT_VCG_PLUS;
+constexpr uint32_t FOPT_GML = OPT_GML;
+constexpr uint32_t FOPT_GML_PLUS = OPT_GML_PLUS;
+constexpr uint32_t FOPT_DOT = OPT_DOT;
+constexpr uint32_t FOPT_DOT_PLUS = OPT_DOT_PLUS;
+constexpr uint32_t FOPT_LIMITS = OPT_LIMITS;
+constexpr uint32_t FOPT_CPPWARN = OPT_CPPWARN;
+constexpr uint32_t FOPT_DIRSTAT = OPT_DIRSTAT;
 constexpr uint32_t FOPT_NOPROT = 0x1000;
-constexpr uint32_t FOPT_PRAGMA_ONCE = 0x2000;
-constexpr uint32_t FOPT_INCTRACE = 0x4000;
-constexpr uint32_t FOPT_IGNOFLOW = 0x10000;
-constexpr uint32_t FOPT_DAVINCI = 0x20000;
-constexpr uint32_t FOPT_DAVINCI_PLUS = 0x40000;
-constexpr uint32_t FOPT_GNU_CPP = 0x100000;
-constexpr uint32_t FOPT_HTMLHELP = 0x200000;
-constexpr uint32_t FOPT_TABWARN = 0x400000;
-constexpr uint32_t FOPT_NOREL = 0x800000;
-constexpr uint32_t FOPT_FILES_BY_NAME = 0x1000000;
-constexpr uint32_t FOPT_FILES_BY_DIR = 0x2000000;
+constexpr uint32_t FOPT_PRAGMA_ONCE = OPT_PRAGMA_ONCE;
+constexpr uint32_t FOPT_INCTRACE = OPT_INCTRACE;
+constexpr uint32_t FOPT_IGNOFLOW = OPT_IGNOFLOW;
+constexpr uint32_t FOPT_DAVINCI = OPT_DAVINCI;
+constexpr uint32_t FOPT_DAVINCI_PLUS = OPT_DAVINCI_PLUS;
+constexpr uint32_t FOPT_GNU_CPP = OPT_GNU_CPP;
+constexpr uint32_t FOPT_HTMLHELP = OPT_HTMLHELP;
+constexpr uint32_t FOPT_TABWARN = OPT_TABWARN;
+constexpr uint32_t FOPT_NOREL = OPT_NOREL;
+constexpr uint32_t FOPT_FILES_BY_NAME = OPT_FILES_BY_NAME;
+constexpr uint32_t FOPT_FILES_BY_DIR = OPT_FILES_BY_DIR;
 
 // Default names.
 #define ZOK_TOOL_NAME "ZOK"
@@ -109,15 +109,6 @@ constexpr uint32_t FTREE_DEPTH_NO_LIMIT = 9999;
 constexpr uint32_t FTREE_NO_LIMIT = 4294967295u;
 
 // Named settings of the engine (texts are owned copies).
-extern std::string output_name;            // -ofile       "ZOK.LST"
-extern std::string vcg_name;               // -VCG[x]      "ZOK.VCG"
-extern std::string gml_name;               // -GML[x]      "ZOK.GML"
-extern std::string dot_name;               // -DOT[x]      "ZOK.DOT"
-extern std::string davinci_name;           // -daVinci[x]  "ZOK.daVinci"
-extern std::string tags_name;              // -TAGS[x]     "TAGS"
-extern std::string pp_output_path;         // -vpath       ""
-extern char table_separator;               // -e[char]     TAB
-extern std::string run_working_dir;        // -WD=path     "" (defined with engine_main)
 
 // Settings of the function tree only.
 extern std::string ctags_name;             // -CTAGS[x]    "TAGS"

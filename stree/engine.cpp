@@ -54,7 +54,6 @@ const char *const notice_lines[NOTICE_LINE_COUNT] = {
 };
 
 std::string saved_working_dir;
-std::string run_working_dir;
 bool first_file_of_run = false;
 char *list_buffer = nullptr;
 

@@ -1,37 +1,22 @@
 // Option language of the structure-tree engine: the option words and named
 // settings, the parser of one option word and the option help.
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
-#include "core/files.h"
 #include "core/frames.h"
 #include "core/messages.h"
+#include "core/option_words.h"
 #include "core/options.h"
-#include "core/paths.h"
 #include "core/poll.h"
-#include "stree/settings.h"
 #include "core/source.h"
 #include "core/strlist.h"
 #include "core/utils.h"
-#include "shell/bridge.h"
+#include "stree/settings.h"
 
-// Compiler types, memory models and type sizes of the preprocessor driver.
-void opt_set_type_sizes(const char *text);
-void opt_set_compiler_type(const char *text);
-
-std::string output_name = ZEB_DEFAULT_OUTPUT_NAME;
-std::string vcg_name = ZEB_DEFAULT_VCG_NAME;
-std::string gml_name = ZEB_DEFAULT_GML_NAME;
-std::string dot_name = ZEB_DEFAULT_DOT_NAME;
-std::string davinci_name = ZEB_DEFAULT_DAVINCI_NAME;
-std::string tags_name = ZEB_DEFAULT_TAGS_NAME;
 std::string start_type_name;
 uint32_t nesting_depth_limit = NESTING_DEPTH_NO_LIMIT;
-char table_separator = '\t';
 bool offset_collect_recursive = false;
 long limit_bytes_per_file = -1;
 long limit_lines_per_file = -1;
@@ -39,15 +24,6 @@ long limit_types_per_file = -1;
 long limit_comment_percent = -1;
 long limit_loc_per_file = -1;
 long limit_elements_per_type = -1;
-
-
-// Replaces an owned text by a fresh copy (null frees it).
-static void set_owned_text(char *&text, const char *value)
-{
-    char *copy = value ? mem_strdup(value) : nullptr;
-    free(text);
-    text = copy;
-}
 
 void opt_reset_settings()
 {
@@ -65,8 +41,8 @@ void opt_reset_settings()
     html_prefix = ZEB_DEFAULT_HTML_PREFIX;
     css_list_sheet.clear();
     css_source_sheet.clear();
-    set_owned_text(database_base, ZEB_DEFAULT_DATABASE_BASE);
-    set_owned_text(database_read_base, ZEB_DEFAULT_DATABASE_BASE);
+    opt_set_owned_text(database_base, ZEB_DEFAULT_DATABASE_BASE);
+    opt_set_owned_text(database_read_base, ZEB_DEFAULT_DATABASE_BASE);
     extra_charset.clear();
     pp_output_path.clear();
     start_type_name.clear();
@@ -80,126 +56,36 @@ void opt_reset_settings()
     search_type_names = dump_file_names = undef_names = offset_type_names = nullptr;
 }
 
-static void release(std::string &text)
-{
-    std::string().swap(text);
-}
-
 void opt_free_settings()
 {
     for (std::string *text :
          {&output_name, &rtf_name, &vcg_name, &gml_name, &dot_name, &davinci_name, &tags_name,
           &html_dir, &html_prefix, &css_list_sheet, &css_source_sheet, &extra_charset, &pp_output_path, &start_type_name})
-        release(*text);
-    set_owned_text(database_base, nullptr);
-    set_owned_text(database_read_base, nullptr);
+        std::string().swap(*text);
+    opt_set_owned_text(database_base, nullptr);
+    opt_set_owned_text(database_read_base, nullptr);
     strlist_free(&search_type_names);
     strlist_free(&dump_file_names);
     strlist_free(&undef_names);
     strlist_free(&offset_type_names);
 }
 
-static bool starts_with(const char *word, const char *prefix)
-{
-    return strncmp(word, prefix, strlen(prefix)) == 0;
-}
-
-static void set_bits(uint32_t &word, uint32_t on, uint32_t off = 0)
-{
-    word = (word & ~off) | on;
-}
+namespace {
 
 // Include directories from environment variables.
-static void prepend_include_word(const char *word)
+void prepend_include_word(const char *word)
 {
     src_prepend_include_dir(word);
 }
 
-static void append_include_word(const char *word)
+void append_include_word(const char *word)
 {
     src_append_include_dir(word);
 }
 
-// "-VCG", "-GML", "-DOT", "-daVinci": rest is the text behind the name.
-static void graph_option(const char *rest, uint32_t main_flag, uint32_t plus_flag,
-                         uint32_t star_flag, std::string &name, const char *default_name)
-{
-    option_word_c |= main_flag;
-    if (strcmp(rest, "+") == 0)
-        option_word_c |= plus_flag;
-    else if (strcmp(rest, "*") == 0)
-        option_word_c |= star_flag;
-    else if (!rest[0])
-        name = default_name;
-    else
-        name = rest;
-}
-
-static void database_base_option(const char *name, char *&base)
-{
-    size_t length = strlen(name);
-    if (length == 0)
-        set_owned_text(base, ZEB_DEFAULT_DATABASE_BASE);
-    else if (name[length - 1] == '\\' || name[length - 1] == '/')
-        set_owned_text(base, (std::string(name) + ZEB_DEFAULT_DATABASE_BASE).c_str());
-    else
-        set_owned_text(base, name);
-}
-
-// "-X@file" and "-Xname" of the name-list options; true when something was
-// taken.
-static bool name_list_option(char letter, const char *rest, void (*line_callback)(FILE *),
-                             StringNode **list, const char *missing_name_message)
-{
-    if (rest[0] == '@') {
-        std::string missing = str_format("error option '-%c': no listfile specified\n", letter);
-        std::string failure = str_format("error option '-%c': can't open listfile %%s\n", letter);
-        return opt_read_command_file(rest + 1, line_callback, missing.c_str(), failure.c_str());
-    }
-    if (!rest[0]) {
-        msg_option_error("%s", missing_name_message);
-        return false;
-    }
-    strlist_append_unique(rest, list);
-    return true;
-}
-
-static void log_option(const char *word)
-{
-    if (log_file)
-        return;
-    bool append = starts_with(word, "LL");
-    log_file = fopen(ZEB_DEFAULT_LOG_NAME, append ? "a" : "w");
-    if (!log_file) {
-        msg_option_error("'-L': cannot open logging file, write to screen");
-        return;
-    }
-    const char *behind = word + (append ? 2 : 1);
-    log_screen_too = behind[0] == '+';
-    msg_log("%s\n\n", banner_text);
-    msg_progress("%s screen output to file '%s'\n", append ? "appending" : "writing",
-                 ZEB_DEFAULT_LOG_NAME);
-}
-
-static void warning_level_option(const char *rest)
-{
-    warning_mask = 0;
-    char c = rest[0];
-    if (c == '0')
-        return;
-    if (c >= '1' && c <= '6') {
-        warning_mask = (1u << (c - '0')) - 1;
-        return;
-    }
-    if (!c)
-        msg_option_error("'-W': no warninglevel specified (level = 0...%u)", WARNING_LEVEL_MAX);
-    else
-        msg_option_error("'-W': illegal warninglevel (level = 0...%u)", WARNING_LEVEL_MAX);
-}
-
 // A decimal number behind a limit name: optional sign, then digits. Values
 // beyond the range of a long are held at its bounds.
-static bool parse_number(const char *text, long &value)
+bool parse_number(const char *text, long &value)
 {
     const char *p = text;
     if (*p == '+' || *p == '-')
@@ -211,7 +97,7 @@ static bool parse_number(const char *text, long &value)
     return true;
 }
 
-static void limit_option(const char *word)
+void limit_option(const char *word)
 {
     static const struct {
         const char *name;
@@ -222,7 +108,7 @@ static void limit_option(const char *word)
         {"lopfile", &limit_loc_per_file},    {"leptype", &limit_elements_per_type},
     };
     for (const auto &limit : limits) {
-        if (!starts_with(word, limit.name))
+        if (!opt_starts_with(word, limit.name))
             continue;
         long value;
         if (!parse_number(word + strlen(limit.name), value))
@@ -235,111 +121,49 @@ static void limit_option(const char *word)
     }
 }
 
-static void depth_option(const char *rest)
+void search_types_taken()
 {
-    if (rest[0] < '0' || rest[0] > '9')
-        return;
-    errno = 0;
-    unsigned long n = strtoul(rest, nullptr, 10);
-    if (errno == ERANGE)
-        n = ULONG_MAX;
-    if (n < 1)
-        nesting_depth_limit = 0;
-    else if (n < NESTING_DEPTH_NO_LIMIT)
-        nesting_depth_limit = static_cast<uint32_t>(n - 1);
-    else
-        nesting_depth_limit = NESTING_DEPTH_NO_LIMIT - 1;
+    opt_set_bits(option_word_a, OPT_SEARCH_TYPES, OPT_START_TYPE | OPT_SHORT_FORM | OPT_ALL_TYPES);
 }
 
-static void search_types_taken()
-{
-    set_bits(option_word_a, OPT_SEARCH_TYPES, OPT_START_TYPE | OPT_SHORT_FORM | OPT_ALL_TYPES);
-}
+const SharedOptionDefaults shared_defaults = {ZEB_DEFAULT_RTF_NAME, ZEB_DEFAULT_LOG_NAME};
 
-void engine_handle_option(const char *word)
+// The words of the structure tree's own; false when the word is none of them.
+bool handle_engine_word(const char *word)
 {
-    if (!word)
-        return;
     const char *rest = word[0] ? word + 1 : word;
     switch (word[0]) {
-    case '?':
-    case 'h':
     case 'A':
-        if (word[0] == '?' && word[1] == '?')
-            opt_print_help_sorted();
-        else
-            opt_print_help();
+        opt_print_help();
         jump_run_abort_point();
-    case 'B':
-        opt_set_type_sizes(rest);
-        break;
     case 'C':
-        if (starts_with(word, "CSSLST=")) {
-            css_list_sheet = word + 7;
-            path_to_slashes(css_list_sheet);
-        } else if (starts_with(word, "CSSSRC=")) {
-            css_source_sheet = word + 7;
-            path_to_slashes(css_source_sheet);
-        } else if (strcmp(word, "C++") == 0) {
-            option_word_a |= OPT_CPLUSPLUS;
-        } else if (strcmp(word, "CPPWARN") == 0) {
-            option_word_c |= OPT_CPPWARN;
-        } else if (starts_with(word, "Cs")) {
+        if (opt_starts_with(word, "Cs"))
             option_word_a |= OPT_FILE_TYPE_TABLES | OPT_FILE_TYPE_TABLES_BY_LINE;
-        } else {
-            set_bits(option_word_a, OPT_FILE_TYPE_TABLES, OPT_FILE_TYPE_TABLES_BY_LINE);
-        }
-        break;
-    case 'D':
-        if (rest[0] == '@')
-            opt_read_command_file(rest + 1, opt_read_name_pair_line,
-                                  "error option '-D': no listfile specified\n",
-                                  "error option '-D': can't open listfile %s\n");
-        else if (starts_with(word, "DOT"))
-            graph_option(word + 3, OPT_DOT, OPT_DOT_PLUS, OPT_DOT_STAR, dot_name,
-                         ZEB_DEFAULT_DOT_NAME);
-        else if (!rest[0])
-            msg_option_error("'-D': no defines specified");
         else
-            opt_add_name_pair(rest);
-        break;
+            opt_set_bits(option_word_a, OPT_FILE_TYPE_TABLES, OPT_FILE_TYPE_TABLES_BY_LINE);
+        return true;
+    case 'D':
+        if (!opt_starts_with(word, "DOT"))
+            return false;
+        opt_graph_word(word + 3, OPT_DOT, OPT_DOT_PLUS, OPT_DOT_STAR, dot_name, ZEB_DEFAULT_DOT_NAME);
+        return true;
     case 'E':
         option_word_a |= OPT_INCLUDE_FOLLOW;
         if (!rest[0])
             msg_option_error("'-E': no environment variable specified");
         else
             opt_read_environment(rest, nullptr, prepend_include_word, true);
-        break;
-    case 'F':
-        if (starts_with(word, "FILESDIR"))
-            set_bits(option_word_c, OPT_FILES_BY_DIR, OPT_FILES_BY_NAME);
-        else if (starts_with(word, "FILES"))
-            set_bits(option_word_c, OPT_FILES_BY_NAME, OPT_FILES_BY_DIR);
-        else
-            frames_set_ascii();
-        break;
+        return true;
     case 'G':
-        if (starts_with(word, "GML")) {
-            graph_option(word + 3, OPT_GML, OPT_GML_PLUS, OPT_GML_STAR, gml_name,
-                         ZEB_DEFAULT_GML_NAME);
+        if (opt_starts_with(word, "GML")) {
+            opt_graph_word(word + 3, OPT_GML, OPT_GML_PLUS, OPT_GML_STAR, gml_name, ZEB_DEFAULT_GML_NAME);
         } else {
             option_word_a |= OPT_WRITE_DATABASE;
-            database_base_option(rest, database_base);
+            opt_database_base(rest, database_base, ZEB_DEFAULT_DATABASE_BASE);
         }
-        break;
-    case 'H':
-        if (starts_with(word, "HTML")) {
-            option_word_b |= OPT_HTML;
-            if (starts_with(word, "HTMLHELP"))
-                option_word_c |= OPT_HTMLHELP;
-            else if (starts_with(word, "HTMLPRE"))
-                html_prefix = word + 7;
-            else
-                html_dir = word + 4;
-        }
-        break;
+        return true;
     case 'I':
-        if (starts_with(word, "I8.3")) {
+        if (opt_starts_with(word, "I8.3")) {
             option_word_b |= OPT_INCLUDE_8P3;
         } else if (!rest[0]) {
             option_word_a |= OPT_INCLUDE_FOLLOW;
@@ -351,242 +175,133 @@ void engine_handle_option(const char *word)
             option_word_a |= OPT_INCLUDE_FOLLOW;
             src_prepend_include_dir(rest);
         }
-        break;
-    case 'J':
-        extra_charset = rest;
-        set_bits(option_word_b, rest[0] ? OPT_EXTRA_CHARSET : 0, rest[0] ? 0 : OPT_EXTRA_CHARSET);
-        break;
-    case 'K':
-        option_word_a |= OPT_KEEP_PP_OUTPUT;
-        break;
+        return true;
     case 'L':
-        log_option(word);
-        break;
+        opt_log_word(word, ZEB_DEFAULT_LOG_NAME);
+        return true;
     case 'M':
         option_word_a |= OPT_DEPENDENCIES;
-        break;
+        return true;
     case 'N':
-        if (starts_with(word, "NOGNUCPP"))
-            option_word_c &= ~OPT_GNU_CPP;
-        else if (starts_with(word, "NOUNSAFE"))
-            option_word_b |= OPT_NOUNSAFE;
-        else if (starts_with(word, "NODIGRAPH"))
-            option_word_b |= OPT_NODIGRAPH;
-        else if (starts_with(word, "NOREPLACE"))
-            option_word_b |= OPT_NOREPLACE;
-        else if (starts_with(word, "NOCPPONCE"))
-            option_word_c &= ~OPT_PRAGMA_ONCE;
-        else if (starts_with(word, "NOCPPCMT"))
-            option_word_b &= ~OPT_CPP_COMMENTS;
-        else if (strcmp(word, "NOREL") == 0)
-            option_word_c |= OPT_NOREL;
-        else
-            option_word_a |= OPT_NO_OUTPUT;
-        break;
+        option_word_a |= OPT_NO_OUTPUT;
+        return true;
     case 'O':
         if (strcmp(rest, "+") == 0)
             offset_collect_recursive = true;
         else
-            name_list_option('O', rest, opt_add_offset_name_line, &offset_type_names,
-                             "'-O': no name specified");
-        break;
-    case 'P':
-        option_word_a |= OPT_PREPROCESS;
-        if (rest[0])
-            opt_read_environment(rest, nullptr, prepend_include_word, true);
-        else
-            opt_read_environment("INCLUDE", nullptr, append_include_word, false);
-        break;
+            opt_name_list_word("O", rest, opt_add_offset_name_line, &offset_type_names, "'-O': no name specified");
+        return true;
     case 'Q':
-        if (name_list_option('Q', rest, opt_add_dump_file_line, &dump_file_names,
-                             "'-Q': no name specified"))
+        if (opt_name_list_word("Q", rest, opt_add_dump_file_line, &dump_file_names, "'-Q': no name specified"))
             option_word_b |= OPT_DUMP_FILES;
-        break;
+        return true;
     case 'R':
-        if (starts_with(word, "RTF")) {
-            option_word_b |= OPT_RTF;
-            rtf_name = word[3] ? word + 3 : ZEB_DEFAULT_RTF_NAME;
-        } else if (strcmp(word, "RATIONAL") == 0) {
-            option_word_b |= OPT_RATIONAL;
-        } else {
-            option_word_a |= OPT_REVERSE;
-        }
-        break;
+        option_word_a |= OPT_REVERSE;
+        return true;
     case 'S':
-        if (name_list_option('S', rest, opt_add_search_type_line, &search_type_names,
-                             "'-S': no name specified"))
+        if (opt_name_list_word("S", rest, opt_add_search_type_line, &search_type_names, "'-S': no name specified"))
             search_types_taken();
-        break;
-    case 'T':
-        if (starts_with(word, "TAGS")) {
-            option_word_b |= OPT_TAGS;
-            if (word[4])
-                tags_name = word + 4;
-        } else if (!rest[0]) {
-            msg_option_error("'-T': no/unknown compiler type specified %s", "");
-        } else {
-            opt_set_compiler_type(rest);
-        }
-        break;
-    case 'U':
-        name_list_option('U', rest, opt_add_undef_name_line, &undef_names,
-                         "'-U': nothing to undefine specified");
-        break;
+        return true;
     case 'V':
-        if (starts_with(word, "VCG"))
-            graph_option(word + 3, OPT_VCG, OPT_VCG_PLUS, OPT_VCG_STAR, vcg_name,
-                         ZEB_DEFAULT_VCG_NAME);
-        break;
-    case 'W':
-        if (starts_with(word, "WD=")) {
-            run_working_dir = word + 3;
-            if (!run_working_dir.empty() && ChangeWorkingDirectory(run_working_dir.c_str()) != 0)
-                msg_option_error("'-WD=': can't change to directory %s", run_working_dir.c_str());
-        } else {
-            warning_level_option(rest);
-        }
-        break;
-    case 'X':
-    case 'Y':
-        msg_printf("option -%c is no longer available\n", word[0]);
-        break;
+        if (opt_starts_with(word, "VCG"))
+            opt_graph_word(word + 3, OPT_VCG, OPT_VCG_PLUS, OPT_VCG_STAR, vcg_name, ZEB_DEFAULT_VCG_NAME);
+        return true;
     case 'q':
-        if (starts_with(rest, "dudadez"))
+        if (opt_starts_with(rest, "dudadez"))
             msg_printf("Compilation: %s, %s\n", __DATE__, __TIME__);
         else
             msg_printf("option -q is no longer available\n");
-        break;
+        return true;
     case 'Z':
-        if (starts_with(word, "Zs"))
+        if (opt_starts_with(word, "Zs"))
             option_word_a |= OPT_CALLERS | OPT_CALLERS_SORTED;
         else
-            set_bits(option_word_a, OPT_CALLERS, OPT_CALLERS_SORTED);
-        break;
+            opt_set_bits(option_word_a, OPT_CALLERS, OPT_CALLERS_SORTED);
+        return true;
     case 'a':
         if (!(option_word_a & OPT_SEARCH_TYPES))
             option_word_a |= OPT_ALL_TYPES;
-        break;
+        return true;
     case 'b':
         option_word_a |= OPT_CLASS_GRAPH;
-        break;
+        return true;
     case 'c':
-        if (strcmp(word, "cmdline") == 0)
-            option_word_b |= OPT_CMDLINE;
-        else if (strcmp(word, "charwarn") == 0)
-            option_word_b |= OPT_CHARWARN;
-        else if (starts_with(word, "cs"))
+        if (opt_starts_with(word, "cs"))
             option_word_a |= OPT_CALL_COUNTS | OPT_CALL_COUNTS_SORTED;
         else
-            set_bits(option_word_a, OPT_CALL_COUNTS, OPT_CALL_COUNTS_SORTED);
-        break;
+            opt_set_bits(option_word_a, OPT_CALL_COUNTS, OPT_CALL_COUNTS_SORTED);
+        return true;
     case 'd':
-        if (strcmp(word, "dirstat") == 0)
-            option_word_c |= OPT_DIRSTAT;
-        else if (starts_with(word, "daVinci"))
-            graph_option(word + 7, OPT_DAVINCI, OPT_DAVINCI_PLUS, OPT_DAVINCI_STAR, davinci_name,
-                         ZEB_DEFAULT_DAVINCI_NAME);
+        if (opt_starts_with(word, "daVinci"))
+            opt_graph_word(word + 7, OPT_DAVINCI, OPT_DAVINCI_PLUS, OPT_DAVINCI_STAR, davinci_name,
+                           ZEB_DEFAULT_DAVINCI_NAME);
         else
-            depth_option(rest);
-        break;
-    case 'e':
-        option_word_b |= OPT_TEXT_TABLES;
-        if (rest[0])
-            table_separator = rest[0];
-        break;
+            opt_depth_word(rest, nesting_depth_limit, NESTING_DEPTH_NO_LIMIT);
+        return true;
     case 'f':
-        if (starts_with(word, "font"))
-            opt_read_font_file(rest);
-        else if (strcmp(word, "filetree") == 0)
-            option_word_b |= OPT_FILETREE;
-        else if (!(option_word_a & OPT_SEARCH_TYPES))
+        if (!(option_word_a & OPT_SEARCH_TYPES))
             option_word_a |= OPT_SHORT_FORM;
-        break;
+        return true;
     case 'g':
         option_word_a |= OPT_READ_DATABASE;
-        database_base_option(rest, database_read_base);
-        break;
+        opt_database_base(rest, database_read_base, ZEB_DEFAULT_DATABASE_BASE);
+        return true;
     case 'i':
-        if (strcmp(word, "inctrace") == 0)
-            option_word_c |= OPT_INCTRACE;
-        else if (strcmp(word, "ignoflow") == 0)
-            option_word_c |= OPT_IGNOFLOW;
-        break;
+        return true;
     case 'l':
         limit_option(word);
-        break;
+        return true;
     case 'm':
         if (rest[0] && !(option_word_a & OPT_SEARCH_TYPES)) {
             start_type_name = rest;
             option_word_a |= OPT_START_TYPE;
         }
-        break;
+        return true;
     case 'n':
-        if (starts_with(word, "na"))
+        if (opt_starts_with(word, "na"))
             option_word_a |= OPT_NESTING | OPT_NESTING_ALL;
         else
-            set_bits(option_word_a, OPT_NESTING, OPT_NESTING_ALL);
-        break;
+            opt_set_bits(option_word_a, OPT_NESTING, OPT_NESTING_ALL);
+        return true;
     case 'o':
-        if (starts_with(word, "oom")) {
+        if (opt_starts_with(word, "oom"))
             option_word_c |= OPT_OOM;
-        } else if (!rest[0]) {
-            msg_option_error("'-o': no filename given, write to default file");
-            output_name = ZEB_DEFAULT_OUTPUT_NAME;
-        } else {
-            std::string name = rest;
-            if (confirm_output_file(name, ZEB_DEFAULT_OUTPUT_NAME))
-                output_name = name;
-        }
-        break;
+        else
+            opt_output_word(rest, ZEB_DEFAULT_OUTPUT_NAME);
+        return true;
     case 'p':
         msg_printf("option -p is set by default\n");
         option_word_a |= OPT_LEGACY_P;
-        break;
+        return true;
     case 'r':
         msg_printf("option -r is set by default\n");
         option_word_a |= OPT_LEGACY_X | OPT_LEGACY_R;
-        break;
+        return true;
     case 's':
         msg_printf("option -s is set by default\n");
         option_word_a |= OPT_LEGACY_S;
-        break;
-    case 't':
-        if (strcmp(word, "time") == 0)
-            option_word_b |= OPT_TIME;
-        else if (strcmp(word, "touch") == 0)
-            option_word_b |= OPT_TOUCH;
-        else if (strcmp(word, "tabwarn") == 0)
-            option_word_c |= OPT_TABWARN;
-        break;
-    case 'v':
-        if (!rest[0]) {
-            msg_option_error("'-v': no path given");
-            pp_output_path.clear();
-        } else {
-            struct stat st;
-            if (stat(rest, &st) == 0)
-                pp_output_path = rest;
-            else
-                msg_option_error("'-v': illegal path %s", rest);
-        }
-        break;
+        return true;
     case 'x':
         msg_printf("option -x is set by default\n");
         option_word_a |= OPT_LEGACY_X;
-        break;
-    case 'y':
-        option_word_b |= OPT_FILE_XREF;
-        break;
+        return true;
     case 'z':
         option_word_a |= OPT_CALL_FILE_REFERENCE;
-        break;
+        return true;
     default:
-        if (word[0])
-            msg_alert("illegal option '%c' (use option -? for help)\n", word[0]);
-        else
-            msg_alert("illegal option '' (use option -? for help)\n");
-        jump_run_abort_point();
+        return false;
     }
+}
+
+}  // namespace
+
+void engine_handle_option(const char *word)
+{
+    if (!word)
+        return;
+    if (opt_handle_shared_word(word, shared_defaults) || handle_engine_word(word))
+        return;
+    opt_illegal_word(word);
 }
 
 // The option help. Continuation rows (group -1) carry an empty syntax text so

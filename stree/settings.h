@@ -42,39 +42,17 @@ constexpr uint32_t OPT_CALLERS_SORTED = 0x80000;             // -Zs
 constexpr uint32_t OPT_CALL_FILE_REFERENCE = 0x100000;       // -z
 constexpr uint32_t OPT_LEGACY_S = 0x200000;                  // -s (default on)
 constexpr uint32_t OPT_CLASS_GRAPH = 0x400000;               // -b
-constexpr uint32_t OPT_NO_OUTPUT = 0x4000000;                // -N
 constexpr uint32_t OPT_PP_COMMENTS = 0x40000000;             // no option (default on)
 
 // option_word_b
-constexpr uint32_t OPT_TEXT_TABLES = 0x1;                    // -e[char]
-constexpr uint32_t OPT_FILE_XREF = 0x2;                      // -y
-constexpr uint32_t OPT_TIME = 0x10;                          // -time
-constexpr uint32_t OPT_CMDLINE = 0x20;                       // -cmdline
-constexpr uint32_t OPT_FILETREE = 0x100;                     // -filetree
 constexpr uint32_t OPT_DUMP_FILES = 0x8000;                  // -Q[..]
-constexpr uint32_t OPT_RTF = 0x4000000;                      // -RTF[x]
-constexpr uint32_t OPT_HTML = 0x8000000;                     // -HTML[x], -HTMLHELP, -HTMLPREx
-constexpr uint32_t OPT_TAGS = 0x10000000;                    // -TAGS[x]
-constexpr uint32_t OPT_RATIONAL = 0x80000000u;               // -RATIONAL
 
 // option_word_c
-constexpr uint32_t OPT_VCG = 0x1;                            // -VCG[x]
-constexpr uint32_t OPT_VCG_PLUS = 0x2;                       // -VCG+
 constexpr uint32_t OPT_VCG_STAR = 0x4;                       // -VCG*
-constexpr uint32_t OPT_GML = 0x8;                            // -GML[x]
-constexpr uint32_t OPT_GML_PLUS = 0x10;                      // -GML+
 constexpr uint32_t OPT_GML_STAR = 0x20;                      // -GML*
-constexpr uint32_t OPT_DOT = 0x40;                           // -DOT[x]
-constexpr uint32_t OPT_DOT_PLUS = 0x80;                      // -DOT+
 constexpr uint32_t OPT_DOT_STAR = 0x100;                     // -DOT*
-constexpr uint32_t OPT_LIMITS = 0x200;                       // -l... limits
-constexpr uint32_t OPT_DIRSTAT = 0x800;                      // -dirstat
 constexpr uint32_t OPT_OOM = 0x8000;                         // -oom
-constexpr uint32_t OPT_DAVINCI = 0x20000;                    // -daVinci[x]
-constexpr uint32_t OPT_DAVINCI_PLUS = 0x40000;               // -daVinci+
 constexpr uint32_t OPT_DAVINCI_STAR = 0x80000;               // -daVinci*
-constexpr uint32_t OPT_HTMLHELP = 0x200000;                  // -HTMLHELP
-constexpr uint32_t OPT_NOREL = 0x800000;                     // -NOREL
 
 // Default names of the outputs.
 #define ZEB_TOOL_NAME "ZEB"
@@ -94,15 +72,8 @@ constexpr uint32_t NESTING_DEPTH_NO_LIMIT = 9999;
 constexpr unsigned WARNING_LEVEL_MAX = 6;
 
 // Named settings (texts are owned copies).
-extern std::string output_name;            // -ofile          "ZEB.LST"
-extern std::string vcg_name;               // -VCG[x]         "ZEB.VCG"
-extern std::string gml_name;               // -GML[x]         "ZEB.GML"
-extern std::string dot_name;               // -DOT[x]         "ZEB.DOT"
-extern std::string davinci_name;           // -daVinci[x]     "ZEB.daVinci"
-extern std::string tags_name;              // -TAGS[x]        "TAGS"
 extern std::string start_type_name;        // -mtype          "" ("+" asks for the topmost type)
 extern uint32_t nesting_depth_limit;       // -dn             9999 (no limit)
-extern char table_separator;               // -e[char]        TAB
 extern bool offset_collect_recursive;      // -O+             off
 extern long limit_bytes_per_file;          // -lbpfile#       -1 (no limit)
 extern long limit_lines_per_file;          // -llpfile#       -1
@@ -110,7 +81,6 @@ extern long limit_types_per_file;          // -ltpfile#       -1
 extern long limit_comment_percent;         // -lcpfile#       -1 (0..100)
 extern long limit_loc_per_file;            // -lopfile#       -1
 extern long limit_elements_per_type;       // -leptype#       -1
-extern std::string run_working_dir;        // -WD=path        "" (defined with engine_main)
 
 // Sets every option word and named setting (the core's too) to its default (a run start).
 void opt_reset_settings();

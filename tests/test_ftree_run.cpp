@@ -177,6 +177,12 @@ TEST(FtreeRun, OptionEdgeCases)
         {{"-l1"}, [] { return (option_word_b & FOPT_ONCE_PER_BODY) && !(option_word_a & FOPT_ONCE_CONSECUTIVE); },
          "-l1"},
         {{"-HTMLPREabc"}, [] { return html_prefix == "abc" && (option_word_b & FOPT_HTML); }, "-HTMLPRE"},
+        {{"-VCG*"}, [] { return vcg_name == "*" && (option_word_c & FOPT_VCG); }, "-VCG* names the file"},
+        {{"-DOTcalls.dot"}, [] { return dot_name == "calls.dot" && (option_word_c & FOPT_DOT); }, "-DOT is no define"},
+        {{"-NOLIB"}, [] { return (option_word_b & FOPT_NOLIB) && !(option_word_a & FOPT_NO_OUTPUT); }, "-NOLIB"},
+        {{"-RTFx.rtf", "-RTF"}, [] { return rtf_name == "ZOK.RTF" && (option_word_b & FOPT_RTF); }, "-RTF default"},
+        {{"-cmdline"}, [] { return (option_word_b & FOPT_CMDLINE) && !(option_word_a & FOPT_CALLSTAT); }, "-cmdline"},
+        {{"-filetree"}, [] { return (option_word_b & FOPT_FILETREE) && !(option_word_a & FOPT_SHORT); }, "-filetree"},
     };
     for (const Row &row : table) {
         Capture quiet;

@@ -17,6 +17,8 @@ FILE *html_stat_stream = nullptr;
 
 int engine_main(int, char **) { return 1; }
 void engine_handle_option(const char *) {}
+void opt_print_help() {}
+void opt_print_help_sorted() {}
 void engine_scan_file(const char *) {}
 void engine_link_names(const char *, const char *) {}
 void html_write_goto_links(FILE *) {}
