@@ -3,6 +3,7 @@
 #include "core/source.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "core/options.h"
 #include "core/outputs.h"
 #include "core/paths.h"
 #include "core/poll.h"
@@ -810,4 +812,50 @@ void src_store_file_counts(SourceContext *ctx, const char *path, bool preprocess
         cur->line = main_context->line;
         cur->comment_bytes = main_context->comment_bytes;
     }
+}
+
+void src_scan_file_arguments(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *word = argv[i];
+        if (!word || !word[0])
+            continue;
+        std::string argument = word;
+        if (argument[0] == '@')
+            opt_read_file_list(argument.c_str() + 1, "error option '@': no listfile specified\n",
+                               "error option '@': can't open listfile %s\n");
+        else
+            src_scan_file_argument(argument.c_str());
+        if (run_stop_requested)
+            break;
+    }
+}
+
+FILE *src_open_scan_file(const std::string &path)
+{
+    FILE *stream = std::fopen(path.c_str(), "rb");
+    if (stream)
+        return stream;
+    int err = errno;
+    probe_file(path.c_str(), false);
+    if (errno == 0)
+        errno = err;
+    err = errno;
+    msg_printf("error opening %s: %s\n", path.c_str(), std::strerror(err));
+    if (err == EMFILE || err == ENFILE)
+        msg_error("include file nesting level too deep");
+    return nullptr;
+}
+
+void src_close_all_contexts()
+{
+    while (src_stack) {
+        SourceContext *last = src_stack;
+        while (last->next)
+            last = last->next;
+        if (last->stream || last->in_memory)
+            src_close(last, last->stream);
+        src_pop_file();
+    }
+    src_current = nullptr;
 }

@@ -59,6 +59,14 @@ extern StringList define_texts;
 // Expands one file argument (wildcards, "+" subdirectory search) and scans
 // every file through engine_scan_file.
 void src_scan_file_argument(const char *argument);
+// The file words left in the argument vector after the options: "@" list
+// files are read, every other word is scanned; ends early on a stop request.
+void src_scan_file_arguments(int argc, char **argv);
+// Opens a source for scanning; on failure says why ("error opening %s: %s")
+// and gives null.
+FILE *src_open_scan_file(const std::string &path);
+// Closes and pops every context of the include stack (an abandoned file).
+void src_close_all_contexts();
 
 void src_context_init(SourceContext *context);
 // Pushes a context for the path (file record found or added, include

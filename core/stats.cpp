@@ -568,3 +568,39 @@ void stats_reset_state()
     scan_bytes_total = 0;
     scan_lines_total = 0;
 }
+
+bool stats_write_run_time_report(const std::string &list_name)
+{
+    FILE *stream = list_name.empty() ? nullptr : std::fopen(list_name.c_str(), "a");
+    struct Phase {
+        const char *label;
+        uint32_t ms;
+        bool rates;
+    } phases[] = {
+        {"preprocessing", time_preprocessing, true},    {"analysis", time_analysis, true},
+        {"output", time_output, false},                 {"database read", time_database_read, false},
+        {"database write", time_database_write, false}, {"misc.", time_misc, false},
+    };
+    bool written = true;
+    try {
+        msg_printf_to(stream, "\nRuntime information [min:sec.msec]");
+        uint32_t total = 0;
+        for (const Phase &phase : phases) {
+            total += phase.ms;
+            print_run_time(stream, phase.label, phase.ms);
+            if (phase.rates && scan_lines_total && scan_bytes_total && phase.ms) {
+                double lines = static_cast<double>(scan_lines_total) * 1000.0 / phase.ms;
+                double bytes = static_cast<double>(scan_bytes_total) * 1000.0 / phase.ms;
+                msg_printf_to(stream, "  [%lu lines/s, %lu bytes/s]", static_cast<unsigned long>(lines),
+                              static_cast<unsigned long>(bytes));
+            }
+        }
+        print_run_time(stream, "total run", total);
+        msg_printf_to(stream, "\n");
+    } catch (const RunAbort &) {
+        written = false;
+    }
+    if (stream)
+        std::fclose(stream);
+    return written;
+}

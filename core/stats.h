@@ -3,6 +3,7 @@
 // the DIRECTORY INFORMATION table ("-dirstat") and "<product>FILES.LST" ("-FILES",
 // "-FILESDIR"). The numbers come from the file table (core/files.h).
 #pragma once
+#include <string>
 #include <cstdint>
 
 // Bytes and lines scanned by the run including included files.
@@ -27,6 +28,10 @@ void stats_write_directory_report(const char *label);
 // "ZEBFILES.LST": every file of the table, by name ("-FILES") or by
 // directory ("-FILESDIR"); the table is left sorted by name.
 void stats_write_file_list();
+
+// "-time": the run-time report on the screen and, with a name, at the end of
+// that text list. False when an abort ended the writing.
+bool stats_write_run_time_report(const std::string &list_name);
 
 // Run state: the totals set to 0.
 void stats_reset_state();

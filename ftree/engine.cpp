@@ -61,8 +61,6 @@ char *list_buffer;
 std::string list_name_copy;
 std::string saved_working_dir;
 
-const char *const LIST_MISSING = "error option '@': no listfile specified\n";
-const char *const LIST_OPEN = "error option '@': can't open listfile %s\n";
 
 std::string current_directory()
 {
@@ -188,18 +186,7 @@ void run_steps(int argc, char **argv)
     }
     ftree_register_library_functions();
 
-    for (int i = 1; i < argc; ++i) {
-        const char *word = argv[i];
-        if (!word || !word[0])
-            continue;
-        std::string argument = word;
-        if (argument[0] == '@')
-            opt_read_file_list(argument.c_str() + 1, LIST_MISSING, LIST_OPEN);
-        else
-            src_scan_file_argument(argument.c_str());
-        if (run_stop_requested)
-            break;
-    }
+    src_scan_file_arguments(argc, argv);
     GuiDisableStop();
 
     if (!file_any_scanned() && !calldef_list) {
@@ -243,56 +230,9 @@ void run_steps(int argc, char **argv)
         ftree_run_end_hook();
 }
 
-void write_run_time_report()
-{
-    FILE *stream = nullptr;
-    if (!(option_word_a & FOPT_NO_OUTPUT) && !list_name_copy.empty())
-        stream = std::fopen(list_name_copy.c_str(), "a");
-    struct Phase {
-        const char *label;
-        uint32_t ms;
-        bool rates;
-    } phases[] = {
-        {"preprocessing", time_preprocessing, true},    {"analysis", time_analysis, true},
-        {"output", time_output, false},                 {"database read", time_database_read, false},
-        {"database write", time_database_write, false}, {"misc.", time_misc, false},
-    };
-    try {
-        msg_printf_to(stream, "\nRuntime information [min:sec.msec]");
-        uint32_t total = 0;
-        for (const Phase &phase : phases) {
-            total += phase.ms;
-            print_run_time(stream, phase.label, phase.ms);
-            if (phase.rates && scan_lines_total && scan_bytes_total && phase.ms) {
-                double lines = static_cast<double>(scan_lines_total) * 1000.0 / phase.ms;
-                double bytes = static_cast<double>(scan_bytes_total) * 1000.0 / phase.ms;
-                msg_printf_to(stream, "  [%lu lines/s, %lu bytes/s]", static_cast<unsigned long>(lines),
-                              static_cast<unsigned long>(bytes));
-            }
-        }
-        print_run_time(stream, "total run", total);
-        msg_printf_to(stream, "\n");
-    } catch (const RunAbort &) {
-        run_result = 1;
-    }
-    if (stream)
-        std::fclose(stream);
-}
 
 // ---------------------------------------------------------------- per file
 
-void close_all_contexts()
-{
-    while (src_stack) {
-        SourceContext *last = src_stack;
-        while (last->next)
-            last = last->next;
-        if (last->stream || last->in_memory)
-            src_close(last, last->stream);
-        src_pop_file();
-    }
-    src_current = nullptr;
-}
 
 bool is_assembler_name(const std::string &name)
 {
@@ -305,18 +245,9 @@ bool is_assembler_name(const std::string &name)
 
 void scan_opened_file(SourceContext *ctx, const std::string &file_text)
 {
-    FILE *stream = std::fopen(file_text.c_str(), "rb");
-    if (!stream) {
-        int err = errno;
-        probe_file(file_text.c_str(), false);
-        if (errno == 0)
-            errno = err;
-        err = errno;
-        msg_printf("error opening %s: %s\n", file_text.c_str(), std::strerror(err));
-        if (err == EMFILE || err == ENFILE)
-            msg_error("include file nesting level too deep");
+    FILE *stream = src_open_scan_file(file_text);
+    if (!stream)
         return;
-    }
     ctx->stream = stream;
     bool preprocess = (option_word_a & FOPT_PREPROCESS) != 0;
     if (first_file_of_run) {
@@ -388,7 +319,7 @@ void engine_scan_file(const char *path)
             try {
                 scan_opened_file(ctx, file_text);
             } catch (FileAbort &) {
-                close_all_contexts();
+                src_close_all_contexts();
                 if (option_word_a & FOPT_PREPROCESS)
                     src_remove_stream();
                 main_context = nullptr;
@@ -627,8 +558,9 @@ int engine_main(int argc, char **argv)
         run_result = 1;
     }
     time_misc += elapsed_ms();
-    if (run_result == 0 && time_report)
-        write_run_time_report();
+    if (run_result == 0 && time_report &&
+        !stats_write_run_time_report((option_word_a & FOPT_NO_OUTPUT) ? std::string() : list_name_copy))
+        run_result = 1;
     std::string().swap(list_name_copy);
     if (!run_working_dir.empty())
         ChangeWorkingDirectory(saved_working_dir.c_str());

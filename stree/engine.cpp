@@ -60,8 +60,6 @@ char *list_buffer = nullptr;
 // Copy of output_name taken when the main text list was opened.
 static std::string list_name_copy;
 
-static const char *const LIST_MISSING = "error option '@': no listfile specified\n";
-static const char *const LIST_OPEN = "error option '@': can't open listfile %s\n";
 
 static std::string current_directory()
 {
@@ -254,18 +252,7 @@ static void run_steps(int argc, char **argv)
         time_database_read += elapsed_ms();
     }
 
-    for (int i = 1; i < argc; ++i) {
-        const char *word = argv[i];
-        if (!word || !word[0])
-            continue;
-        std::string argument = word;
-        if (argument[0] == '@')
-            opt_read_file_list(argument.c_str() + 1, LIST_MISSING, LIST_OPEN);
-        else
-            src_scan_file_argument(argument.c_str());
-        if (run_stop_requested)
-            break;
-    }
+    src_scan_file_arguments(argc, argv);
     GuiDisableStop();
 
     if (!file_any_scanned()) {
@@ -309,42 +296,6 @@ static void run_steps(int argc, char **argv)
     time_output += elapsed_ms();
 }
 
-// "-time": the run-time report on the screen and at the end of the text list.
-static void write_run_time_report()
-{
-    FILE *stream = nullptr;
-    if (!(option_word_a & OPT_NO_OUTPUT) && !list_name_copy.empty())
-        stream = fopen(list_name_copy.c_str(), "a");
-    struct Phase {
-        const char *label;
-        uint32_t ms;
-        bool rates;
-    } phases[] = {
-        {"preprocessing", time_preprocessing, true},   {"analysis", time_analysis, true},
-        {"output", time_output, false},                {"database read", time_database_read, false},
-        {"database write", time_database_write, false}, {"misc.", time_misc, false},
-    };
-    try {
-        msg_printf_to(stream, "\nRuntime information [min:sec.msec]");
-        uint32_t total = 0;
-        for (const Phase &phase : phases) {
-            total += phase.ms;
-            print_run_time(stream, phase.label, phase.ms);
-            if (phase.rates && scan_lines_total && scan_bytes_total && phase.ms) {
-                double lines = static_cast<double>(scan_lines_total) * 1000.0 / phase.ms;
-                double bytes = static_cast<double>(scan_bytes_total) * 1000.0 / phase.ms;
-                msg_printf_to(stream, "  [%lu lines/s, %lu bytes/s]",
-                              static_cast<unsigned long>(lines), static_cast<unsigned long>(bytes));
-            }
-        }
-        print_run_time(stream, "total run", total);
-        msg_printf_to(stream, "\n");
-    } catch (const RunAbort &) {
-        run_result = 1;
-    }
-    if (stream)
-        fclose(stream);
-}
 
 int engine_main(int argc, char **argv)
 {
@@ -389,8 +340,9 @@ int engine_main(int argc, char **argv)
             msg_printf("\n%s\n", notice_lines[0]);
         } catch (...) {
         }
-        if (option_word_b & OPT_TIME)
-            write_run_time_report();
+        if ((option_word_b & OPT_TIME) &&
+            !stats_write_run_time_report((option_word_a & OPT_NO_OUTPUT) ? std::string() : list_name_copy))
+            run_result = 1;
     }
     list_name_copy.clear();
     std::string().swap(list_name_copy);

@@ -415,37 +415,15 @@ int stree_next_token()
     return 1;
 }
 
-// Closes and pops every context of the include stack (an abandoned file).
-static void close_all_contexts()
-{
-    while (src_stack) {
-        SourceContext *last = src_stack;
-        while (last->next)
-            last = last->next;
-        if (last->stream || last->in_memory)
-            src_close(last, last->stream);
-        src_pop_file();
-    }
-    src_current = nullptr;
-}
 
 
 // Opens, preprocesses when asked, parses and measures one file, for the
 // context pushed for it.
 static void scan_opened_file(SourceContext *ctx, const std::string &file_text)
 {
-    FILE *stream = std::fopen(file_text.c_str(), "rb");
-    if (!stream) {
-        int err = errno;
-        probe_file(file_text.c_str(), false);
-        if (errno == 0)
-            errno = err;
-        err = errno;
-        msg_printf("error opening %s: %s\n", file_text.c_str(), std::strerror(err));
-        if (err == EMFILE || err == ENFILE)
-            msg_error("include file nesting level too deep");
+    FILE *stream = src_open_scan_file(file_text);
+    if (!stream)
         return;
-    }
     ctx->stream = stream;
     bool preprocess = (option_word_a & OPT_PREPROCESS) != 0;
     if (first_file_of_run) {
@@ -514,7 +492,7 @@ void engine_scan_file(const char *path)
                 // closed, and the run goes on with the next file. What was
                 // read before stays in the model and is written.
                 FileRecord *own = ctx->file;
-                close_all_contexts();
+                src_close_all_contexts();
                 own->flags |= FILE_SCANNED;
                 if (option_word_a & OPT_PREPROCESS)
                     src_remove_stream();
