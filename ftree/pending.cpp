@@ -12,10 +12,8 @@
 #include "ftree/parser.h"
 #include "ftree/settings.h"
 
-// MASM procedures, critical path, exports (stand-ins): nothing yet.
+// MASM procedures (stand-in): nothing yet.
 void ftree_link_masm_procedures() {}
-void ftree_write_critical_path(FunctionEntry **, uint32_t) {}
-void ftree_write_exports(FunctionEntry **, uint32_t) {}
 
 // Browse views (stand-in): nothing to browse.
 void ftree_browse(FunctionEntry **, uint32_t) {}

@@ -9,10 +9,6 @@
 struct FunctionEntry;
 // MASM procedure names joined with their calls.
 void ftree_link_masm_procedures();
-// Critical call path ("-n").
-void ftree_write_critical_path(FunctionEntry **items, uint32_t count);
-// Tables, scanned file list, graph files, tag files and limits list.
-void ftree_write_exports(FunctionEntry **items, uint32_t count);
 // Boxed legend of the tree notation at the top of the main text list.
 void write_list_legend();
 // Hands the item array to the browse views.
