@@ -24,6 +24,7 @@
 #include "core/strlist.h"
 #include "core/tree.h"
 #include "core/utils.h"
+#include "ftree/asm.h"
 #include "ftree/model.h"
 #include "core/nametab.h"
 #include "ftree/parser.h"

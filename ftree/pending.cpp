@@ -12,12 +12,7 @@
 #include "ftree/parser.h"
 #include "ftree/settings.h"
 
-// MASM procedures, critical path, exports (stand-ins): nothing yet.
-void ftree_link_masm_procedures() {}
-void ftree_write_critical_path(FunctionEntry **, uint32_t) {}
-void ftree_write_exports(FunctionEntry **, uint32_t) {}
 
-// Browse views (stand-in): nothing to browse.
 void ftree_browse(FunctionEntry **, uint32_t) {}
 
 // Legend of the main text list (stand-in): none yet.
@@ -58,10 +53,3 @@ void html_write_goto_links(FILE *) {}
 void rtf_write_contents_links() {}
 uint32_t html_file_anchor_number(const FileRecord *) { return 0; }
 
-
-// Assembler parser (stand-in): the file is read over.
-void ftree_parse_asm_file(const char *)
-{
-    while (scan_next_token() >= 0) {
-    }
-}

@@ -7,12 +7,6 @@
 #include <string>
 
 struct FunctionEntry;
-// MASM procedure names joined with their calls.
-void ftree_link_masm_procedures();
-// Critical call path ("-n").
-void ftree_write_critical_path(FunctionEntry **items, uint32_t count);
-// Tables, scanned file list, graph files, tag files and limits list.
-void ftree_write_exports(FunctionEntry **items, uint32_t count);
 // Boxed legend of the tree notation at the top of the main text list.
 void write_list_legend();
 // Hands the item array to the browse views.
@@ -29,5 +23,3 @@ void ftree_html_write_frameset();
 void ftree_write_database(FunctionEntry **items, uint32_t count);
 void ftree_read_database();
 void ftree_close_tables();
-// Assembler sources (.ASM, .S).
-void ftree_parse_asm_file(const char *extension);

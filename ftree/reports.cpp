@@ -16,6 +16,8 @@
 #include "core/poll.h"
 #include "core/stats.h"
 #include "core/utils.h"
+#include "ftree/exports.h"
+#include "ftree/asm.h"
 #include "ftree/model.h"
 #include "core/nametab.h"
 #include "ftree/parser.h"
