@@ -278,6 +278,22 @@ TEST_F(NavigatorDatabase, OutputFile)
     EXPECT_EQ(full.err, "\ndisk full or disk writing error - execution stopped\n");
 }
 
+TEST_F(NavigatorDatabase, LongTextsAreKeptWhole)
+{
+    make_function();
+    std::string form(5000, 'x');
+    ProgramRun run = nav("zokn", {"-b" + form + "%s:%d", "main"});
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.out, form + dir_.string() + "/main.c:26\n");
+    std::string pattern(100000, 'p');
+    run = nav("zokn", {pattern});
+    EXPECT_EQ(run.status, 100);
+    EXPECT_EQ(run.out, "'" + pattern + "' not found\n");
+    run = nav("zokn", {"-R" + pattern});
+    EXPECT_EQ(run.status, 100);
+    EXPECT_EQ(run.out, "");
+}
+
 // --- Editor start -----------------------------------------------------------
 
 // A stand-in editor that appends its arguments, one per line, to a file.
