@@ -243,6 +243,24 @@ TEST_F(NavigatorDatabase, UnreadableRecordEndsTheQuery)
               "[enum]: <dir>/shapes.h(19)\nchar: <dir>/shapes.h(16)\ndouble: <dir>/shapes.h(15)\n");
 }
 
+TEST_F(NavigatorDatabase, OnlyThePseudoFileListsNothing)
+{
+    make_structure();
+    // The file table keeps its first row, the pseudo file of "-D" links.
+    std::string sf = read_file(dir_ / "KALSF.DBF");
+    sf[4] = 1;
+    sf[5] = sf[6] = sf[7] = 0;
+    write_file(dir_ / "KALSF.DBF", sf);
+    ProgramRun run = nav("zebn", {"-F"});
+    EXPECT_EQ(run.status, 100);
+    EXPECT_EQ(run.out, "");
+    // A name found whose definition's file row cannot be read: the search
+    // ends with nothing printed, but the name was found.
+    run = nav("zebn", {"MYSHAPE"});
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.out, "");
+}
+
 TEST_F(NavigatorDatabase, BatchModeReportsChangedFiles)
 {
     make_structure();

@@ -146,6 +146,15 @@ TEST(NavigatorLibrary, StructureQueries)
     unsetenv("KALNBASE");
     text += located(lib, dir + "/nowhere/KALSS.DBF", "struct rect");
     expect_matches_file(replace_all(text, dir, "<dir>"), "navigator/zebn32.txt");
+
+    // A file table that holds only the pseudo file lists nothing.
+    std::string sf = read_file(dir + "/KALSF.DBF");
+    sf[4] = 1;
+    sf[5] = sf[6] = sf[7] = 0;
+    write_file(dir + "/KALSF.DBF", sf);
+    std::strcpy(buf.a, "stale");
+    EXPECT_EQ(lib.first_file(db.c_str(), buf.a), NAV_NOT_FOUND);
+    EXPECT_STREQ(buf.a, "");
 }
 
 TEST(NavigatorLibrary, FunctionQueries)
