@@ -206,12 +206,12 @@ bool dbf_create(const char *path, const DbfFieldSpec *fields)
     return ok;
 }
 
-DbfTable *dbf_open(const char *path)
+DbfTable *dbf_open(const char *path, bool read_only)
 {
     DbfTable *table = static_cast<DbfTable *>(mem_calloc(sizeof(DbfTable)));
     table->path = mem_strdup(path);
     char *found = nullptr;
-    table->stream = dbf_fopen_any_case(path, "r+b", &found);
+    table->stream = dbf_fopen_any_case(path, read_only ? "rb" : "r+b", &found);
     if (!table->stream) {
         free_table(table);
         return nullptr;

@@ -79,7 +79,9 @@ extern char *database_base;
 extern char *database_read_base;
 
 bool dbf_create(const char *path, const DbfFieldSpec *fields);
-DbfTable *dbf_open(const char *path);
+// read_only: the readers that never write (the navigators) open "rb", so a
+// database they may not write can still be read.
+DbfTable *dbf_open(const char *path, bool read_only = false);
 bool dbf_close(DbfTable *table);
 bool dbf_check_structure(DbfTable *table, const DbfFieldSpec *fields);
 bool dbf_read_record(DbfTable *table, void *buffer, uint32_t record);

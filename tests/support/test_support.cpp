@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <unistd.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <chrono>
 
 #include "shell/bridge.h"
 #include "core/engine.h"
@@ -142,4 +146,87 @@ void write_file(const std::filesystem::path &path, const std::string &text)
 std::filesystem::path test_source_dir()
 {
     return TEST_SOURCE_DIR;
+}
+
+namespace {
+
+void apply_environment(const std::vector<std::string> &env)
+{
+    for (const std::string &entry : env) {
+        size_t eq = entry.find('=');
+        if (eq == std::string::npos)
+            unsetenv(entry.c_str());
+        else
+            setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+    }
+}
+
+}  // namespace
+
+ProgramRun run_program(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+                       const std::string &input)
+{
+    ProgramRun run;
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
+        return run;
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            close(fd);
+        apply_environment(env);
+        std::vector<char *> args;
+        for (const std::string &a : argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    signal(SIGPIPE, SIG_IGN);
+    if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {
+        // The program did not read its input; its output still counts.
+    }
+    close(in[1]);
+    struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string *texts[2] = {&run.out, &run.err};
+    int open_count = 2;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (open_count > 0 && std::chrono::steady_clock::now() < deadline) {
+        if (::poll(fds, 2, 1000) <= 0)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buffer[4096];
+            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                texts[i]->append(buffer, static_cast<size_t>(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_count;
+            }
+        }
+    }
+    if (open_count > 0)
+        kill(pid, SIGKILL);
+    for (auto &fd : fds)
+        if (fd.fd >= 0)
+            close(fd.fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string built_program(const std::string &name)
+{
+    return std::string(TEST_BIN_DIR) + "/" + name;
 }

@@ -64,3 +64,18 @@ std::string read_file(const std::filesystem::path &path);
 void write_file(const std::filesystem::path &path, const std::string &text);
 // The folder of checked-in fixtures and expected files (tests/).
 std::filesystem::path test_source_dir();
+
+// One run of a built program: exit status (-1 when it did not end normally)
+// and what it wrote to standard output and standard error.
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+// Runs a program without a shell and without a controlling terminal, with
+// input on standard input. env: "NAME=value" sets a variable for the run,
+// "NAME" alone removes it. A run that takes longer than 60 s is killed.
+ProgramRun run_program(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
+                       const std::string &input = "");
+// A program of the build (build/bin/<name>).
+std::string built_program(const std::string &name);
