@@ -17,9 +17,6 @@ void ftree_link_masm_procedures() {}
 void ftree_write_critical_path(FunctionEntry **, uint32_t) {}
 void ftree_write_exports(FunctionEntry **, uint32_t) {}
 
-// Browse views (stand-in): nothing to browse.
-void ftree_browse(FunctionEntry **, uint32_t) {}
-
 // Legend of the main text list (stand-in): none yet.
 void write_list_legend() {}
 

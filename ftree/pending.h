@@ -15,8 +15,6 @@ void ftree_write_critical_path(FunctionEntry **items, uint32_t count);
 void ftree_write_exports(FunctionEntry **items, uint32_t count);
 // Boxed legend of the tree notation at the top of the main text list.
 void write_list_legend();
-// Hands the item array to the browse views.
-void ftree_browse(FunctionEntry **items, uint32_t count);
 // Hypertext pages: page names from the prefix, opening and closing the five
 // pages, the frame set.
 void ftree_html_set_page_names();

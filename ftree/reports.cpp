@@ -16,6 +16,7 @@
 #include "core/poll.h"
 #include "core/stats.h"
 #include "core/utils.h"
+#include "ftree/browse.h"
 #include "ftree/model.h"
 #include "core/nametab.h"
 #include "ftree/parser.h"
