@@ -602,4 +602,31 @@ TEST(FtreeBrowse, DatabaseSwitchedOnWhileBrowsingIsWrittenAfterwards)
     }
 }
 
+// Abort during a walk ends the run through its abort point; the session's
+// item array is gone afterwards.
+int rows_after_abort;
+
+void abort_inside_walk(TypeEntry **handles, uint32_t count, bool)
+{
+    FunctionEntry **items = reinterpret_cast<FunctionEntry **>(handles);
+    EXPECT_EQ(browse_file_defines_items("main.c"), 1);
+    run_abort_requested = 1;
+    uint32_t index = 0, icon = 0;
+    std::string text;
+    FunctionEntry *item = nullptr;
+    while (browse_next_item(items, count, index, text, icon, item, 1))
+        ++rows_after_abort;
+}
+
+TEST(FtreeBrowse, AbortDuringAWalkEndsTheRun)
+{
+    ScratchDir scratch("zokbrowse", "ftree_reports/c");
+    BrowseRequest request(false, abort_inside_walk);
+    rows_after_abort = 0;
+    EngineRun run = run_engine({"-m", "main.c", "util.c"});
+    EXPECT_EQ(run.result, 1) << run.output;
+    EXPECT_EQ(rows_after_abort, 0);
+    EXPECT_EQ(browse_file_defines_items("main.c"), 0);
+}
+
 }  // namespace
