@@ -71,6 +71,7 @@ std::string relation_rows(First first, Next next, bool file_targets)
 void walk_items(FunctionEntry **items, uint32_t count, std::string &out)
 {
     out += "== views\n";
+    std::vector<std::string> lists(33);
     for (uint32_t view = 1; view <= 32; ++view) {
         out += "view " + std::to_string(view) + ":";
         uint32_t index = 0, icon = 0;
@@ -79,12 +80,15 @@ void walk_items(FunctionEntry **items, uint32_t count, std::string &out)
         while (browse_next_item(items, count, index, text, icon, item, view)) {
             EXPECT_GT(index, 0u);
             EXPECT_EQ(items[index - 1], item);
-            out += " " + with_icon(text, icon) + ";";
+            lists[view] += " " + with_icon(text, icon) + ";";
         }
         EXPECT_EQ(index, count);
         EXPECT_TRUE(text.empty());
-        out += "\n";
+        out += lists[view] + "\n";
     }
+    // Topmost functions and unused defined functions are the same list.
+    EXPECT_EQ(lists[3], lists[21]);
+    EXPECT_EQ(lists[3], lists[12]);
 
     out += "== items\n";
     browse_reset_marks(0);
