@@ -13,8 +13,6 @@
 #include "ftree/settings.h"
 
 
-void ftree_browse(FunctionEntry **, uint32_t) {}
-
 // Legend of the main text list (stand-in): none yet.
 void write_list_legend() {}
 

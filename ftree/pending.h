@@ -9,8 +9,6 @@
 struct FunctionEntry;
 // Boxed legend of the tree notation at the top of the main text list.
 void write_list_legend();
-// Hands the item array to the browse views.
-void ftree_browse(FunctionEntry **items, uint32_t count);
 // Hypertext pages: page names from the prefix, opening and closing the five
 // pages, the frame set.
 void ftree_html_set_page_names();

@@ -18,6 +18,7 @@
 #include "core/utils.h"
 #include "ftree/exports.h"
 #include "ftree/asm.h"
+#include "ftree/browse.h"
 #include "ftree/model.h"
 #include "core/nametab.h"
 #include "ftree/parser.h"

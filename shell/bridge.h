@@ -65,6 +65,9 @@ extern std::string *capture;
 extern int default_answer;
 // Called by every GuiDispatchPending, so a test can play the user's commands.
 extern void (*dispatch_hook)();
+// Called by GuiBrowseTree (list false) and GuiBrowseList (list true) with the
+// engine's item array, so a test can play a browse session.
+extern void (*browse_hook)(TypeEntry **items, uint32_t count, bool list);
 // Message output on/off (the shell's message flag).
 extern bool messages_on;
 // Last texts shown in the progress window fields (progress is off in the

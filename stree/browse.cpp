@@ -3,7 +3,6 @@
 
 #include <strings.h>
 
-#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -132,80 +131,11 @@ uint32_t kind_icon(const TypeDefinition *def)
     return BROWSE_ICON_NONE;
 }
 
-std::string file_text(const FileRecord *file)
-{
-    std::string text = file->dir ? file->dir : "";
-    text += file->name ? file->name : "";
-    return text;
-}
-
-uint32_t file_icon(const FileRecord *file)
-{
-    return (file->flags & FILE_SCANNED) ? BROWSE_ICON_SCANNED_FILE : BROWSE_ICON_INCLUDED_FILE;
-}
-
-bool file_has_place(const FileRecord *file)
-{
-    return file && file->dir && file->name && file->name[0];
-}
-
 void clear_out(std::string &text, uint32_t &icon, void *&target)
 {
     text.clear();
     icon = 0;
     target = nullptr;
-}
-
-// The two file relation lists share their first two fields (next, file).
-struct FileNodeView {
-    void *next;
-    FileRecord *file;
-};
-static_assert(offsetof(IncludeRelation, next) == offsetof(IncludedByNode, next) &&
-                  offsetof(IncludeRelation, file) == offsetof(IncludedByNode, file),
-              "include relation lists share their first fields");
-
-FileNodeView read_file_node(const void *node)
-{
-    FileNodeView view;
-    std::memcpy(&view.next, static_cast<const char *>(node) + offsetof(IncludedByNode, next),
-                sizeof view.next);
-    std::memcpy(&view.file, static_cast<const char *>(node) + offsetof(IncludedByNode, file),
-                sizeof view.file);
-    return view;
-}
-
-// Delivers the first node from the given one on whose file has a place.
-void deliver_file_node(void *start, std::string &text, uint32_t &icon, void *&node, void *&target)
-{
-    for (void *n = start; n; n = read_file_node(n).next) {
-        FileNodeView view = read_file_node(n);
-        if (file_has_place(view.file)) {
-            text = file_text(view.file);
-            icon = file_icon(view.file);
-            node = n;
-            target = view.file;
-            return;
-        }
-    }
-    icon = BROWSE_ICON_FILE;
-    node = nullptr;
-}
-
-void deliver_tree_include(IncludeRelation *start, std::string &text, uint32_t &icon, void *&node,
-                          void *&target)
-{
-    for (IncludeRelation *r = start; r; r = r->next) {
-        if (r->direct && file_has_place(r->file)) {
-            text = file_text(r->file);
-            icon = file_icon(r->file);
-            node = r;
-            target = r->file;
-            return;
-        }
-    }
-    icon = BROWSE_ICON_FILE;
-    node = nullptr;
 }
 
 void deliver_class_node(DerivedClassNode *derived, BaseClassNode *base, std::string &text,
@@ -338,8 +268,8 @@ int deliver_related(const RelationHit &hit, uint32_t &index, std::string &text, 
         node = nullptr;
         return 0;
     }
-    text = file_text(hit.file);
-    icon = file_icon(hit.file);
+    text = browse_file_text(hit.file);
+    icon = browse_file_icon(hit.file);
     node = hit.node;
     target = hit.file;
     index = hit.index;
@@ -378,13 +308,6 @@ std::string format_u(unsigned long value)
     return str_format("%lu", value);
 }
 
-std::string ratio(double part, double whole)
-{
-    if (whole == 0)
-        whole = 1;
-    return str_format("%.2lf %%", part * 100.0 / whole);
-}
-
 const char *item_file_name(const TypeEntry *e)
 {
     return e->file && e->file->name ? e->file->name : "";
@@ -407,29 +330,6 @@ int compare_texts(const char *a, const char *b)
 int compare_numbers(uint32_t a, uint32_t b)
 {
     return a < b ? -1 : (a > b ? 1 : 0);
-}
-
-bool dir_equal(const char *a, const char *b)
-{
-    return a && b && strcasecmp(a, b) == 0;
-}
-
-void deliver_directory_file(FileRecord *from, DirectoryStats *directory, std::string &text,
-                            uint32_t &icon, FileRecord *&file)
-{
-    file = nullptr;
-    if (!directory)
-        return;
-    for (FileRecord *f = from; f; f = f->next) {
-        poll_gui_events();
-        if (!(f->flags & (FILE_SCANNED | FILE_INCLUDED)) || in_pseudo_file(f) ||
-            !dir_equal(f->dir, directory->path))
-            continue;
-        text = file_text(f);
-        icon = file_icon(f);
-        file = f;
-        return;
-    }
 }
 
 TypeEntry **browse_array(uint32_t &count)
@@ -515,7 +415,7 @@ void browse_get_definition_place(BrowseItem *item, std::string &place, std::stri
     if (is_placeholder(item->name) || is_pseudo_member_name(item->name) ||
         in_pseudo_file(item->definition->file))
         return;
-    place = file_text(item->definition->file);
+    place = browse_file_text(item->definition->file);
     line = str_format("%u", item->definition->line);
 }
 
@@ -659,73 +559,7 @@ void browse_next_base_class(std::string &text, uint32_t &icon, void *&node, void
                            target);
 }
 
-void browse_first_nothing(BrowseItem *, std::string &text, uint32_t &icon, void *&node, void *&target)
-{
-    clear_out(text, icon, target);
-    node = nullptr;
-}
-
-void browse_next_nothing(std::string &text, uint32_t &icon, void *&, void *&target)
-{
-    clear_out(text, icon, target);
-}
-
-void browse_next_nothing_reset(std::string &text, uint32_t &icon, void *&node, void *&target)
-{
-    clear_out(text, icon, target);
-    node = nullptr;
-}
-
 // ---------------------------------------------------------------- files
-
-void browse_first_included_file(FileRecord *file, std::string &text, uint32_t &icon, void *&node,
-                                void *&target)
-{
-    clear_out(text, icon, target);
-    node = nullptr;
-    deliver_file_node(file ? file->includes : nullptr, text, icon, node, target);
-}
-
-void browse_first_including_file(FileRecord *file, std::string &text, uint32_t &icon, void *&node,
-                                 void *&target)
-{
-    clear_out(text, icon, target);
-    node = nullptr;
-    deliver_file_node(file ? file->included_by : nullptr, text, icon, node, target);
-}
-
-void browse_next_file_node(std::string &text, uint32_t &icon, void *&node, void *&target)
-{
-    clear_out(text, icon, target);
-    poll_gui_events();
-    deliver_file_node(node ? read_file_node(node).next : nullptr, text, icon, node, target);
-}
-
-void browse_first_tree_include(FileRecord *file, std::string &text, uint32_t &icon, void *&node,
-                               void *&target)
-{
-    clear_out(text, icon, target);
-    node = nullptr;
-    deliver_tree_include(file ? file->includes : nullptr, text, icon, node, target);
-}
-
-void browse_next_tree_include(std::string &text, uint32_t &icon, void *&node, void *&target)
-{
-    clear_out(text, icon, target);
-    poll_gui_events();
-    deliver_tree_include(node ? static_cast<IncludeRelation *>(node)->next : nullptr, text, icon,
-                         node, target);
-}
-
-int browse_has_included_files(FileRecord *file)
-{
-    return file && file->includes ? 1 : 0;
-}
-
-int browse_has_including_files(FileRecord *file)
-{
-    return file && file->included_by ? 1 : 0;
-}
 
 int browse_first_file_using_file(FileRecord *file, BrowseItem **items, uint32_t count,
                                  uint32_t &index, std::string &text, uint32_t &icon, void *&node,
@@ -773,8 +607,8 @@ int browse_get_item_file(BrowseItem *item, std::string &text, uint32_t &icon, Fi
     if (!item || !item->file)
         return 0;
     file = item->file;
-    text = file_text(file);
-    icon = file_icon(file);
+    text = browse_file_text(file);
+    icon = browse_file_icon(file);
     return 1;
 }
 
@@ -822,103 +656,7 @@ int browse_file_defines_items(const char *path)
     return 0;
 }
 
-FileRecord *browse_find_file(const char *path)
-{
-    return file_find_or_add(path ? path : "");
-}
-
-uint32_t browse_count_files()
-{
-    uint32_t n = 0;
-    for (FileRecord *f = file_table; f; f = f->next)
-        ++n;
-    return n;
-}
-
-int browse_next_file(uint32_t &index, std::string &text, uint32_t &icon, FileRecord *&file,
-                     BrowseViewCode view)
-{
-    text.clear();
-    icon = BROWSE_ICON_FILE;
-    file = nullptr;
-    uint32_t i = 0;
-    FileRecord *f = file_table;
-    for (; f && i < index; f = f->next)
-        ++i;
-    for (; f; f = f->next, ++i) {
-        poll_gui_events();
-        if (!f->name || !f->name[0])
-            continue;
-        bool pass;
-        switch (view) {
-        case 10:
-            pass = f->flags & FILE_SCANNED;
-            break;
-        case 11:
-            pass = !(f->flags & FILE_SCANNED);
-            break;
-        case 23:
-            pass = f->max_include_depth >= max_include_depth_all;
-            break;
-        default:
-            pass = true;
-        }
-        if (!pass)
-            continue;
-        text = file_text(f);
-        icon = file_icon(f);
-        file = f;
-        index = i + 1;
-        return 1;
-    }
-    index = i;
-    return 0;
-}
-
-void browse_get_file_size_lines(FileRecord *file, std::string &size, std::string &lines)
-{
-    size.clear();
-    lines.clear();
-    if (!file)
-        return;
-    size = format_u(file->size);
-    lines = str_format("%u", file->lines);
-}
-
 // ---------------------------------------------------------------- directories
-
-void browse_first_directory(std::string &text, DirectoryStats *&node)
-{
-    text.clear();
-    node = directory_stats;
-    if (node)
-        text = node->path ? node->path : "";
-}
-
-void browse_next_directory(std::string &text, DirectoryStats *&node)
-{
-    text.clear();
-    poll_gui_events();
-    node = node ? node->next : nullptr;
-    if (node)
-        text = node->path ? node->path : "";
-}
-
-void browse_first_file_in_directory(DirectoryStats *directory, std::string &text, uint32_t &icon,
-                                    FileRecord *&file)
-{
-    text.clear();
-    icon = BROWSE_ICON_FILE;
-    deliver_directory_file(file_table, directory, text, icon, file);
-}
-
-void browse_next_file_in_directory(DirectoryStats *directory, std::string &text, uint32_t &icon,
-                                   FileRecord *&file)
-{
-    text.clear();
-    icon = BROWSE_ICON_FILE;
-    deliver_directory_file(file ? file->next : nullptr, directory, text, icon, file);
-}
 
 int browse_item_in_directory(DirectoryStats *directory, BrowseItem *item, std::string &text,
                              uint32_t &icon)
@@ -933,12 +671,7 @@ int browse_item_in_directory(DirectoryStats *directory, BrowseItem *item, std::s
 
 int browse_item_lies_in_directory(BrowseItem *item, DirectoryStats *directory)
 {
-    return item && directory && item->file && dir_equal(item->file->dir, directory->path) ? 1 : 0;
-}
-
-int browse_file_lies_in_directory(FileRecord *file, DirectoryStats *directory)
-{
-    return file && directory && dir_equal(file->dir, directory->path) ? 1 : 0;
+    return item && directory && item->file && browse_same_directory(item->file->dir, directory->path) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- rows
@@ -972,54 +705,6 @@ void browse_get_item_row(BrowseItem *item, std::string cells[10])
     cells[5] = format_u(def->t_lines);
     cells[7] = format_u(def->elements);
     cells[8] = format_u(def->used_by_count);
-}
-
-void browse_get_file_row(FileRecord *file, std::string cells[18])
-{
-    for (int i = 0; i < 18; ++i)
-        cells[i].clear();
-    if (!file)
-        return;
-    cells[0] = file->dir ? file->dir : "";
-    cells[1] = file->name ? file->name : "";
-    cells[2] = format_u(file->size);
-    cells[3] = format_u(file->total_bytes);
-    cells[4] = format_u(file->lines);
-    cells[5] = format_u(file->total_lines);
-    cells[6] = format_u(file->item_count);
-    cells[7] = format_u(file->included_files);
-    cells[8] = format_u(file->inclusions);
-    cells[9] = format_u(file->max_include_depth ? file->max_include_depth + 1u : 0u);
-    cells[10] = format_u(static_cast<uint32_t>(file->size - file->comment_bytes));
-    {
-        double size = file->size ? file->size : 1;
-        cells[11] = str_format("%.2lf %%", (1.0 - file->comment_bytes / size) * 100.0);
-    }
-    cells[12] = format_u(file->loc);
-    cells[13] = ratio(file->loc, file->lines);
-    cells[14] = format_u(file->pp_lines);
-    cells[15] = ratio(file->pp_lines, file->lines);
-    cells[16] = format_u(file->pp_cond);
-    cells[17] = ratio(file->pp_cond, file->lines);
-}
-
-void browse_get_directory_row(DirectoryStats *directory, std::string cells[11])
-{
-    for (int i = 0; i < 11; ++i)
-        cells[i].clear();
-    if (!directory)
-        return;
-    cells[0] = directory->path ? directory->path : "";
-    cells[1] = format_u(directory->files);
-    cells[2] = format_u(directory->bytes);
-    cells[3] = format_u(directory->total_bytes);
-    cells[4] = format_u(directory->lines);
-    cells[5] = format_u(directory->total_lines);
-    cells[6] = format_u(directory->items);
-    cells[7] = format_u(directory->code_bytes);
-    cells[8] = ratio(directory->code_bytes, directory->bytes);
-    cells[9] = format_u(directory->loc);
-    cells[10] = ratio(directory->loc, directory->lines);
 }
 
 void browse_get_class_metrics_row(BrowseItem *item, std::string cells[26])

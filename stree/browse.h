@@ -2,10 +2,12 @@
 // the browse views of the window shell enumerate items, walk relations and get
 // display texts, icons, list cells and marks. The shell keeps only opaque
 // handles: a BrowseItem is a TypeEntry; files and directories are FileRecord
-// and DirectoryStats records.
+// and DirectoryStats records, whose walks are shared (core/browse_files.h).
 #pragma once
 #include <cstdint>
 #include <string>
+
+#include "core/browse_files.h"
 
 struct TypeEntry;
 struct TypeDefinition;
@@ -13,9 +15,9 @@ struct FileRecord;
 struct DirectoryStats;
 
 typedef TypeEntry BrowseItem;
-// The view filter code with which the views ask for items.
-typedef uint32_t BrowseViewCode;
 
+// The view codes of the structure tree's item lists (the file codes are in
+// core/browse_files.h).
 enum : uint32_t {
     BROWSE_VIEW_ALL = 1,
     BROWSE_VIEW_DEFINED = 2,
@@ -25,29 +27,13 @@ enum : uint32_t {
     BROWSE_VIEW_STRUCTS = 6,
     BROWSE_VIEW_UNIONS = 7,
     BROWSE_VIEW_ENUMS = 8,
-    BROWSE_VIEW_FILES_SCANNED = 10,
-    BROWSE_VIEW_FILES_INCLUDED = 11,
     BROWSE_VIEW_TOPMOST2 = 12,
     BROWSE_VIEW_USED = 16,
     BROWSE_VIEW_UNUSED = 17,
     BROWSE_VIEW_UNDEFINED = 18,
     BROWSE_VIEW_MAX_NESTED = 19,
-    BROWSE_VIEW_FILES_MAX_DEPTH = 23,
     BROWSE_VIEW_MULTIPLE = 26,
     BROWSE_VIEW_MAX_INHERITANCE = 28,
-};
-
-// Icon indexes of the shell's image list.
-enum : uint32_t {
-    BROWSE_ICON_NONE = 0,
-    BROWSE_ICON_CLASS = 2,
-    BROWSE_ICON_STRUCT = 3,
-    BROWSE_ICON_UNION = 4,
-    BROWSE_ICON_ENUM = 5,
-    BROWSE_ICON_INTERFACE = 6,
-    BROWSE_ICON_FILE = 8,
-    BROWSE_ICON_SCANNED_FILE = 9,
-    BROWSE_ICON_INCLUDED_FILE = 10,
 };
 
 // Item enumeration.
@@ -86,23 +72,8 @@ void browse_next_derived_class(std::string &text, uint32_t &icon, void *&node, v
 void browse_first_base_class(BrowseItem *item, std::string &text, uint32_t &icon, void *&node,
                              void *&target);
 void browse_next_base_class(std::string &text, uint32_t &icon, void *&node, void *&target);
-void browse_first_nothing(BrowseItem *item, std::string &text, uint32_t &icon, void *&node,
-                          void *&target);
-void browse_next_nothing(std::string &text, uint32_t &icon, void *&node, void *&target);
-void browse_next_nothing_reset(std::string &text, uint32_t &icon, void *&node, void *&target);
 
-// File relations.
-void browse_first_included_file(FileRecord *file, std::string &text, uint32_t &icon,
-                                void *&node, void *&target);
-void browse_first_including_file(FileRecord *file, std::string &text, uint32_t &icon,
-                                 void *&node, void *&target);
-void browse_next_file_node(std::string &text, uint32_t &icon, void *&node, void *&target);
-void browse_first_tree_include(FileRecord *file, std::string &text, uint32_t &icon,
-                               void *&node, void *&target);
-void browse_next_tree_include(std::string &text, uint32_t &icon, void *&node, void *&target);
-int browse_has_included_files(FileRecord *file);
-int browse_has_including_files(FileRecord *file);
-
+// Files related through their types.
 int browse_first_file_using_file(FileRecord *file, BrowseItem **items, uint32_t count,
                                  uint32_t &index, std::string &text, uint32_t &icon,
                                  void *&node, void *&target);
@@ -125,29 +96,15 @@ void browse_first_item_in_file(FileRecord *file, std::string &text, uint32_t &ic
 void browse_next_item_in_file(FileRecord *file, std::string &text, uint32_t &icon,
                               BrowseItem *&item);
 int browse_file_defines_items(const char *path);
-FileRecord *browse_find_file(const char *path);
-uint32_t browse_count_files();
-int browse_next_file(uint32_t &index, std::string &text, uint32_t &icon, FileRecord *&file,
-                     BrowseViewCode view);
-void browse_get_file_size_lines(FileRecord *file, std::string &size, std::string &lines);
 
-// Directories.
-void browse_first_directory(std::string &text, DirectoryStats *&node);
-void browse_next_directory(std::string &text, DirectoryStats *&node);
-void browse_first_file_in_directory(DirectoryStats *directory, std::string &text, uint32_t &icon,
-                                    FileRecord *&file);
-void browse_next_file_in_directory(DirectoryStats *directory, std::string &text, uint32_t &icon,
-                                   FileRecord *&file);
+// Items in directories.
 int browse_item_in_directory(DirectoryStats *directory, BrowseItem *item, std::string &text,
                              uint32_t &icon);
 int browse_item_lies_in_directory(BrowseItem *item, DirectoryStats *directory);
-int browse_file_lies_in_directory(FileRecord *file, DirectoryStats *directory);
 
 // List-view rows.
 void browse_get_item_row(BrowseItem *item, std::string cells[10]);
 void browse_get_kind_letter(TypeDefinition *definition, std::string &text);
-void browse_get_file_row(FileRecord *file, std::string cells[18]);
-void browse_get_directory_row(DirectoryStats *directory, std::string cells[11]);
 void browse_get_class_metrics_row(BrowseItem *item, std::string cells[26]);
 
 // Marks and sorting.
