@@ -4,8 +4,8 @@
 # with the working folder and HOME unchanged afterwards (nothing is written
 # unasked); then F5 on larger sources, Pause (the engine holds: no ZEB.LST
 # while paused), Continue, the menus back after the run, Edit Options with a
-# Yes to a yes/no option, Show Options, and Exit with its question answered
-# No (the window stays) and then Yes (status 0).
+# Yes to a yes/no option, Show Options, the Home and End keys, and Exit with
+# its question answered No (the window stays) and then Yes (status 0).
 # Screenshots of every step go to the build folder's screenshots/xvfb
 # (KAL_SCREENSHOT_DIR overrides the folder). Exits 77 when Xvfb, xdotool,
 # xwd, xwininfo or python3 is missing.
@@ -60,7 +60,7 @@ wait_for() {
 }
 # Mapped top-level windows, bottom first: "id x y override name".
 windows() {
-    xwininfo -root -children | awk '/^     0x/ {print $1}' | tac | while read -r w; do
+    xwininfo -root -children 2> /dev/null | awk '/^     0x/ {print $1}' | tac | while read -r w; do
         info=$(xwininfo -id "$w" 2> /dev/null) || continue
         grep -q "IsViewable" <<< "$info" || continue
         echo "$w $(awk '/Absolute upper-left X/ {print $4}' <<< "$info")" \
@@ -207,6 +207,19 @@ fi
 keys alt+o s
 sleep 0.5
 shot show_options_after_edit
+# The scroll accelerators: Home shows the first messages, End the last again.
+pane() { xwd -id "$main" -silent | md5sum; }
+focus
+at_end=$(pane)
+xdotool key Home; sleep 0.5
+at_home=$(pane)
+shot messages_home
+xdotool key End; sleep 0.5
+if [ "$at_home" != "$at_end" ] && [ "$(pane)" == "$at_end" ]; then
+    ok "Home and End scroll the message pane"
+else
+    bad "Home and End do not scroll the message pane"
+fi
 keys alt+f x
 answer "Selected options may have changed but not saved!" n
 sleep 0.5
