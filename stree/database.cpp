@@ -573,6 +573,7 @@ void read_definitions(ReaderIndex &index, SourceContext *context)
             if (mcnt != 0)
                 multiple_defined_count++;
             entry->typedef_name = typedef_flag;
+            entry->from_database = 1;
             entry->file = file_for_id(index, entry_source);
         }
     }
@@ -635,8 +636,12 @@ void read_elements(ReaderIndex &index, SourceContext *context)
             type_for(s);
             context->line = line;
             std::string type_text = member_type->name;
+            // The stored kind is the model's: linking a member or a base
+            // must not mark the type again (a base would make it a class).
+            uint32_t stored_kind = member_type->definition->kind;
             if (TypeMember *member = stree_add_member(type_text.c_str(), name->text, owner, access, params))
                 member->line = line;
+            member_type->definition->kind = stored_kind;
         } else if (type == "S") {
             owner_for(d, false);
             if (n != 0 && (n != last_n || !name)) {
@@ -650,7 +655,9 @@ void read_elements(ReaderIndex &index, SourceContext *context)
             const char *access_text = name ? name->text : "";
             if (strcmp(access_text, placeholder_name) == 0)
                 access_text = "";
+            uint32_t stored_kind = member_type->definition->kind;
             stree_add_base_class(owner, member_type->name, access_text);
+            member_type->definition->kind = stored_kind;
         } else if (type == "M") {
             TypeEntry *entry = d < index.by_entry.size() ? index.by_entry[d] : nullptr;
             FileRecord *file = index.file(s);

@@ -85,6 +85,13 @@ SRC
 check "$zeb" -G -Z -oone.lst alias.c > messages.txt
 check "$zeb" -g -Z -otwo.lst > read.txt
 check diff <(strip one.lst) <(strip two.lst)
+# Reading back gives the stored kinds and links: a base does not make a
+# template parameter a class again, and a spelling that the first run left
+# unlinked is not linked now (googletest's gtest.cc showed both).
+check "$zeb" -C++ -G -Z -b -oone.lst relinked.cpp > messages.txt
+check "$zeb" -C++ -g -Z -b -otwo.lst > read.txt
+check diff <(strip one.lst) <(strip two.lst)
+check grep -q '^proc_info  ([0-9]*) <S>' one.lst
 
 # 4. More than 99,999 lines: numeric fields are widened, never cut.
 mkdir -p "$work/big"
