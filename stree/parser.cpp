@@ -417,6 +417,15 @@ int read_cplusplus_head(Head &h)
                 return -1;
         }
     }
+    if (cplusplus() && last_was_word && is("<")) {
+        // A specialisation's head ('struct Seq<true, T> : Base {'): the
+        // arguments are no part of the name, the body and the bases are read
+        // under the template's name.
+        if (stree_skip_template_args() == -1)
+            return -1;
+        if (!is(";") && !is("{") && !is("}") && next() == -1)
+            return -1;
+    }
     if (others > 1 && last_was_word && last_word_at != std::string::npos) {
         h.alias_name = h.type_name.substr(last_word_at + 1);
         h.type_name.resize(last_word_at);
@@ -1909,7 +1918,9 @@ int stree_parse_members(TypeEntry *owner)
             r = next();
             continue;
         }
-        if (is("typedef")) {
+        // A member typedef, and its C++11 forms ('using type = T;') and the
+        // using-declaration ('using Base::f;'), are no members.
+        if (is("typedef") || (cpp && is("using"))) {
             while (!is(";") && !is("{"))
                 if (next() == -1)
                     return -1;

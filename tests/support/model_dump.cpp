@@ -140,7 +140,7 @@ std::string model_dump_records()
         if (added)
             definitions.push_back(d);
         out << "R\t" << e->name << "\t" << it->second << "\t" << kind_text(d->kind) << "\t"
-            << d->line << "\n";
+            << d->line << "\t" << (d->file && d->file->name ? d->file->name : "") << "\n";
     }
     for (size_t i = 0; i < definitions.size(); ++i) {
         for (TypeMember *m = definitions[i]->members; m; m = m->next)
