@@ -1005,6 +1005,11 @@ std::string complete_member(TypeEntry *owner, uint32_t access, std::string t,
     }
     if (name.empty())
         return raw_type;
+    // 'class Impl;' in a class body declares a nested type: no member.
+    if (cpp && !f.friend_ &&
+        (type == "class" || type == "struct" || type == "union" || type == "enum") &&
+        name.find_first_of(" *&[(:=") == std::string::npos)
+        return raw_type;
     type = unqualified_type(type);
     TypeEntry *te = stree_intern_type(type.c_str(), TYPE_UNRESOLVED);
     te->definition->used = 1;

@@ -289,7 +289,8 @@ const Snippet snippets[] = {
                 "template <typename T> struct Seq<true, T> { using type = int; int a; };\n"
                 "template <> class Printer<int> : public Base<int> { int z; };\n"
                 "template <size_t... I, size_t N>\n"
-                "struct Seq<false, Pack<I...>> : Seq<true, int> { int b[N]; };\n"}},
+                "struct Seq<false, Pack<I...>> : Seq<true, int> { int b[N]; };\n"
+                "class Gen { class Impl; struct Node *head; Impl *impl; friend class Peer; };\n"}},
      {"-C++", "a.cpp"},
      {}},
     {"include_follow",

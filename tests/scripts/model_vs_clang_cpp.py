@@ -3,11 +3,14 @@
 C++ library's headers (read with "-C++" and "-I", without preprocessing) with
 the ones clang's AST holds for the same translation unit.
 
-Usage: model_vs_clang_cpp.py JSON RECORDS ROOT
+Usage: model_vs_clang_cpp.py JSON RECORDS ROOT PREPROCESSED NAMESPACE
 JSON is clang's AST dump of the library's declarations ("-ast-dump=json" with
 "-ast-dump-filter", so the file holds one JSON object per top-level
 declaration); RECORDS the model's records (model_records); ROOT the directory
-of the library's headers: only records written in files below it count.
+of the library's headers: only records written in files below it count;
+PREPROCESSED the preprocessor's output with line markers, which tells the
+lines of the branches that are compiled; NAMESPACE the library's namespace
+that the dump was filtered by.
 
 For every clang record with a body: its data members in order and its bases
 with their written access words and "virtual". Prints agree / differ /
@@ -15,6 +18,7 @@ missing / extra counts, then every difference with the class of its cause.
 Exit status 1 when a difference falls into no known class.
 """
 import bisect
+import functools
 import json
 import os
 import re
@@ -30,8 +34,13 @@ FUNCTION_KINDS = {"FunctionDecl", "CXXMethodDecl", "CXXConstructorDecl", "CXXDes
 
 
 def member_identifier(name):
-    """The declarator's name of a member text such as '*const data_' or
-    'buf[8]'."""
+    """The declarator's name of a member text such as '*const data_',
+    'buf[8]' or '(Owner::*clone_)()'."""
+    name = name.lstrip("*& ")
+    if name.startswith("("):
+        inner = name[1:name.find(")")] if ")" in name else name[1:]
+        words = [w for w in IDENT.findall(inner) if w not in QUALIFIERS]
+        return words[-1] if words else None
     name = re.sub(r"\[.*\]", "", name)
     name = name.split(":")[0] if "::" not in name else name
     words = [w for w in IDENT.findall(name) if w not in QUALIFIERS]
@@ -58,6 +67,9 @@ def base_key(text):
     return words[-1] if words else text.strip()
 
 
+real_path = functools.lru_cache(maxsize=None)(os.path.realpath)
+
+
 class Sources:
     """Line numbers from byte offsets, per file."""
 
@@ -76,6 +88,7 @@ class Sources:
 
 class ClangRecord:
     def __init__(self, kind, name, path, line, end_line, fields, bases, specialisation, in_function):
+        self.outer = None
         self.kind = kind
         self.name = name
         self.path = path
@@ -123,10 +136,10 @@ def clang_records(path, root, sources):
             if "file" in loc:
                 state["file"] = loc["file"]
             if state["file"]:
-                result = (state["file"], sources.line(state["file"], loc["offset"]))
+                result = (real_path(state["file"]), sources.line(state["file"], loc["offset"]))
         return result
 
-    def walk(node, in_function, in_template):
+    def walk(node, in_function, outer):
         kind = node.get("kind")
         loc = location(node.get("loc"))
         rng = node.get("range", {})
@@ -135,7 +148,7 @@ def clang_records(path, root, sources):
         inner = node.get("inner", [])
         record_kinds = ("CXXRecordDecl", "ClassTemplateSpecializationDecl",
                         "ClassTemplatePartialSpecializationDecl")
-        wanted = (loc and os.path.realpath(loc[0]).startswith(root) and not node.get("isImplicit"))
+        wanted = (loc and loc[0].startswith(root + os.sep) and not node.get("isImplicit"))
         if kind in record_kinds and node.get("completeDefinition") and wanted:
             fields = [n.get("name") for n in inner
                       if (n.get("kind") == "FieldDecl" or n.get("kind") == "VarDecl")
@@ -148,16 +161,45 @@ def clang_records(path, root, sources):
             records.append(ClangRecord(node.get("tagUsed", "struct"), node.get("name"), loc[0], loc[1],
                                        end[1] if end else loc[1], fields, bases,
                                        kind != "CXXRecordDecl", in_function))
+            records[-1].outer = outer
+            outer = records[-1]
         elif kind == "EnumDecl" and wanted and any(n.get("kind") == "EnumConstantDecl" for n in inner):
             fields = [n["name"] for n in inner if n.get("kind") == "EnumConstantDecl"]
             records.append(ClangRecord("enum", node.get("name"), loc[0], loc[1],
                                        end[1] if end else loc[1], fields, [], False, in_function))
+            records[-1].outer = outer
         for child in inner:
-            walk(child, in_function or kind in FUNCTION_KINDS, in_template)
+            walk(child, in_function or kind in FUNCTION_KINDS, outer)
 
     for obj in clang_objects(path):
-        walk(obj, False, False)
-    return records
+        walk(obj, False, None)
+    # A declaration can be dumped twice (a template and its specialisation
+    # both match the filter).
+    unique, seen = [], set()
+    for r in records:
+        key = (r.kind, r.name, r.path, r.line)
+        if key not in seen:
+            seen.add(key)
+            unique.append(r)
+    return unique
+
+
+def compiled_lines(path):
+    """The (file, line) pairs that the preprocessor's output (with line
+    markers) holds: the lines of every branch that is compiled."""
+    lines = set()
+    current, number = None, 0
+    marker = re.compile(r'^# (\d+) "(.*)"')
+    for text in open(path, encoding="utf-8", errors="replace"):
+        m = marker.match(text)
+        if m:
+            number, current = int(m.group(1)), os.path.realpath(m.group(2))
+            continue
+        if current is not None:
+            if text.strip():
+                lines.add((current, number))
+            number += 1
+    return lines
 
 
 class ModelRecord:
@@ -167,24 +209,26 @@ class ModelRecord:
         self.kind = ""
         self.line = 0
         self.file = ""
-        self.members = []
+        self.path = ""
+        self.members = []     # (name, type, line)
         self.bases = []
         self.matched = False
 
-    def data_members(self):
+    def data_members(self, with_lines=False):
         out = []
-        for name, type_text in self.members:
-            if type_text.startswith("[C++") or type_text == "[enum]" and "ENUM" not in self.kind:
+        for name, type_text, line in self.members:
+            if type_text.startswith("[C++") or (type_text == "[enum]") != ("ENUM" in self.kind):
                 continue
-            if "(" in name or "operator" in name:
+            # friend declarations are no data members
+            if type_text.startswith("friend"):
                 continue
-            ident = member_identifier(name)
+            plain = re.sub(r"\[.*\]", "", name)
+            if ("(" in plain and not plain.lstrip("*& ").startswith("(")) or "operator" in name:
+                continue
+            ident = member_identifier(name) if type_text != "[enum]" else name
             if ident:
-                out.append(ident)
+                out.append((ident, line, name, type_text) if with_lines else ident)
         return out
-
-    def enum_constants(self):
-        return [n for n, t in self.members if t == "[enum]"]
 
     def base_list(self):
         out = []
@@ -206,7 +250,8 @@ def model_records(path):
             r.kind, r.line = parts[3], int(parts[4])
             r.file = parts[5] if len(parts) > 5 else ""
         elif parts[0] == "M":
-            records[parts[1]].members.append((parts[2], parts[3] if len(parts) > 3 else ""))
+            records[parts[1]].members.append(
+                (parts[2], parts[3], int(parts[4]) if len(parts) > 4 and parts[4] else 0))
         elif parts[0] == "B":
             records[parts[1]].bases.append((parts[2], parts[3] if len(parts) > 3 else ""))
     return records
@@ -217,24 +262,32 @@ def last_word(name):
     return words[-1] if words else ""
 
 
+MACRO = re.compile(r"\b[A-Z][A-Z0-9]*_[A-Z0-9_]*\b")
+
+
 def main():
-    json_path, records_path, root = sys.argv[1], sys.argv[2], os.path.realpath(sys.argv[3])
+    json_path, records_path, root, preprocessed, namespace = sys.argv[1:6]
+    root = os.path.realpath(root)
     label = os.path.splitext(os.path.basename(records_path))[0]
     sources = Sources()
     crecs = clang_records(json_path, root, sources)
+    compiled = compiled_lines(preprocessed)
     model = model_records(records_path)
+    paths = {}
+    for directory, _, files in os.walk(root):
+        for f in files:
+            paths.setdefault(f, os.path.realpath(os.path.join(directory, f)))
     by_place = defaultdict(list)
     by_last = defaultdict(list)
     for r in model.values():
-        by_place[(os.path.basename(r.file), r.line)].append(r)
+        r.path = paths.get(r.file, "")
+        by_place[r.path].append(r)
         for n in r.names:
             by_last[last_word(n)].append(r)
-    # clang's records per name: more than one with the same name means scopes
-    # or specialisations the model does not tell apart.
-    same_name = defaultdict(list)
+    clang_names = defaultdict(list)
     for c in crecs:
         if c.name:
-            same_name[(c.kind == "enum", c.name)].append(c)
+            clang_names[c.name].append(c)
 
     counts = defaultdict(int)
     classes = defaultdict(list)
@@ -254,83 +307,122 @@ def main():
     def kind_fits(c, r):
         return ("ENUM" in r.kind) == (c.kind == "enum")
 
+    def is_compiled(path, line):
+        return (path, line) in compiled
+
     for c in sorted(crecs, key=lambda x: (x.path, x.line)):
-        where = f"{os.path.basename(c.path)}:{c.line}"
-        text = f"{c.kind} {c.name or '(anonymous)'} at {where}"
-        if c.in_function:
-            note("missing", "local type in a function body (bodies are passed over)", text)
-            continue
-        base = os.path.basename(c.path)
+        text = f"{c.kind} {c.name or '(anonymous)'} at {os.path.basename(c.path)}:{c.line}"
         found = None
-        for line in range(c.line, c.line - 3, -1):
-            for r in by_place.get((base, line), []):
-                if r.matched or not kind_fits(c, r):
-                    continue
-                if not c.name or any(last_word(n) == c.name for n in r.names):
-                    found = r
-                    break
-            if found:
+        for r in by_place.get(c.path, []):
+            if (not r.matched and kind_fits(c, r) and c.line - 2 <= r.line <= max(c.end_line, c.line)
+                    and (not c.name or any(last_word(n) == c.name for n in r.names))):
+                found = r
                 break
-        if found is None and c.name:
-            cands = [r for r in by_last.get(c.name, []) if kind_fits(c, r)]
-            if cands:
-                r = cands[0]
-                if c.specialisation:
-                    note("missing", "specialisations merged into one entry", text)
-                elif len(same_name[(c.kind == "enum", c.name)]) > 1:
-                    note("missing", "no namespaces or scopes: same name in several scopes is one entry", text)
-                else:
-                    note("missing", f"entry has the body of another place ({r.file}:{r.line})", text)
-                continue
         if found is None:
-            if not c.name:
-                note("missing", "anonymous record (matched only by place)", text)
-            else:
+            cands = [r for r in by_last.get(c.name, []) if kind_fits(c, r)] if c.name else []
+            outer = c.outer
+            while outer and not (outer.specialisation or len(clang_names[outer.name]) > 1):
+                outer = outer.outer
+            if c.in_function:
+                note("missing", "local type in a member function's body (bodies are passed over)", text)
+            elif outer:
+                note("missing", "nested in a specialisation or a same-named type: its body is a further definition of the entry", text)
+            elif not c.name:
+                note("missing", "anonymous record in a class (read as a member's type only)", text)
+            elif not cands:
                 note("missing", None, text)
+            elif c.specialisation:
+                note("missing", "specialisations merged into the template's entry", text)
+            elif len(clang_names[c.name]) > 1:
+                note("missing", "no namespaces or scopes: one entry for a name in several scopes", text)
+            elif not any(is_compiled(r.path, r.line) for r in cands):
+                note("missing", "every #if branch read: the entry holds the body of a branch the compiler skips", text)
+            else:
+                note("missing", None, text + f" (model: {[(r.file, r.line) for r in cands]})")
             continue
         found.matched = True
-        if c.kind == "enum":
-            got = found.enum_constants()
-        else:
-            got = found.data_members()
+        got = found.data_members()
         member_ok = got == c.fields
-        base_ok = found.base_list() == c.bases if c.kind != "enum" else True
+        base_ok = c.kind == "enum" or found.base_list() == c.bases
         if member_ok and base_ok:
             note("agree", None, text)
             continue
         detail = f"{text}: model {got} {found.base_list()} clang {c.fields} {c.bases}"
-        note("differ", classify_difference(c, found, got, member_ok, base_ok), detail)
+        note("differ", classify_difference(c, found, got, member_ok, base_ok, is_compiled), detail)
 
     for r in model.values():
-        if r.matched or not r.file:
-            continue
-        if not any(os.path.basename(c.path) == r.file for c in crecs):
+        if r.matched or not r.path:
             continue
         text = f"{' / '.join(r.names)} at {r.file}:{r.line}"
-        note("extra", classify_extra(r, crecs), text)
+        if not is_compiled(r.path, r.line):
+            note("extra", "every #if branch read: a body the compiler skips", text)
+        elif enclosing_namespace(r.path, r.line) not in (namespace, None):
+            note("extra", "outside the library's namespace, which the compared dump holds", text)
+        elif any(clang_names.get(last_word(n)) for n in r.names):
+            note("extra", "specialisations and scopes merged: the entry's place is another record's", text)
+        elif any(MACRO.search(n) for n in r.names):
+            note("extra", "macros in heads taken literally", text)
+        else:
+            note("extra", None, text)
 
     print(f"{label}: agree {counts['agree']}, differ {counts['differ']}, missing {counts['missing']}"
           f", extra {counts['extra']}")
+    show = int(os.environ.get("MODEL_VS_CLANG_SHOW", "2"))
     for (outcome, cause), items in sorted(classes.items()):
         print(f"  {outcome} ({cause}): {len(items)}")
-        for item in items[:int(os.environ.get('MODEL_VS_CLANG_SHOW', '3'))]:
+        for item in items[:show]:
             print(f"      {item}")
     return 1 if unexplained else 0
 
 
-def classify_difference(c, r, got, member_ok, base_ok):
-    names = " ".join(n for n, _ in r.members)
-    if not member_ok:
-        if any(re.fullmatch(r"[A-Z][A-Z0-9_]*_?", w) for w in IDENT.findall(names)) and \
-                set(c.fields) - set(got):
-            return "macros in bodies taken literally"
-        if set(got) > set(c.fields) or len(got) > len(c.fields):
-            return "every #if branch read"
-        return None
+def enclosing_namespace(path, line):
+    """The name of the last namespace opened above the line (a plain reading
+    of the source), or None."""
+    name = None
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for number, text in enumerate(f, 1):
+                if number >= line:
+                    break
+                m = re.match(r"\s*namespace\s+([A-Za-z_][A-Za-z0-9_:]*)\s*\{", text)
+                if m:
+                    name = m.group(1).split("::")[0]
+    except OSError:
+        pass
+    return name
+
+
+def classify_difference(c, r, got, member_ok, base_ok, is_compiled):
+    cause = classify_member_or_base(c, r, member_ok, is_compiled)
+    if cause:
+        return cause
+    if c.specialisation or "MULTIPLE" in r.kind:
+        return "specialisations merged into the template's entry"
     return None
 
 
-def classify_extra(r, crecs):
+def classify_member_or_base(c, r, member_ok, is_compiled):
+    if not member_ok:
+        detailed = r.data_members(with_lines=True)
+        if any(not is_compiled(r.path, line) for _, line, _, _ in detailed if line):
+            return "every #if branch read: members of a branch the compiler skips"
+        if any(re.search(r">\s*::", n) for n, _, _ in r.members):
+            return "a comma inside an initialiser's template arguments read as a further declarator"
+        texts = [f"{n} {t}" for n, t, _ in r.members]
+        if any(MACRO.search(t) for t in texts):
+            return "macros in bodies taken literally"
+        return None
+    if any(MACRO.search(b) for _, b in r.bases):
+        return "macros in heads taken literally"
+    try:
+        with open(r.path, encoding="utf-8", errors="replace") as f:
+            first = min(c.line, r.line)
+            head = f.readlines()[first - 1:r.line + 6]
+    except OSError:
+        head = []
+    for offset, text in enumerate(head):
+        if re.search(r"\b(public|protected|private)\b", text) and not is_compiled(r.path, first + offset):
+            return "every #if branch read: a base of a branch the compiler skips"
     return None
 
 

@@ -145,7 +145,7 @@ std::string model_dump_records()
     for (size_t i = 0; i < definitions.size(); ++i) {
         for (TypeMember *m = definitions[i]->members; m; m = m->next)
             out << "M\t" << i + 1 << "\t" << m->name << "\t"
-                << (m->member_type ? m->member_type->name : "") << "\n";
+                << (m->member_type ? m->member_type->name : "") << "\t" << m->line << "\n";
         for (BaseClassNode *b = definitions[i]->bases; b; b = b->next)
             out << "B\t" << i + 1 << "\t" << b->access << "\t"
                 << (b->base ? b->base->name : "") << "\n";
