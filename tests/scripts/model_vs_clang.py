@@ -91,7 +91,7 @@ LOCATION = re.compile(r"line:(\d+):\d+|col:\d+|([^\s<>,']+):(\d+):\d+")
 TEXT_NODE = re.compile(r"(\w+) (0x[0-9a-f]+)((?: (?:prev|parent) 0x[0-9a-f]+)*) <([^>]*)> ?(\S*)(.*)")
 
 
-def clang_records_text(path):
+def clang_records_text(path, typedefs=None):
     """The records of clang's text AST dump ("-ast-dump", read line by line:
     a dump of a whole program with function bodies is too big for the JSON
     form). Locations are written only where they change; they are followed
@@ -144,6 +144,7 @@ def clang_records_text(path):
                 name = words[1] if len(words) > 2 else None
                 record = ClangRecord({"id": nid, "name": name}, tag, begin, end, [])
                 record.field_types = []
+                record.parent = next((x[1] for x in reversed(stack) if x[1] is not None), None)
                 records.append(record)
             elif kind == "EnumDecl" and begin:
                 name = words[0] if words else None
@@ -164,6 +165,10 @@ def clang_records_text(path):
                 names = [w for w in rest[:quote if quote >= 0 else len(rest)].split()
                          if w not in ("referenced", "used", "implicit")]
                 tname = names[-1] if names else None
+                types = re.findall(r"'([^']*)'", rest)
+                if typedefs is not None and tname and types and stack and stack[-1][0] < depth \
+                        and depth == 1:
+                    typedefs.setdefault(tname, types[-1])
             stack.append((depth, record, tname))
     records = [r for r in records if not (getattr(r, "pending_enum", False) and not r.fields)]
     for r in records:

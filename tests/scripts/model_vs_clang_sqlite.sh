@@ -45,4 +45,7 @@ out="$(python3 "$here/model_vs_clang.py" "$work" sqlite3_c sqlite3_cpp)" || stat
 echo "$out"
 # zero extra types in both modes
 if echo "$out" | grep -q '^EXTRA'; then echo "FAILED: types clang has not"; status=1; fi
+for n in sqlite3_c sqlite3_cpp; do
+    python3 "$here/users_vs_clang.py" "$work/$n.ast" "$work/$n.records" || status=1
+done
 exit $status

@@ -146,6 +146,8 @@ std::string model_dump_records()
         for (TypeMember *m = definitions[i]->members; m; m = m->next)
             out << "M\t" << i + 1 << "\t" << m->name << "\t"
                 << (m->member_type ? m->member_type->name : "") << "\t" << m->line << "\n";
+        for (TypeUserNode *u = definitions[i]->users; u; u = u->next)
+            out << "U\t" << i + 1 << "\t" << (u->user ? u->user->name : "") << "\n";
         for (BaseClassNode *b = definitions[i]->bases; b; b = b->next)
             out << "B\t" << i + 1 << "\t" << b->access << "\t"
                 << (b->base ? b->base->name : "") << "\n";
