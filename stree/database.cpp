@@ -335,8 +335,15 @@ struct ReaderIndex {
     // 'class Foo' and 'Foo'). The database keeps no owner, so the reader
     // picks it this way; the users that the lists show then name the same
     // entry as in the run that wrote the database.
+    // An anonymous body ('typedef struct { ... } Info;') is read under the
+    // typedef name of its own declaration, in C++ mode too, where
+    // 'struct Info' names it as well.
     static std::pair<int, size_t> owner_rank(const TypeEntry *e)
     {
+        const TypeDefinition *d = e->definition;
+        if (e->typedef_name && d && (d->kind & TYPE_ANONYMOUS) && e->file == d->file &&
+            e->line == d->line)
+            return {4, 0};
         int rank = e->typedef_name ? 0 : 2;
         if (stree_classify_keyword(e->name, true) != TYPE_UNRESOLVED)
             rank += 1;
