@@ -1182,19 +1182,31 @@ bool names_tag_head(const std::string &t)
 
 // Skips an initialiser from its '=' (or the token behind it) up to the ','
 // or ';' that ends it, or the '}' that ends the body; brackets of every kind
-// are counted. The current token is then that ',', ';' or '}'.
+// are counted, and in C++ the template arguments behind a name
+// ('a<T, C>::value'), whose commas end nothing. The current token is then
+// that ',', ';' or '}'.
 int skip_initialiser()
 {
     int depth = 0;
+    int angles = 0;
+    bool after_name = false;
     for (;;) {
         if (next() == -1)
             return -1;
+        bool name = is_identifier();
         if (is("(") || is("[") || is("{"))
             ++depth;
         else if ((is(")") || is("]") || is("}")) && depth > 0)
             --depth;
-        else if (depth == 0 && (is(",") || is(";") || is("}")))
+        else if (cplusplus() && depth == 0 && is("<") && after_name)
+            ++angles;
+        else if (cplusplus() && depth == 0 && is(">") && angles > 0)
+            --angles;
+        else if (cplusplus() && depth == 0 && is(">>") && angles > 0)
+            angles = angles > 2 ? angles - 2 : 0;
+        else if (depth == 0 && (is(";") || is("}") || (is(",") && angles == 0)))
             return 1;
+        after_name = name;
     }
 }
 

@@ -290,7 +290,9 @@ const Snippet snippets[] = {
                 "template <> class Printer<int> : public Base<int> { int z; };\n"
                 "template <size_t... I, size_t N>\n"
                 "struct Seq<false, Pack<I...>> : Seq<true, int> { int b[N]; };\n"
-                "class Gen { class Impl; struct Node *head; Impl *impl; friend class Peer; };\n"}},
+                "class Gen { class Impl; struct Node *head; Impl *impl; friend class Peer; };\n"
+                "struct Trait { static constexpr bool value = is_a<T, C>::value && !b<T>::value;\n"
+                "  static constexpr auto kind = is_same<R<T>, T>::value ? 1 : 2, other = 3; };\n"}},
      {"-C++", "a.cpp"},
      {}},
     {"include_follow",
