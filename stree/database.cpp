@@ -335,8 +335,15 @@ struct ReaderIndex {
     // 'class Foo' and 'Foo'). The database keeps no owner, so the reader
     // picks it this way; the users that the lists show then name the same
     // entry as in the run that wrote the database.
+    // An anonymous body ('typedef struct { ... } Info;') is read under the
+    // typedef name of its own declaration, in C++ mode too, where
+    // 'struct Info' names it as well.
     static std::pair<int, size_t> owner_rank(const TypeEntry *e)
     {
+        const TypeDefinition *d = e->definition;
+        if (e->typedef_name && d && (d->kind & TYPE_ANONYMOUS) && e->file == d->file &&
+            e->line == d->line)
+            return {4, 0};
         int rank = e->typedef_name ? 0 : 2;
         if (stree_classify_keyword(e->name, true) != TYPE_UNRESOLVED)
             rank += 1;
@@ -573,6 +580,7 @@ void read_definitions(ReaderIndex &index, SourceContext *context)
             if (mcnt != 0)
                 multiple_defined_count++;
             entry->typedef_name = typedef_flag;
+            entry->from_database = 1;
             entry->file = file_for_id(index, entry_source);
         }
     }
@@ -635,8 +643,12 @@ void read_elements(ReaderIndex &index, SourceContext *context)
             type_for(s);
             context->line = line;
             std::string type_text = member_type->name;
+            // The stored kind is the model's: linking a member or a base
+            // must not mark the type again (a base would make it a class).
+            uint32_t stored_kind = member_type->definition->kind;
             if (TypeMember *member = stree_add_member(type_text.c_str(), name->text, owner, access, params))
                 member->line = line;
+            member_type->definition->kind = stored_kind;
         } else if (type == "S") {
             owner_for(d, false);
             if (n != 0 && (n != last_n || !name)) {
@@ -650,7 +662,9 @@ void read_elements(ReaderIndex &index, SourceContext *context)
             const char *access_text = name ? name->text : "";
             if (strcmp(access_text, placeholder_name) == 0)
                 access_text = "";
+            uint32_t stored_kind = member_type->definition->kind;
             stree_add_base_class(owner, member_type->name, access_text);
+            member_type->definition->kind = stored_kind;
         } else if (type == "M") {
             TypeEntry *entry = d < index.by_entry.size() ? index.by_entry[d] : nullptr;
             FileRecord *file = index.file(s);

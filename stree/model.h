@@ -156,6 +156,7 @@ struct TypeEntry {
     uint8_t contained_kind;
     uint8_t qualifier_name;
     uint8_t pointer_or_pseudo_name;
+    uint8_t from_database;           // read back from an analysis database
 };
 
 // Tables and counters of the run.

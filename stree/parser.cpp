@@ -417,6 +417,15 @@ int read_cplusplus_head(Head &h)
                 return -1;
         }
     }
+    if (cplusplus() && last_was_word && is("<")) {
+        // A specialisation's head ('struct Seq<true, T> : Base {'): the
+        // arguments are no part of the name, the body and the bases are read
+        // under the template's name.
+        if (stree_skip_template_args() == -1)
+            return -1;
+        if (!is(";") && !is("{") && !is("}") && next() == -1)
+            return -1;
+    }
     if (others > 1 && last_was_word && last_word_at != std::string::npos) {
         h.alias_name = h.type_name.substr(last_word_at + 1);
         h.type_name.resize(last_word_at);
@@ -996,6 +1005,11 @@ std::string complete_member(TypeEntry *owner, uint32_t access, std::string t,
     }
     if (name.empty())
         return raw_type;
+    // 'class Impl;' in a class body declares a nested type: no member.
+    if (cpp && !f.friend_ &&
+        (type == "class" || type == "struct" || type == "union" || type == "enum") &&
+        name.find_first_of(" *&[(:=") == std::string::npos)
+        return raw_type;
     type = unqualified_type(type);
     TypeEntry *te = stree_intern_type(type.c_str(), TYPE_UNRESOLVED);
     te->definition->used = 1;
@@ -1168,19 +1182,31 @@ bool names_tag_head(const std::string &t)
 
 // Skips an initialiser from its '=' (or the token behind it) up to the ','
 // or ';' that ends it, or the '}' that ends the body; brackets of every kind
-// are counted. The current token is then that ',', ';' or '}'.
+// are counted, and in C++ the template arguments behind a name
+// ('a<T, C>::value'), whose commas end nothing. The current token is then
+// that ',', ';' or '}'.
 int skip_initialiser()
 {
     int depth = 0;
+    int angles = 0;
+    bool after_name = false;
     for (;;) {
         if (next() == -1)
             return -1;
+        bool name = is_identifier();
         if (is("(") || is("[") || is("{"))
             ++depth;
         else if ((is(")") || is("]") || is("}")) && depth > 0)
             --depth;
-        else if (depth == 0 && (is(",") || is(";") || is("}")))
+        else if (cplusplus() && depth == 0 && is("<") && after_name)
+            ++angles;
+        else if (cplusplus() && depth == 0 && is(">") && angles > 0)
+            --angles;
+        else if (cplusplus() && depth == 0 && is(">>") && angles > 0)
+            angles = angles > 2 ? angles - 2 : 0;
+        else if (depth == 0 && (is(";") || is("}") || (is(",") && angles == 0)))
             return 1;
+        after_name = name;
     }
 }
 
@@ -1909,7 +1935,9 @@ int stree_parse_members(TypeEntry *owner)
             r = next();
             continue;
         }
-        if (is("typedef")) {
+        // A member typedef, and its C++11 forms ('using type = T;') and the
+        // using-declaration ('using Base::f;'), are no members.
+        if (is("typedef") || (cpp && is("using"))) {
             while (!is(";") && !is("{"))
                 if (next() == -1)
                     return -1;

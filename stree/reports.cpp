@@ -259,7 +259,10 @@ static void replace_in_class_lists(TypeEntry *from, TypeEntry *to)
 }
 
 // Walks the table in order with a poll per bucket and per entry, calling f for
-// each entry that may drive a walk (not made by typedef).
+// each entry that may drive a walk (not made by typedef). Entries read back
+// from a database were unified by the run that wrote it; they never drive a
+// walk again, so that reading a database gives the model that was stored
+// (a kind fixed after the first unification would link them once more).
 template <typename F>
 static void for_each_driving_entry(F f)
 {
@@ -267,7 +270,7 @@ static void for_each_driving_entry(F f)
         poll_gui_events();
         for (TypeEntry *e = type_table[b]; e; e = e->next) {
             poll_gui_events();
-            if (e->typedef_name != 1)
+            if (e->typedef_name != 1 && !e->from_database)
                 f(e);
         }
     }

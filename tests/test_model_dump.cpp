@@ -282,6 +282,19 @@ const Snippet snippets[] = {
                 "struct Table::Rep { struct Block { int b; } first; int count; };\n"}},
      {"-C++", "a.cpp"},
      {}},
+    // A specialisation's head keeps its body and its bases under the
+    // template's name.
+    {"cpp_specialisation_heads",
+     {{"a.cpp", "template <bool p, typename T> struct Seq;\n"
+                "template <typename T> struct Seq<true, T> { using type = int; int a; };\n"
+                "template <> class Printer<int> : public Base<int> { int z; };\n"
+                "template <size_t... I, size_t N>\n"
+                "struct Seq<false, Pack<I...>> : Seq<true, int> { int b[N]; };\n"
+                "class Gen { class Impl; struct Node *head; Impl *impl; friend class Peer; };\n"
+                "struct Trait { static constexpr bool value = is_a<T, C>::value && !b<T>::value;\n"
+                "  static constexpr auto kind = is_same<R<T>, T>::value ? 1 : 2, other = 3; };\n"}},
+     {"-C++", "a.cpp"},
+     {}},
     {"include_follow",
      {{"src/a.c", "#include \"h.h\"\n#include \"h.h\"\nstruct user { struct shared s; };\n"},
       {"inc/h.h", "struct shared {\n  int a;\n};\n"}},

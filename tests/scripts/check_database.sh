@@ -85,6 +85,25 @@ SRC
 check "$zeb" -G -Z -oone.lst alias.c > messages.txt
 check "$zeb" -g -Z -otwo.lst > read.txt
 check diff <(strip one.lst) <(strip two.lst)
+# Reading back gives the stored kinds and links: a base does not make a
+# template parameter a class again, and a spelling that the first run left
+# unlinked is not linked now (googletest's gtest.cc showed both).
+check "$zeb" -C++ -G -Z -b -oone.lst relinked.cpp > messages.txt
+check "$zeb" -C++ -g -Z -b -otwo.lst > read.txt
+check diff <(strip one.lst) <(strip two.lst)
+check grep -q '^proc_info  ([0-9]*) <S>' one.lst
+# An anonymous body read under its typedef name stays with it in C++ mode,
+# where 'struct Info' names it too; a second typedef does not take it.
+cat > anon.c <<'SRC'
+typedef struct { int a; struct Foo *p; } Info;
+typedef Info Info2;
+struct Foo { int x; Info2 *back; };
+SRC
+for mode in "" -C++; do
+    check "$zeb" $mode -G -Z -oone.lst anon.c > messages.txt
+    check "$zeb" $mode -g -Z -otwo.lst > read.txt
+    check diff <(strip one.lst) <(strip two.lst)
+done
 
 # 4. More than 99,999 lines: numeric fields are widened, never cut.
 mkdir -p "$work/big"

@@ -14,6 +14,7 @@ classes.
 """
 import bisect
 import json
+import os
 import re
 import sys
 from collections import defaultdict
@@ -86,6 +87,96 @@ def clang_records(path, source):
     return records
 
 
+LOCATION = re.compile(r"line:(\d+):\d+|col:\d+|([^\s<>,']+):(\d+):\d+")
+TEXT_NODE = re.compile(r"(\w+) (0x[0-9a-f]+)((?: (?:prev|parent) 0x[0-9a-f]+)*) <([^>]*)> ?(\S*)(.*)")
+
+
+def clang_records_text(path, typedefs=None):
+    """The records of clang's text AST dump ("-ast-dump", read line by line:
+    a dump of a whole program with function bodies is too big for the JSON
+    form). Locations are written only where they change; they are followed
+    in the order of the dump."""
+    records = []
+    owned = {}
+    state = {"line": None}
+    stack = []             # (depth, record or None, typedef name or None)
+
+    def follow(text):
+        lines = []
+        for m in LOCATION.finditer(text):
+            if m.group(1):
+                state["line"] = int(m.group(1))
+            elif m.group(3) and m.group(2) not in ("line", "col"):
+                state["line"] = int(m.group(3))
+            lines.append(state["line"])
+        return lines
+
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for raw in f:
+            start = 0
+            while start < len(raw) and raw[start] in "|`- ":
+                start += 1
+            depth = start // 2
+            body = raw[start:].rstrip("\n")
+            while stack and stack[-1][0] >= depth:
+                stack.pop()
+            m = TEXT_NODE.match(body)
+            if not m:
+                if body.startswith("Record 0x"):
+                    rid = body.split()[1]
+                    for d, _, tname in reversed(stack):
+                        if tname:
+                            owned.setdefault(rid, tname)
+                            break
+                stack.append((depth, None, None))
+                continue
+            kind, nid, _, rng, loc_text, rest = m.groups()
+            range_lines = follow(rng) if "invalid sloc" not in rng else []
+            loc_lines = follow(loc_text) if loc_text and "invalid" not in loc_text else []
+            begin = range_lines[0] if range_lines else None
+            end = range_lines[-1] if range_lines else None
+            record, tname = None, None
+            words = rest.split()
+            parent = stack[-1][1] if stack else None
+            if kind == "RecordDecl" and words and words[-1] == "definition" and "implicit" not in words \
+                    and begin:
+                tag = words[0] if words[0] in ("struct", "union") else "struct"
+                name = words[1] if len(words) > 2 else None
+                record = ClangRecord({"id": nid, "name": name}, tag, begin, end, [])
+                record.field_types = []
+                record.parent = next((x[1] for x in reversed(stack) if x[1] is not None), None)
+                records.append(record)
+            elif kind == "EnumDecl" and begin:
+                name = words[0] if words else None
+                record = ClangRecord({"id": nid, "name": name}, "enum", begin, end, [])
+                record.field_types = []
+                record.pending_enum = True
+                records.append(record)
+            elif kind in ("FieldDecl", "EnumConstantDecl") and parent is not None and stack[-1][0] == depth - 1:
+                quote = rest.find("'")
+                names = [w for w in rest[:quote if quote >= 0 else len(rest)].split()
+                         if w not in ("referenced", "used", "implicit", "invalid")]
+                if names and "implicit" not in rest[:quote]:
+                    parent.fields.append(names[-1])
+                    types = re.findall(r"'([^']*)'", rest)
+                    parent.field_types.append(types[-1] if types else "")
+            elif kind == "TypedefDecl":
+                quote = rest.find("'")
+                names = [w for w in rest[:quote if quote >= 0 else len(rest)].split()
+                         if w not in ("referenced", "used", "implicit")]
+                tname = names[-1] if names else None
+                types = re.findall(r"'([^']*)'", rest)
+                if typedefs is not None and tname and types and stack and stack[-1][0] < depth \
+                        and depth == 1:
+                    typedefs.setdefault(tname, types[-1])
+            stack.append((depth, record, tname))
+    records = [r for r in records if not (getattr(r, "pending_enum", False) and not r.fields)]
+    for r in records:
+        if not r.name:
+            r.typedef_name = owned.get(r.id)
+    return records
+
+
 def model_records(path):
     entries = defaultdict(list)     # definition -> [(name, kind, line)]
     members = defaultdict(list)     # definition -> [(name, type)]
@@ -141,7 +232,10 @@ def main():
     known = defaultdict(list)
     for name in names:
         source = open(f"{workdir}/{name}.c").read()
-        crecs = clang_records(f"{workdir}/{name}.json", source)
+        if os.path.exists(f"{workdir}/{name}.ast"):
+            crecs = clang_records_text(f"{workdir}/{name}.ast")
+        else:
+            crecs = clang_records(f"{workdir}/{name}.json", source)
         entries, members = model_records(f"{workdir}/{name}.records")
         by_name = {}
         for d, es in entries.items():

@@ -2,6 +2,10 @@
 # Real input: the output of "gcc -E -P" for a set of system headers is read by
 # the engine, and every structure, union and enumeration with a body that
 # clang's AST holds must be in the model with its members in order.
+# Then two C++ libraries (googletest's headers and fmt's), read raw with
+# "-C++" and "-I": classes, structures, unions and enumerations with a body,
+# their data members in order and their bases with access, against clang's
+# AST of the same headers; every difference must fall into a named class.
 # Usage: model_vs_clang.sh BINDIR [TESTSDIR]
 set -u
 bin="$1"
@@ -12,6 +16,11 @@ if ! command -v gcc >/dev/null || ! command -v clang >/dev/null; then
     exit 77
 fi
 [ -x "$tool" ] || { echo "missing $tool"; exit 1; }
+gtest_include=/usr/src/googletest/googletest/include
+fmt_include=/usr/include/fmt
+for d in "$gtest_include/gtest" "$fmt_include"; do
+    [ -d "$d" ] || { echo "$d missing (googletest, libfmt-dev): skipped"; exit 77; }
+done
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -34,3 +43,30 @@ for h in $headers; do
     names="$names $name"
 done
 python3 "$here/model_vs_clang.py" "$work" $names
+status=$?
+
+# C++: NAME, the include directory for "-I", the library's header directory,
+# its namespace, the headers.
+cpp_case() {
+    local name="$1" include="$2" root="$3" namespace="$4"
+    shift 4
+    for h in "$@"; do printf '#include <%s>\n' "$h"; done > "$work/$name.cpp"
+    # only the library's own declarations: the standard library would make
+    # the dump some hundred megabytes
+    clang -x c++ -std=c++17 -w -I"$include" -Xclang -ast-dump=json \
+        -Xclang -ast-dump-filter="$namespace::" -fsyntax-only "$work/$name.cpp" > "$work/$name.json" 2>/dev/null
+    [ -s "$work/$name.json" ] || { echo "clang gave no AST for $name"; return 1; }
+    clang -x c++ -std=c++17 -w -I"$include" -E "$work/$name.cpp" > "$work/$name.i" 2>/dev/null
+    "$tool" "$work/$name.cpp" "$work/$name.records" -C++ "-I$include" >/dev/null 2>&1
+    [ -s "$work/$name.records" ] || { echo "no model records for $name"; return 1; }
+    python3 "$here/model_vs_clang_cpp.py" "$work/$name.json" "$work/$name.records" "$root" \
+        "$work/$name.i" "$namespace"
+}
+cpp_case gtest "$gtest_include" "$gtest_include" testing gtest/gtest.h gtest/gtest-spi.h || status=1
+# -I names a folder that holds fmt only, so the engine follows no other
+# header of /usr/include
+mkdir -p "$work/fmtinc"
+ln -s "$fmt_include" "$work/fmtinc/fmt"
+cpp_case fmt "$work/fmtinc" "$fmt_include" fmt fmt/format.h fmt/chrono.h fmt/ranges.h fmt/os.h \
+    fmt/args.h fmt/color.h fmt/printf.h fmt/xchar.h fmt/compile.h fmt/ostream.h fmt/std.h || status=1
+exit $status

@@ -140,12 +140,14 @@ std::string model_dump_records()
         if (added)
             definitions.push_back(d);
         out << "R\t" << e->name << "\t" << it->second << "\t" << kind_text(d->kind) << "\t"
-            << d->line << "\n";
+            << d->line << "\t" << (d->file && d->file->name ? d->file->name : "") << "\n";
     }
     for (size_t i = 0; i < definitions.size(); ++i) {
         for (TypeMember *m = definitions[i]->members; m; m = m->next)
             out << "M\t" << i + 1 << "\t" << m->name << "\t"
-                << (m->member_type ? m->member_type->name : "") << "\n";
+                << (m->member_type ? m->member_type->name : "") << "\t" << m->line << "\n";
+        for (TypeUserNode *u = definitions[i]->users; u; u = u->next)
+            out << "U\t" << i + 1 << "\t" << (u->user ? u->user->name : "") << "\n";
         for (BaseClassNode *b = definitions[i]->bases; b; b = b->next)
             out << "B\t" << i + 1 << "\t" << b->access << "\t"
                 << (b->base ? b->base->name : "") << "\n";

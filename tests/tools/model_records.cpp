@@ -1,6 +1,6 @@
 // Prints the model records of one source in machine form, for the model
 // comparison script (tests/scripts/model_vs_clang.sh).
-// usage: model_records SOURCE OUTPUT [OPTION]
+// usage: model_records SOURCE OUTPUT [OPTION...]
 // Writes OUTPUT with the records and OUTPUT.messages with the run's messages.
 #include <cstdio>
 #include <string>
@@ -11,13 +11,14 @@
 
 int main(int argc, char **argv)
 {
-    if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: model_records SOURCE OUTPUT [OPTION]\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: model_records SOURCE OUTPUT [OPTION...]\n");
         return 2;
     }
     std::vector<std::string> words = {"-N"};
-    if (argc == 4 && *argv[3])
-        words.push_back(argv[3]);
+    for (int i = 3; i < argc; ++i)
+        if (*argv[i])
+            words.push_back(argv[i]);
     words.push_back(argv[1]);
     std::string messages;
     std::string records = model_dump_after_run(words, &messages, model_dump_records);
