@@ -7,7 +7,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
           python3 python3-dbfread libxml2-utils clang graphviz
           chromium chromium-driver python3-selenium
-          universal-ctags zlib1g-dev nettle-dev liblzma-dev doxygen googletest cflow global libclang-rt-14-dev)
+          universal-ctags gcc-12-source zlib1g-dev nettle-dev liblzma-dev doxygen googletest cflow global libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
