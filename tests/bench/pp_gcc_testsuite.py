@@ -18,6 +18,9 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "scripts"))
 from pp_vs_gcc_tokens import tokens  # noqa: E402
 
+# A report of a sanitizer build counts as a crash whatever the exit status.
+SANITIZER = re.compile(rb"ERROR: (Address|Leak)Sanitizer|runtime error:")
+
 GCC = ["gcc", "-E", "-undef", "-nostdinc", "-U__STDC__", "-trigraphs", "-w"]
 
 
@@ -64,7 +67,7 @@ class Tool:
             self.faults += 1
             print("%s HANG %s" % (self.label, path))
             return
-        if p.returncode < 0:
+        if p.returncode < 0 or SANITIZER.search(p.stderr):
             self.faults += 1
             print("%s CRASH %d %s" % (self.label, p.returncode, path))
             return
