@@ -486,8 +486,10 @@ void gcpp_rescan(GcppBuffer *op, int output_marks)
                 bool block = *ip->bufp == '*';
                 uchar *end = gcpp_skip_comment_at(ip, start, limit, nullptr, 0, &bytes);
                 ip->comment_bytes += bytes;
-                if (block && gcpp_opt.lint && ip->fname)
-                    put_lint_pragma(ip, op, start + 2, end - start >= 4 && end[-1] == '/' ? end - 2 : end);
+                if (block && gcpp_opt.lint && ip->fname) {
+                    bool closed = end - start >= 4 && end[-1] == '/' && end[-2] == '*';
+                    put_lint_pragma(ip, op, start + 2, closed ? end - 2 : end);
+                }
                 if (gcpp_opt.put_out_comments) {
                     gcpp_put_text(op, start, end - start);
                     for (uchar *r = start; r < end; ++r)

@@ -199,6 +199,7 @@ const std::vector<StreamCase> &stream_cases()
                      "/*VARARGS2*/ int h();\n/* LINTLIBRARY */\n/* VARARGS */\n/* NOTREACHED a multi\nline */ x\n"
                      "/* not lint */ /*NOTREACHE*/\n"}},
          {"-lint"}},
+        {"lint_unterminated", {{"main.c", "int x;\n/*VARARGS3 never closed"}}, {"-lint"}},
         {"builtins",
          {{"main.c", "__FILE__ __LINE__ __INCLUDE_LEVEL__ __BASE_FILE__\n#include \"b.h\"\n"
                      "#define str(x) #x\nstr(\"a\\\\b\tc\") str('\"')\n#define self self + 1\nself\n"},
