@@ -8,9 +8,11 @@ usage: pp_gcc_testsuite.py [--gcpp GCPP_TOOL] [--only gcpp] PP_CLI TESTSUITE_DIR
 (the folders gcc.dg/cpp and c-c++-common/cpp of a GCC source tree, e.g. from
 Debian's gcc-12-source). PP_VERBOSE=1 names each case that differs.
 """
+import concurrent.futures
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -56,31 +58,35 @@ class Tool:
         self.differing = []
 
     def run(self, path, flags, gcc_tokens, out):
+        """Runs one case; returns "same", "differ", "HANG", "CRASH n" or None
+        (gcc refused the case)."""
         if self.dir_slash:
             flags = [f + "/" if f.startswith("-I") and f != "-I-" else f for f in flags]
         if os.path.exists(out):
             os.remove(out)
         try:
             p = subprocess.run(self.command + flags + [path, out], capture_output=True,
-                               cwd=os.path.dirname(path), timeout=20)
+                               cwd=os.path.dirname(path), timeout=60)
         except subprocess.TimeoutExpired:
-            self.faults += 1
-            print("%s HANG %s" % (self.label, path))
-            return
+            return "HANG"
         if p.returncode < 0 or SANITIZER.search(p.stderr):
-            self.faults += 1
-            print("%s CRASH %d %s" % (self.label, p.returncode, path))
-            return
+            return "CRASH %d" % p.returncode
         if gcc_tokens is None:
-            return
+            return None
         ours = open(out, "rb").read().decode("latin-1") if os.path.exists(out) else ""
-        if tokens(ours) == gcc_tokens:
+        return "same" if tokens(ours) == gcc_tokens else "differ"
+
+    def tally(self, path, outcome):
+        if outcome == "same":
             self.same += 1
-        else:
+        elif outcome == "differ":
             self.differ += 1
             self.differing.append(path)
             if os.environ.get("PP_VERBOSE"):
                 print("%s DIFFERENT %s" % (self.label, path))
+        elif outcome:
+            self.faults += 1
+            print("%s %s %s" % (self.label, outcome, path))
 
     def report(self):
         total = self.same + self.differ
@@ -115,23 +121,26 @@ def main():
                 text = open(path, "rb").read().decode("latin-1")
                 if re.search(r"dg-do\s+preprocess", text):
                     cases.append((path, text))
-    gcc_refused = 0
     work = tempfile.mkdtemp()
-    out = os.path.join(work, "out.II")
-    env_drop = ("DEPENDENCIES_OUTPUT", "SUNPRO_DEPENDENCIES")
-    for k in env_drop:
+    for k in ("DEPENDENCIES_OUTPUT", "SUNPRO_DEPENDENCIES"):
         os.environ.pop(k, None)
-    for path, text in cases:
+
+    def run_case(index):
+        path, text = cases[index]
         directory = os.path.dirname(path)
         flags = case_options(text, directory)
         g = subprocess.run(GCC + flags + [path], capture_output=True, cwd=directory)
-        gcc_tokens = None
-        if g.returncode != 0:
-            gcc_refused += 1
-        else:
-            gcc_tokens = tokens(g.stdout.decode("latin-1"))
-        for t in tools:
-            t.run(path, flags, gcc_tokens, out)
+        gcc_tokens = tokens(g.stdout.decode("latin-1")) if g.returncode == 0 else None
+        out = os.path.join(work, "%d.II" % index)
+        return g.returncode != 0, [t.run(path, flags, gcc_tokens, out) for t in tools]
+
+    gcc_refused = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        for (path, _), (refused, outcomes) in zip(cases, pool.map(run_case, range(len(cases)))):
+            gcc_refused += refused
+            for t, outcome in zip(tools, outcomes):
+                t.tally(path, outcome)
+    shutil.rmtree(work, ignore_errors=True)
     print("cases: %d; gcc refused %d" % (len(cases), gcc_refused))
     for t in tools:
         t.report()
