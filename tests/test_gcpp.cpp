@@ -190,7 +190,8 @@ const std::vector<StreamCase> &stream_cases()
         {"pcp",
          {{"main.c", "#define LOCAL 1\n#ifdef LOCAL\nint local;\n#endif\n#ifndef ABSENT\nint absent;\n#endif\n"
                      "#ifdef FROM_CMD\n#endif\n#if defined(CONST) && FN(2) > 1 && !defined NOT_THERE\nLOCAL FN(3)\n"
-                     "#endif\n#undef LOCAL\n#if __LINE__\n#endif\n"}},
+                     "#endif\n#undef LOCAL\n#if __LINE__\n#endif\n#if __HAVE_BUILTIN_SETJMP__\n#endif\n"
+                     "#ifdef __HAVE_BUILTIN_SETJMP__\n#endif\n"}},
          {"-DFROM_CMD", "-DCONST", "-DFN(x)=x*2", "-pcp", "pre.pcp"}},
         {"pcp_unwritable", {{"main.c", "int x;\n"}}, {"-pcp", "nodir/x.pcp"}},
         // "-lint": lint comments become pragmas; other comments do not.
