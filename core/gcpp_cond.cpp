@@ -92,12 +92,16 @@ static uint32_t eval_condition(uchar *start, uchar *limit)
 {
     GcppHashNode *save = gcpp_install(reinterpret_cast<const uchar *>("defined"), 7, T_SPEC_DEFINED, nullptr, -1);
     GcppBuffer tem;
+    bool save_inside = gcpp_pcp_inside_if;
+    gcpp_pcp_inside_if = gcpp_pcp_file != nullptr;
     try {
         tem = gcpp_expand_to_temp(start, limit, 0, true);
     } catch (...) {
+        gcpp_pcp_inside_if = save_inside;
         gcpp_delete_name(save);
         throw;
     }
+    gcpp_pcp_inside_if = save_inside;
     gcpp_delete_name(save);
     int used = tem.length;
     gcpp_check_room(&tem, 2);
@@ -154,7 +158,10 @@ int gcpp_do_ifdef(uchar *start, uchar *limit, GcppBuffer *op, const GcppDirectiv
             if (q < limit)
                 gcpp_pedantic_warning("garbage at end of `#%s' argument", dir->name);
         }
-        bool defined = gcpp_lookup(name, len, -1) != nullptr;
+        GcppHashNode *hp = gcpp_lookup(name, len, -1);
+        bool defined = hp != nullptr;
+        if (gcpp_pcp_file)
+            gcpp_pcp_precondition(hp, name, len);
         skip = is_ifndef ? defined : !defined;
         if (start_of_file && !skip)
             control = gcpp_strndup(reinterpret_cast<const char *>(name), len);

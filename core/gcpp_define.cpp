@@ -425,7 +425,8 @@ int gcpp_do_define(uchar *start, uchar *limit, GcppBuffer *op, const GcppDirecti
         hp = gcpp_install(name, len, T_DEFINE, nullptr, hash);
         hp->value.defn = d;
     }
-    if (op && gcpp_opt.debug_output && changed && !gcpp_opt.no_output)
+    // "-pcp" keeps every definition in the text; "-g3" the new and changed ones.
+    if (op && !gcpp_opt.no_output && (gcpp_pcp_file || (gcpp_opt.debug_output && changed)))
         gcpp_pass_directive(start, limit, op, dir);
     return 0;
 }
@@ -437,6 +438,8 @@ int gcpp_do_undef(uchar *start, uchar *limit, GcppBuffer *op, const GcppDirectiv
         ++bp;
     int len = gcpp_check_name(bp, limit, "macro");
     GcppHashNode *hp;
+    if (op && gcpp_pcp_file && !gcpp_opt.debug_output && !gcpp_opt.no_output)
+        gcpp_pass_directive(start, limit, op, dir);
     while (len > 0 && (hp = gcpp_lookup(bp, len, -1)) != nullptr) {
         if (op && gcpp_opt.debug_output && !gcpp_opt.no_output)
             gcpp_pass_directive(start, limit, op, dir);

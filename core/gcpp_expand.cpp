@@ -139,6 +139,8 @@ void gcpp_builtin_value(GcppHashNode *hp, GcppBuffer *op)
         return;
     }
     std::string v;
+    if (gcpp_pcp_inside_if && hp->kind != T_CONST && hp->kind != T_SPEC_DEFINED)
+        gcpp_error("Predefined macro `%s' used inside `#if' during precompilation", hp->name);
     switch (hp->kind) {
     case T_SPECLINE:
         v = std::to_string(ip->lineno);
@@ -187,6 +189,8 @@ void gcpp_builtin_value(GcppHashNode *hp, GcppBuffer *op)
         break;
     case T_CONST:
         v = hp->value.cpval ? hp->value.cpval : "";
+        if (gcpp_pcp_inside_if)
+            std::fprintf(gcpp_pcp_file, "#define %s %s\n", hp->name, v.c_str());
         break;
     case T_SPEC_DEFINED: {
         GcppBuffer *cp = &gcpp_input_stack[gcpp_indepth];
@@ -214,7 +218,10 @@ void gcpp_builtin_value(GcppHashNode *hp, GcppBuffer *op)
             v = " 0 ";
             p = name;
         } else {
-            v = gcpp_lookup(name, len, -1) ? " 1 " : " 0 ";
+            GcppHashNode *found = gcpp_lookup(name, len, -1);
+            v = found ? " 1 " : " 0 ";
+            if (gcpp_pcp_inside_if)
+                gcpp_pcp_precondition(found, name, len);
             skip_blanks();
             if (paren) {
                 if (p < limit && *p == ')')
@@ -527,6 +534,9 @@ void gcpp_expand_macro(GcppHashNode *hp, GcppBuffer *op)
         return;
     }
     GcppMacroDef *defn = hp->value.defn;
+    // A precompiled text that tests a predefined macro depends on its definition.
+    if (gcpp_pcp_inside_if && defn->predefined)
+        gcpp_dump_macro(hp, gcpp_pcp_file, nullptr);
     int nargs = defn->nargs;
     uchar *xbuf;
     int xlen;

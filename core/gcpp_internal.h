@@ -216,6 +216,10 @@ extern int gcpp_max_include_len;
 extern bool gcpp_deps_on;
 extern bool gcpp_deps_missing_ok;   // DEPENDENCIES_OUTPUT (system headers left out)
 extern FILE *gcpp_pcp_file;
+// An #if or #elif operand is being expanded while "-pcp" is written: the
+// preconditions of the text go to the "-pcp" file.
+extern bool gcpp_pcp_inside_if;
+void gcpp_pcp_precondition(const GcppHashNode *hp, const uchar *name, int len);
 // Position of the '#' of the directive being handled (in its level's text).
 extern uchar *gcpp_directive_start;
 
@@ -286,6 +290,8 @@ uchar *gcpp_skip_string(uchar *bp, uchar *limit, int start_line, int *count_newl
 uchar *gcpp_skip_comment_at(GcppBuffer *ip, uchar *bp, uchar *limit, int *line_counter, int nowarn, int *bytes);
 void gcpp_skip_paren_group(GcppBuffer *ip);
 void gcpp_convert_trigraphs(GcppBuffer *ip);
+const char *gcpp_get_lint_command(const uchar *start, const uchar *limit, const uchar **argstart, int *arglen,
+                                  int *cmdlen);
 
 // ---- include (gcpp_include.cpp) ----
 int gcpp_do_include(uchar *start, uchar *limit, GcppBuffer *op, const GcppDirective *dir);

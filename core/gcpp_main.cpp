@@ -39,6 +39,7 @@ int gcpp_max_include_len = 0;
 bool gcpp_deps_on = false;
 bool gcpp_deps_missing_ok = false;
 FILE *gcpp_pcp_file = nullptr;
+bool gcpp_pcp_inside_if = false;
 uchar *gcpp_directive_start = nullptr;
 
 void gcpp_scan_reset();
@@ -77,6 +78,7 @@ void reset_state()
     gcpp_max_include_len = 0;
     gcpp_deps_on = gcpp_deps_missing_ok = false;
     gcpp_pcp_file = nullptr;
+    gcpp_pcp_inside_if = false;
     gcpp_directive_start = nullptr;
     gcpp_scan_reset();
     gcpp_expand_reset();

@@ -293,6 +293,56 @@ static bool find_call_paren(int entry, GcppBuffer *op)
     }
 }
 
+const char *gcpp_get_lint_command(const uchar *start, const uchar *limit, const uchar **argstart, int *arglen,
+                                  int *cmdlen)
+{
+    static const char *const commands[] = {"NOTREACHED", "ARGSUSED", "LINTLIBRARY", "VARARGS"};
+    *argstart = nullptr;
+    *arglen = 0;
+    *cmdlen = 0;
+    while (start < limit && gcpp_is_hor_space[*start])
+        ++start;
+    for (const char *cmd : commands) {
+        int n = static_cast<int>(std::strlen(cmd));
+        if (limit - start < n || std::memcmp(start, cmd, n) != 0)
+            continue;
+        *cmdlen = n;
+        if (cmd[0] == 'V') {
+            const uchar *p = start + n;
+            *argstart = p;
+            while (p < limit && is_digit(*p))
+                ++p;
+            *arglen = static_cast<int>(p - *argstart);
+        }
+        return cmd;
+    }
+    return nullptr;
+}
+
+// "-lint": a block comment that begins with a lint command becomes a line
+// "#pragma lint COMMAND[ DIGITS]" followed by a marker for the current line.
+static void put_lint_pragma(GcppBuffer *ip, GcppBuffer *op, const uchar *text, const uchar *limit)
+{
+    const uchar *arg;
+    int arglen, cmdlen;
+    const char *cmd = gcpp_get_lint_command(text, limit, &arg, &arglen, &cmdlen);
+    if (!cmd)
+        return;
+    if (op->bufp > op->buf && op->bufp[-1] != '\n') {
+        gcpp_put(op, '\n');
+        ++op->lineno;
+    }
+    gcpp_put_str(op, "#pragma lint ");
+    gcpp_put_text(op, cmd, cmdlen);
+    if (arglen) {
+        gcpp_put(op, ' ');
+        gcpp_put_text(op, arg, arglen);
+    }
+    gcpp_put(op, '\n');
+    ++op->lineno;
+    gcpp_write_line_marker(ip, op, 0, 0);
+}
+
 static void report_unterminated_conditionals(GcppBuffer *ip)
 {
     if (gcpp_if_stack != ip->if_stack) {
@@ -436,6 +486,10 @@ void gcpp_rescan(GcppBuffer *op, int output_marks)
                 bool block = *ip->bufp == '*';
                 uchar *end = gcpp_skip_comment_at(ip, start, limit, nullptr, 0, &bytes);
                 ip->comment_bytes += bytes;
+                if (block && gcpp_opt.lint && ip->fname) {
+                    bool closed = end - start >= 4 && end[-1] == '/' && end[-2] == '*';
+                    put_lint_pragma(ip, op, start + 2, closed ? end - 2 : end);
+                }
                 if (gcpp_opt.put_out_comments) {
                     gcpp_put_text(op, start, end - start);
                     for (uchar *r = start; r < end; ++r)
@@ -621,6 +675,10 @@ void gcpp_rescan(GcppBuffer *op, int output_marks)
             }
             if (len == 1 && c == 'L' && p < limit && (*p == '"' || *p == '\'')) {
                 gcpp_put(op, c);
+                continue;
+            }
+            if (gcpp_pcp_file && !gcpp_pcp_inside_if) {
+                gcpp_put_text(op, start, len);
                 continue;
             }
             int hash = static_cast<int>((h & 0x7fffffffu) % GCPP_HASHSIZE);

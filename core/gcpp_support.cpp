@@ -721,3 +721,14 @@ void gcpp_dump_all_macros(GcppBuffer *op)
             if (hp->kind == T_DEFINE)
                 gcpp_dump_macro(hp, nullptr, op);
 }
+
+// "-pcp": a test of a name (#ifdef, #ifndef, `defined') makes the precompiled
+// text depend on it. A constant or a predefined macro must stay defined; any
+// other name (absent, or defined by the text itself) is written as removed.
+void gcpp_pcp_precondition(const GcppHashNode *hp, const uchar *name, int len)
+{
+    if (!gcpp_pcp_file)
+        return;
+    bool keep = hp && (hp->kind == T_CONST || ((hp->kind == T_DEFINE || hp->kind == T_DISABLED) && hp->value.defn->predefined));
+    std::fprintf(gcpp_pcp_file, keep ? "#define %.*s\n" : "#undef %.*s\n", len, reinterpret_cast<const char *>(name));
+}

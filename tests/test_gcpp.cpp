@@ -86,6 +86,9 @@ protected:
     {
         std::string actual = "=== status " + std::to_string(r.status) + "\n=== messages\n" + r.messages +
                              "=== stream\n" + r.stream;
+        // A "-pcp" file named "pre.pcp" is shown behind the stream.
+        if (std::filesystem::exists(scratch.path() / "pre.pcp"))
+            actual += "=== pcp\n" + replace_all(read_file(scratch.path() / "pre.pcp"), dir, "D/");
         std::filesystem::path path = test_source_dir() / "expected" / "gcpp" / (name + ".txt");
         if (std::getenv("KAL_UPDATE_EXPECTED")) {
             std::filesystem::create_directories(path.parent_path());
@@ -181,6 +184,23 @@ const std::vector<StreamCase> &stream_cases()
          {{"main.c", "int a;\n#line 100 \"other.c\"\nint b = __LINE__;\n# 33 \"sys.h\" 2 3\nint c;\n"
                      "#line 7 \"\\x\"\nint d;\n#line 99999999999\nint e;\n#line x\n"}},
          {}},
+        // "-pcp": text and operands of #include unexpanded, every #define and
+        // #undef kept, the names that conditionals test written as the
+        // preconditions of the text, predefined macros dumped where #if uses them.
+        {"pcp",
+         {{"main.c", "#define LOCAL 1\n#ifdef LOCAL\nint local;\n#endif\n#ifndef ABSENT\nint absent;\n#endif\n"
+                     "#ifdef FROM_CMD\n#endif\n#if defined(CONST) && FN(2) > 1 && !defined NOT_THERE\nLOCAL FN(3)\n"
+                     "#endif\n#undef LOCAL\n#if __LINE__\n#endif\n#if __HAVE_BUILTIN_SETJMP__\n#endif\n"
+                     "#ifdef __HAVE_BUILTIN_SETJMP__\n#endif\n"}},
+         {"-DFROM_CMD", "-DCONST", "-DFN(x)=x*2", "-pcp", "pre.pcp"}},
+        {"pcp_unwritable", {{"main.c", "int x;\n"}}, {"-pcp", "nodir/x.pcp"}},
+        // "-lint": lint comments become pragmas; other comments do not.
+        {"lint",
+         {{"main.c", "int f(a)\n/*ARGSUSED*/\nint a; { return 0; }\nvoid g() { abort(); /* NOTREACHED */ }\n"
+                     "/*VARARGS2*/ int h();\n/* LINTLIBRARY */\n/* VARARGS */\n/* NOTREACHED a multi\nline */ x\n"
+                     "/* not lint */ /*NOTREACHE*/\n"}},
+         {"-lint"}},
+        {"lint_unterminated", {{"main.c", "int x;\n/*VARARGS3 never closed"}}, {"-lint"}},
         {"builtins",
          {{"main.c", "__FILE__ __LINE__ __INCLUDE_LEVEL__ __BASE_FILE__\n#include \"b.h\"\n"
                      "#define str(x) #x\nstr(\"a\\\\b\tc\") str('\"')\n#define self self + 1\nself\n"},

@@ -1,5 +1,6 @@
 // libFuzzer target over gcpp_run: the input is the main file; a second file
-// "f.h" holds the same bytes so that #include "f.h" is followed too.
+// "f.h" holds the same bytes so that #include "f.h" is followed too; the low
+// bits of the first byte switch on "-lint" and "-pcp".
 #include <unistd.h>
 
 #include <cstdint>
@@ -29,7 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     std::string messages;
     console_bridge::capture = &messages;
-    std::vector<std::string> words = {"DEDIDA", "-lang-c", "-I" + dir, "-M", "-pedantic", "-Wall", src, out};
+    std::vector<std::string> words = {"DEDIDA", "-lang-c", "-I" + dir, "-M", "-pedantic", "-Wall"};
+    // The first byte also picks the lint pragmas and the "-pcp" output.
+    if (size > 0 && (data[0] & 1))
+        words.push_back("-lint");
+    if (size > 0 && (data[0] & 2)) {
+        words.push_back("-pcp");
+        words.push_back(dir + "/m.pcp");
+    }
+    words.push_back(src);
+    words.push_back(out);
     std::vector<char *> argv;
     for (std::string &w : words)
         argv.push_back(w.data());
