@@ -223,7 +223,13 @@ void run_steps(int argc, char **argv)
         return;
     }
     ftree_write_reports();
-    if (output) {
+    if (output && function_count == 0) {
+        // "no items found": no list is left behind.
+        std::fclose(list_stream);
+        list_stream = nullptr;
+        std::remove(list_name_copy.c_str());
+        list_name_copy.clear();
+    } else if (output) {
         stats_write_report("functions", (option_word_a & FOPT_P) != 0);
         close_checked(list_stream);
     }
