@@ -27,6 +27,7 @@
 #include "ftree/model.h"
 #include "core/nametab.h"
 #include "ftree/parser.h"
+#include "ftree/pages.h"
 #include "ftree/pending.h"
 #include "ftree/reports.h"
 #include "ftree/settings.h"
@@ -216,6 +217,9 @@ void run_steps(int argc, char **argv)
     ftree_xref_base = k * 1000;
     ftree_file_base = k * 2000;
     ftree_stat_base = k * 3000;
+    rtf_xref_topic_base = ftree_xref_base;
+    rtf_file_topic_base = ftree_file_base;
+    rtf_stat_topic_base = ftree_stat_base;
 
     bool output = !(option_word_a & FOPT_NO_OUTPUT);
     if (output && !open_output_streams()) {
@@ -566,6 +570,7 @@ void ftree_reset_state()
     stats_reset_state();
     tree_reset_state();
     pageframe_reset_state();
+    ftree_pages_reset_state();
     opt_reset_compiler_type();
     std::free(list_buffer);
     list_buffer = static_cast<char *>(mem_alloc(LIST_BUFFER_SIZE));
@@ -591,6 +596,7 @@ void ftree_free_state()
     close_quietly(log_file);
     log_screen_too = false;
     ftree_close_tables();
+    ftree_pages_free_state();
     pageframe_free_state();
     close_quietly(list_stream);
     std::free(list_buffer);
