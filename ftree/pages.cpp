@@ -412,21 +412,6 @@ void write_note_line(int target, const char *text)
         checked_fprintf(rtf_stream, "{      <%s>}{\n\\par}", text);
 }
 
-void count_member_calls(FunctionRecord *r)
-{
-    for (CallNode *n = r->calls; n; n = n->next) {
-        if (n->duplicate_mark != 0)
-            continue;
-        n->duplicate_mark = 1;
-        for (CallNode *m = n->next; m; m = m->next)
-            if (m->callee == n->callee && m->duplicate_mark == 0) {
-                n->duplicate_mark++;
-                m->duplicate_mark = static_cast<uint32_t>(-1);
-            }
-        r->xref_calls_count += n->duplicate_mark;
-    }
-}
-
 void write_xref_entry(int target, FunctionEntry *e)
 {
     FunctionRecord *r = e->record;
@@ -447,7 +432,7 @@ void write_xref_entry(int target, FunctionEntry *e)
         for (CallerNode *c = r->callers; c; c = c->next)
             if (c->caller && c->caller->record)
                 write_relation_line(target, c->caller, c->calls_from_caller, c->caller->record == r);
-        count_member_calls(r);
+        ftree_count_member_calls(r);
         const FileRecord *f = r->file;
         if (target == 2) {
             ftree_html_function_text(e, false, false, s, html_calltree_page);

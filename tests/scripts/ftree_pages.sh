@@ -53,6 +53,39 @@ a=$(grep -o '<A NAME="n[1-9][0-9]*">' "$work/c/zok.htm" | sort -u | wc -l)
 x=$(grep -o '<A NAME="x[1-9][0-9]*">' "$work/c/zokxref.htm" | sort -u | wc -l)
 [ "$n" -gt 5 ] && [ "$a" = "$n" ] && [ "$x" = "$n" ] || fail "numbers $n, call-tree anchors $a, cross-reference anchors $x"
 
+# The pages and the RTF file of the C project against the expected files
+# (the scratch folder and the dates masked); KAL_UPDATE_EXPECTED=1 writes
+# them instead.
+expected="$tests/expected/ftree_pages"
+masked() {
+    sed -e "s#$work#WORK#g" -e 's#[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]#MM/DD/YYYY#g' \
+        -e 's#TIME: [0-9:]*#TIME: HH:MM:SS#' "$1"
+}
+for p in zok.htm zokxref.htm zoknames.htm zokfiles.htm zokindex.htm zoknavig.htm ZOK.RTF; do
+    if [ "${KAL_UPDATE_EXPECTED:-}" = 1 ]; then
+        mkdir -p "$expected"
+        masked "$work/c/$p" > "$expected/c_$p"
+    elif ! diff -u "$expected/c_$p" <(masked "$work/c/$p") > "$work/diff.txt"; then
+        fail "$p differs from the expected file"
+        head -40 "$work/diff.txt"
+    fi
+done
+# The cross-reference page counts the calls as the "-Z" list does: the same
+# "calls to, calls from" figures per function.
+figures() {
+    python3 -c '
+import html, re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+if sys.argv[1].endswith(".htm"):
+    text = html.unescape(re.sub(r"<[^>]*>", "", text))
+for m in sorted(re.findall(r"^(?:.* )?(\S+?)\(\)  .*<(\d+ calls to, \d+ calls from)>$", text, re.M)):
+    print(*m)' "$1"
+}
+if ! diff <(figures "$work/c/ZOK.LST") <(figures "$work/c/zokxref.htm") >/dev/null || [ -z "$(figures "$work/c/ZOK.LST")" ]; then
+    fail "call figures of the cross-reference page and the -Z list differ"
+    diff <(figures "$work/c/ZOK.LST") <(figures "$work/c/zokxref.htm") | head
+fi
+
 # Names with <, > and &, a name in "others"; a prefix in capitals and a
 # folder of its own.
 mkdir -p "$work/cpp/html"
@@ -75,4 +108,18 @@ lint_pages "$work/norel"
 python3 "$tests/scripts/html_links.py" "$work/norel" zok "" || fail "links of the -NOREL pages"
 python3 "$tests/scripts/rtf_check.py" "$work/norel/ZOK.RTF" --jumps || fail "RTF of the -NOREL run"
 [ "$(grep -o 'footnote 2}K' "$work/norel/ZOK.RTF" | wc -l)" = 1 ] || fail "topic 2 written more than once"
+# 1000 to 1999 functions: the RTF topic bases are 2000 (cross reference)
+# and 4000 (files), and every jump still finds its topic.
+mkdir -p "$work/many"
+python3 -c '
+print("void main(void)\n{")
+for i in range(1500):
+    print("    f%d();" % i)
+print("}")
+for i in range(1500):
+    print("void f%d(void) { }" % i)' > "$work/many/many.c"
+run_zok "$work/many" -m -RTF many.c
+python3 "$tests/scripts/rtf_check.py" "$work/many/ZOK.RTF" --jumps || fail "RTF of 1501 functions"
+grep -q '#{\\footnote 2001}' "$work/many/ZOK.RTF" || fail "no cross-reference topic 2001"
+grep -q '#{\\footnote 4001}' "$work/many/ZOK.RTF" || fail "no file topic 4001"
 exit $status
