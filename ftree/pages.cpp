@@ -680,58 +680,123 @@ void write_frame_head(FILE *s)
     checked_fprintf(s, "<HTML>\n<HEAD>\n<TITLE>%s</TITLE>\n</HEAD>\n", html_escape(program_title).c_str());
 }
 
+// The script part every frame page shares: the two variables, state (1:
+// index shown, 2: hidden) and source (the page shown: 1 call tree, 2 cross
+// reference, 3 names, 4 files, 5 statistics), read from the page's own
+// address (no page reads another frame), and the table of the pages.
+void write_frame_state(FILE *s)
+{
+    checked_fputs("var state = 1\nvar source = 1\n"
+                  "var query = location.search.substring(1).split(\"&\")\n"
+                  "for (var i = 0; i < query.length; i++)\n{\n"
+                  "  var pair = query[i].split(\"=\")\n"
+                  "  var value = parseInt(pair[1])\n"
+                  "  if (pair[0] == \"state\" && (value == 1 || value == 2))\n    state = value\n"
+                  "  if (pair[0] == \"source\" && value >= 1 && value <= 5)\n    source = value\n}\n"
+                  "var pages = new Array()\n",
+                  s);
+    const std::string *pages[] = {&html_calltree_page, &ftree_html_xref_page, &ftree_html_names_page,
+                                  &html_files_page, &html_stat_page};
+    for (int i = 0; i < 5; i++) {
+        // The name stands in a JavaScript string inside a script block.
+        std::string js;
+        for (char c : *pages[i]) {
+            if (c == '\\' || c == '"' || c == '\'')
+                js += '\\';
+            js += c;
+        }
+        checked_fprintf(s, "pages[%d] = \"%s\"\n", i + 1, js.c_str());
+    }
+}
+
+std::string js_page(const std::string &name)
+{
+    std::string js;
+    for (char c : html_escape(name)) {
+        if (c == '\\' || c == '"' || c == '\'')
+            js += '\\';
+        js += c;
+    }
+    return js;
+}
+
 }  // namespace
 
-// The frame pages work from disk: no script reaches into another frame;
-// the buttons are links that load their page into a frame by its name.
+// The frame pages work from disk, where every file is its own origin: no
+// script reaches into another frame. The state travels in the address of
+// the frame pages ("?state=2&source=3"); buttons load their page into a
+// frame by its name.
 void ftree_html_write_frameset()
 {
-    const std::string p = html_escape(html_prefix);
+    const std::string p = js_page(html_prefix);
     std::string name = html_prefix + "main.htm";
     if (FILE *s = open_page(name)) {
         html_write_doc_comment(s, name.c_str());
         write_frame_head(s);
+        checked_fputs("<SCRIPT>\n<!--\n", s);
+        write_frame_state(s);
+        checked_fprintf(s, "var contents = state == 1 ? \"%scont.htm?source=\" + source : pages[source]\n", p.c_str());
         checked_fprintf(s,
-                        "<FRAMESET ROWS=\"*,28\">\n<FRAME SRC=\"%scont.htm\" NAME=\"contents\">\n"
-                        "<FRAME SRC=\"%snavig.htm\" NAME=\"navig\" SCROLLING=\"no\" MARGINWIDTH=\"0\" "
-                        "MARGINHEIGHT=\"0\">\n<NOFRAMES>\n",
-                        p.c_str(), p.c_str());
-        checked_fprintf(s, "<BODY>\n<H3>You can load the %s output with <A HREF=\"%s.htm\">%s.htm</A>.</H3>\n</BODY>\n",
-                        product_abbreviation, p.c_str(), p.c_str());
-        checked_fputs("</NOFRAMES>\n</FRAMESET>\n</HTML>\n", s);
+                        "document.write('<FRAMESET ROWS=\"*,28\"><FRAME SRC=\"' + contents + '\" NAME=\"' + "
+                        "(state == 1 ? 'content' : 'display') + '\">"
+                        "<FRAME SRC=\"%snavig.htm?state=' + state + '&amp;source=' + source + '\" NAME=\"navig\" "
+                        "SCROLLING=\"no\" MARGINWIDTH=\"0\" MARGINHEIGHT=\"0\"><\\/FRAMESET>')\n",
+                        p.c_str());
+        checked_fputs("// -->\n</SCRIPT>\n<NOSCRIPT>\n", s);
+        checked_fputs("<H2>You need a browser which supports <I>JavaScript</I> to view this HTML document!</H2>\n", s);
+        checked_fputs("<H3>If you are using such a browser and you see this message then check if <I>JavaScript</I> "
+                      "is enabled!</H3>\n",
+                      s);
+        const std::string hp = html_escape(html_prefix);
+        checked_fprintf(s, "<H3>You can load the %s output with <A HREF=\"%s.htm\">%s.htm</A>.</H3>\n</NOSCRIPT>\n</HTML>\n",
+                        product_abbreviation, hp.c_str(), hp.c_str());
         close_written_file(s);
     }
     name = html_prefix + "navig.htm";
     if (FILE *s = open_page(name)) {
         html_write_doc_comment(s, name.c_str());
         write_frame_head(s);
-        checked_fputs("<BODY BGCOLOR=\"#ffffff\">\n<FORM>\n", s);
+        checked_fputs("<FORM>\n<CENTER>\n<SCRIPT>\n<!--\n", s);
+        write_frame_state(s);
+        // With the index shown the display frame stands beside it, else it
+        // is the whole upper frame.
+        checked_fputs("function load_page(number)\n{\n  source = number\n"
+                      "  window.open(pages[number], \"display\")\n}\n",
+                      s);
+        checked_fprintf(s,
+                        "function index_state(number)\n{\n"
+                        "  window.open(\"%smain.htm?state=\" + number + \"&source=\" + source, \"_top\")\n}\n",
+                        p.c_str());
+        checked_fputs("document.write('<BODY BGCOLOR=\"#ffffff\">')\n", s);
         struct Button {
-            const char *label;
             const char *id;
-            const std::string *page;
-        } buttons[] = {{"Calltree", "CALL", &html_calltree_page},
-                       {"Cross Reference", "XREF", &ftree_html_xref_page},
-                       {"Names", "NAME", &ftree_html_names_page},
-                       {"Files", "FILE", &html_files_page},
-                       {"Statistics", "STAT", &html_stat_page}};
-        for (const Button &b : buttons)
-            checked_fprintf(s, "<A HREF=\"%s\" TARGET=\"display\" NAME=\"%s\">[%s]</A>\n",
-                            html_escape(*b.page).c_str(), b.id, b.label);
-        checked_fprintf(s, "<A HREF=\"%s\" TARGET=\"contents\" NAME=\"HIDE\">[Hide Index]</A>\n",
-                        html_escape(html_calltree_page).c_str());
-        checked_fprintf(s, "<A HREF=\"%scont.htm\" TARGET=\"contents\" NAME=\"SHOW\">[Show Index]</A>\n", p.c_str());
-        checked_fputs("</FORM>\n</BODY>\n</HTML>\n", s);
+            const char *label;
+        } buttons[] = {{"CALL", "Calltree"}, {"XREF", "Cross Reference"}, {"NAME", "Names"}, {"FILE", "Files"},
+                       {"STAT", "Statistics"}};
+        for (int i = 0; i < 5; i++)
+            checked_fprintf(s,
+                            "document.write('<INPUT TYPE=\"BUTTON\" NAME=\"%s\" VALUE=\"%s\" "
+                            "onClick=\"load_page(%d)\">')\n",
+                            buttons[i].id, buttons[i].label, i + 1);
+        checked_fputs("if (state == 1)\n  document.write('<INPUT TYPE=\"BUTTON\" NAME=\"HIDE\" VALUE=\"Hide Index\" "
+                      "onClick=\"index_state(2)\">')\n"
+                      "else\n  document.write('<INPUT TYPE=\"BUTTON\" NAME=\"SHOW\" VALUE=\"Show Index\" "
+                      "onClick=\"index_state(1)\">')\n"
+                      "document.write('<\\/BODY>')\n",
+                      s);
+        checked_fputs("// -->\n</SCRIPT>\n</CENTER>\n</FORM>\n</HTML>\n", s);
         close_written_file(s);
     }
     name = html_prefix + "cont.htm";
     if (FILE *s = open_page(name)) {
         html_write_doc_comment(s, name.c_str());
-        write_frame_head(s);
+        checked_fputs("<HTML>\n<SCRIPT>\n<!--\n", s);
+        write_frame_state(s);
         checked_fprintf(s,
-                        "<FRAMESET COLS=\"20%%,80%%\"><FRAME SRC=\"%sindex.htm\" NAME=\"index\">"
-                        "<FRAME SRC=\"%s\" NAME=\"display\"></FRAMESET>\n</HTML>\n",
-                        p.c_str(), html_escape(html_calltree_page).c_str());
+                        "document.write('<FRAMESET COLS=\"20%%,80%%\"><FRAME SRC=\"%sindex.htm\" NAME=\"index\">"
+                        "<FRAME SRC=\"' + pages[source] + '\" NAME=\"display\"><\\/FRAMESET>')\n",
+                        p.c_str());
+        checked_fputs("// -->\n</SCRIPT>\n</HTML>\n", s);
         close_written_file(s);
     }
 }
