@@ -528,7 +528,7 @@ void ftree_html_write_names_page(FunctionEntry **items, uint32_t count)
             ftree_html_function_text(e, false, false, s, html_calltree_page);
             checked_fprintf(s, "  (<A HREF=\"%s#x%u\">%u</A>) %s", html_escape(ftree_html_xref_page).c_str(), n, n,
                             ftree_html_status_text(e).c_str());
-            if (r->file && (r->status & (FUNC_DEFINED | FUNC_MACRO | FUNC_PROTOTYPE))) {
+            if (r->file) {
                 checked_fprintf(s, " &lt;<A HREF=\"%s#f%u\">%s%s</A>, ", html_escape(html_files_page).c_str(),
                                 html_file_anchor_number(r->file), html_escape(shown_directory(r->file)).c_str(),
                                 html_escape(file_name(r->file)).c_str());
