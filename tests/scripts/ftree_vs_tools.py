@@ -387,10 +387,11 @@ def main():
         print("unexplained: %d" % unexplained)
         all_unexplained += unexplained
         figures[source] = totals
-    # What the database holds is what was scanned: the same edges and the
-    # same number of definitions.
+    # What the database holds is what was scanned: the same calls. (The
+    # definitions may be counted under other names: the tables name a record
+    # shared by a macro alias by its defined entry, the dump by its first.)
     if "tables" in figures:
-        for key in ("edges zok", "definitions zok"):
+        for key in ("edges zok",):
             if figures["dump"][key] != figures["tables"][key]:
                 print("UNEXPLAINED: %s %d in the model, %d in the tables" %
                       (key, figures["dump"][key], figures["tables"][key]))
