@@ -108,6 +108,21 @@ lint_pages "$work/norel"
 python3 "$tests/scripts/html_links.py" "$work/norel" zok "" || fail "links of the -NOREL pages"
 python3 "$tests/scripts/rtf_check.py" "$work/norel/ZOK.RTF" --jumps || fail "RTF of the -NOREL run"
 [ "$(grep -o 'footnote 2}K' "$work/norel/ZOK.RTF" | wc -l)" = 1 ] || fail "topic 2 written more than once"
+# Called-by trees, root lines only, all functions, "-l1", "-noundef", the
+# file trees, and no tree at all (the page head and topic still open): every
+# link still resolves.
+k=0
+for opts in "-R -c" "-f" "-a -V -z -y -C" "-l1 -noundef -u" "-Qutil.c -S+ -Smain" "-Snothere"; do
+    k=$((k + 1))
+    mkdir -p "$work/o$k"
+    cp "$tests"/fixtures/ftree_reports/c/* "$work/o$k/"
+    # shellcheck disable=SC2086
+    run_zok "$work/o$k" -m $opts -HTML -RTF -Z main.c util.c
+    lint_pages "$work/o$k"
+    python3 "$tests/scripts/html_links.py" "$work/o$k" zok "" >/dev/null || fail "links with $opts"
+    python3 "$tests/scripts/rtf_check.py" "$work/o$k/ZOK.RTF" --jumps >/dev/null || fail "RTF with $opts"
+done
+
 # 1000 to 1999 functions: the RTF topic bases are 2000 (cross reference)
 # and 4000 (files), and every jump still finds its topic.
 mkdir -p "$work/many"
