@@ -19,6 +19,15 @@ extern FILE *ftree_html_names_stream;
 extern FILE *ftree_html_files_stream;
 extern FILE *ftree_html_xref_stream;
 
+// Page names from the prefix (lower-cased in place), the main page's name,
+// opening and closing the five report pages (at the first page that cannot
+// be opened: its message, the others closed, false), the three frame pages.
+void ftree_html_set_page_names();
+const std::string &ftree_html_main_page();
+bool ftree_html_open_pages();
+void ftree_html_close_pages();
+void ftree_html_write_frameset();
+
 // Function text of a line in HTML: with anchor set the line defines the
 // function's anchor "n<number>", else the name links to it on the page
 // given (empty: the same page).
