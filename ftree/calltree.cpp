@@ -15,6 +15,7 @@
 #include "core/poll.h"
 #include "core/tree.h"
 #include "ftree/model.h"
+#include "ftree/pages.h"
 #include "ftree/reports.h"
 #include "ftree/settings.h"
 
@@ -133,6 +134,42 @@ void put(const char *text)
         checked_fputs(text, list_stream);
 }
 
+// The HTML and RTF forms of a line's function text: an expanded line that
+// gave the number defines the anchor and topic, every other line links.
+void page_texts(FunctionEntry *e, bool is_child, bool defines)
+{
+    ftree_html_function_text(e, is_child, defines, html_calltree_stream, std::string());
+    ftree_rtf_function_text(e, is_child, defines);
+}
+
+void page_numbers(FunctionEntry *e)
+{
+    ftree_html_xref_number(e, html_calltree_stream);
+    ftree_rtf_xref_number(e);
+}
+
+// Expands a line in every output: the number part of the main list (which
+// gives the number), then the page texts with their number parts.
+void write_expanded(FunctionEntry *e, bool is_child)
+{
+    bool fresh = e->record->xref_number == 0;
+    ftree_write_xref_number(e, list_stream);
+    page_texts(e, is_child, fresh);
+    page_numbers(e);
+}
+
+void page_line_start()
+{
+    if (html_calltree_stream) {
+        html_write_tree_indent(html_calltree_stream);
+        checked_fputs("+ ", html_calltree_stream);
+    }
+    if (rtf_stream) {
+        rtf_write_tree_indent();
+        checked_fputs("{+ }", rtf_stream);
+    }
+}
+
 // The lines below the root, depth first.
 void write_tree_children(FunctionEntry *root)
 {
@@ -182,12 +219,13 @@ void write_tree_children(FunctionEntry *root)
         bool last = !f.lines.shown_later[f.index];
         if (last)
             tree_levels[tree_depth].open = 0;
+        page_line_start();
         if (list_stream)
             checked_fprintf(list_stream, "%s ", calltree_chars[last ? 4 : 8]);
         ftree_write_function_text(child, true, list_stream);
         bool recursion = on_path(r);
         if (!recursion && (r->xref_number == 0 || norel)) {
-            ftree_write_xref_number(child, list_stream);
+            write_expanded(child, true);
             if (may_descend(r) && (uint32_t)tree_depth + 1 <= tree_depth_limit) {
                 path_push(r);
                 tree_depth++;
@@ -197,10 +235,16 @@ void write_tree_children(FunctionEntry *root)
                 continue;
             }
         } else if (recursion) {
+            page_texts(child, true, false);
             if (list_stream)
                 checked_fprintf(list_stream, "  ...recursive call of (%u)", r->xref_number);
-        } else if (has_list(r)) {
-            if (list_stream)
+            if (html_calltree_stream)
+                checked_fprintf(html_calltree_stream, "<I>  ...recursive call of (%u)</I>", r->xref_number);
+            if (rtf_stream)
+                checked_fprintf(rtf_stream, "{  ...recursive call}{ of (%u)}", r->xref_number);
+        } else {
+            page_texts(child, true, false);
+            if (has_list(r) && list_stream)
                 checked_fprintf(list_stream, "  ...relations shown at (%u)", r->xref_number);
         }
         f.index++;
@@ -219,6 +263,7 @@ void write_heading()
         checked_fputs("[related options: -m -a -f -i -noundef -u -V -l -S -Q -D -d -F -NOLIB]\n\n", list_stream);
     }
     msg_printf("writing function %s\n", reverse_tree() ? "called-by hierarchy (option -R)" : "calltree hierarchy");
+    ftree_open_tree_pages();
 }
 
 bool in_search_list(const FunctionEntry *e)
@@ -227,6 +272,13 @@ bool in_search_list(const FunctionEntry *e)
 }
 
 }  // namespace
+
+void ftree_open_tree_pages()
+{
+    html_begin_calltree_page();
+    rtf_write_doc_header();
+    rtf_begin_calltree_topic();
+}
 
 const char *ftree_place_directory(const FunctionRecord *record)
 {
@@ -288,8 +340,9 @@ void ftree_write_call_tree(FunctionEntry *root)
     if (r->xref_number && !(option_word_c & FOPT_NOREL)) {
         if (list_stream)
             checked_fprintf(list_stream, "  ...relations shown at (%u)", r->xref_number);
+        page_texts(root, false, false);
     } else {
-        ftree_write_xref_number(root, list_stream);
+        write_expanded(root, false);
         if (!(option_word_a & FOPT_SHORT) && may_descend(r)) {
             ancestor_path.clear();
             path_push(r);
@@ -302,6 +355,10 @@ void ftree_write_call_tree(FunctionEntry *root)
         }
     }
     put("\n\n");
+    if (html_calltree_stream)
+        checked_fputs("\n\n", html_calltree_stream);
+    if (rtf_stream)
+        checked_fputs("{\n\\par}{\n\\par}", rtf_stream);
 }
 
 void ftree_write_file_trees(FunctionEntry **items, uint32_t count)
@@ -389,7 +446,7 @@ void ftree_write_call_trees(FunctionEntry **items, uint32_t count, FunctionEntry
             continue;
         ftree_write_call_tree(e);
     }
-    if (!ftree_tree_heading_written) {
-        // No tree at all: the page head and topic still open.
-    }
+    // No tree at all: the page head and topic still open.
+    if (!ftree_tree_heading_written)
+        ftree_open_tree_pages();
 }

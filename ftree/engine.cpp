@@ -28,6 +28,7 @@
 #include "ftree/model.h"
 #include "core/nametab.h"
 #include "ftree/parser.h"
+#include "ftree/pages.h"
 #include "ftree/pending.h"
 #include "ftree/reports.h"
 #include "ftree/settings.h"
@@ -203,6 +204,9 @@ void run_steps(int argc, char **argv)
     ftree_xref_base = k * 1000;
     ftree_file_base = k * 2000;
     ftree_stat_base = k * 3000;
+    rtf_xref_topic_base = ftree_xref_base;
+    rtf_file_topic_base = ftree_file_base;
+    rtf_stat_topic_base = ftree_stat_base;
 
     bool output = !(option_word_a & FOPT_NO_OUTPUT);
     if (output && !open_output_streams()) {
@@ -210,7 +214,13 @@ void run_steps(int argc, char **argv)
         return;
     }
     ftree_write_reports();
-    if (output) {
+    if (output && function_count == 0) {
+        // "no items found": no list is left behind.
+        std::fclose(list_stream);
+        list_stream = nullptr;
+        std::remove(list_name_copy.c_str());
+        list_name_copy.clear();
+    } else if (output) {
         stats_write_report("functions", (option_word_a & FOPT_P) != 0);
         close_checked(list_stream);
     }
@@ -491,6 +501,7 @@ void ftree_reset_state()
     stats_reset_state();
     tree_reset_state();
     pageframe_reset_state();
+    ftree_pages_reset_state();
     opt_reset_compiler_type();
     std::free(list_buffer);
     list_buffer = static_cast<char *>(mem_alloc(LIST_BUFFER_SIZE));
@@ -516,6 +527,7 @@ void ftree_free_state()
     close_quietly(log_file);
     log_screen_too = false;
     ftree_close_tables();
+    ftree_pages_free_state();
     pageframe_free_state();
     close_quietly(list_stream);
     std::free(list_buffer);

@@ -325,13 +325,16 @@ void ftree_add_caller(FunctionEntry *callee, FunctionEntry *caller)
     FunctionRecord *record = callee->record;
     if (!caller_pairs)
         caller_pairs = new std::unordered_set<std::pair<const void *, const void *>, PairHash>();
-    if (caller_pairs->count({record, caller})) {
+    // One caller node per calling record: a macro alias that shares the
+    // caller's record (its body calls the same function) is the same caller.
+    const FunctionRecord *calling = caller->record;
+    if (caller_pairs->count({record, calling})) {
         // Known pair: confirm, the list may have lost the node since.
         for (CallerNode *n = record->callers; n; n = n->next)
-            if (n->caller == caller)
+            if (n->caller == caller || (calling && n->caller->record == calling))
                 return;
     }
-    caller_pairs->insert({record, caller});
+    caller_pairs->insert({record, calling});
     auto *node = static_cast<CallerNode *>(mem_calloc(sizeof(CallerNode)));
     node->caller = caller;
     CallerNode *first = record->callers;

@@ -9,13 +9,6 @@
 struct FunctionEntry;
 // Boxed legend of the tree notation at the top of the main text list.
 void write_list_legend();
-// Hypertext pages: page names from the prefix, opening and closing the five
-// pages, the frame set.
-void ftree_html_set_page_names();
-const std::string &ftree_html_main_page();
-bool ftree_html_open_pages();
-void ftree_html_close_pages();
-void ftree_html_write_frameset();
 // Function database: write it ("-G"); read it before the sources ("-g");
 // close its tables.
 void ftree_write_database(FunctionEntry **items, uint32_t count);

@@ -20,6 +20,7 @@
 #include "ftree/asm.h"
 #include "ftree/browse.h"
 #include "ftree/model.h"
+#include "ftree/pages.h"
 #include "core/nametab.h"
 #include "ftree/parser.h"
 #include "ftree/pending.h"
@@ -313,6 +314,7 @@ void ftree_write_reports()
             if (list_stream)
                 checked_fputs("\n", list_stream);
             flush_all_streams();
+            ftree_write_pages_after_trees(items, count);
             if (list_stream) {
                 if (!(a & FOPT_SHORT))
                     ftree_write_summary(items, count);

@@ -54,6 +54,10 @@ const char *ftree_place_directory(const FunctionRecord *record);
 void ftree_write_alias_lines(uint32_t index, FunctionEntry **items, uint32_t count, int indent);
 void ftree_write_call_statistics(FunctionEntry **items, uint32_t count);
 void ftree_write_cross_reference(FunctionEntry **items, uint32_t count);
+// Counts the calls of a record once, whichever list form comes first: the
+// first node of each callee gets the number of nodes naming it, later ones
+// -1; the record's calls-from count grows by them.
+void ftree_count_member_calls(FunctionRecord *r);
 void ftree_write_call_references(FunctionEntry **items, uint32_t count);
 void ftree_write_file_links(FunctionEntry **items, uint32_t count);
 

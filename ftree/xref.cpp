@@ -69,9 +69,7 @@ void ftree_write_call_statistics(FunctionEntry **items, uint32_t count)
     }
 }
 
-// Counts the calls of a record once: the first node of each callee gets the
-// number of nodes naming it, later ones -1.
-static void count_member_calls(FunctionRecord *r)
+void ftree_count_member_calls(FunctionRecord *r)
 {
     for (CallNode *n = r->calls; n; n = n->next) {
         if (n->duplicate_mark != 0)
@@ -114,7 +112,7 @@ void ftree_write_cross_reference(FunctionEntry **items, uint32_t count)
             checked_fprintf(list_stream, "      %s()  (%u) <%u%s>\n", c->caller->name, cr->xref_number,
                             c->calls_from_caller, cr == r ? ", recursion" : "");
         }
-        count_member_calls(r);
+        ftree_count_member_calls(r);
         checked_fprintf(list_stream, "%s()  (%u) %s <%s%s, %u> <%u calls to, %u calls from>\n", e->name, r->xref_number,
                         ftree_status_text(e).c_str(), ftree_place_directory(r),
                         r->file && r->file->name ? r->file->name : "", r->line, r->calls_to_count,

@@ -222,6 +222,11 @@ TEST(FtreeReports, NoItemsFound)
     write_file("empty.c", "int x;\n");
     EngineRun run = run_engine({"empty.c"});
     EXPECT_NE(run.output.find("no items found"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists("ZOK.LST"));
+    // Also with "-time", which appends to the list, and a list named with "-o".
+    EngineRun named = run_engine({"-time", "-onamed.lst", "empty.c"});
+    EXPECT_NE(named.output.find("no items found"), std::string::npos) << named.output;
+    EXPECT_FALSE(fs::exists("named.lst"));
 }
 
 // A layered graph: 40 layers of two functions, each calling both of the

@@ -43,6 +43,16 @@ cd "$work/cpp" || exit 1
 check "$zok" -G../db/ -C++ main.cpp shapes.cpp > messages.txt
 check $checker ../db/KAL ZOK.LST
 
+# A macro alias whose body calls what its function calls is no second
+# caller: the summary's connections equal the tables' edges, and check()
+# is called twice, not four times.
+mkdir -p "$work/alias" && cd "$work/alias" || exit 1
+cp "$tests"/fixtures/ftree_alias_caller/alias.c .
+check "$zok" -G -Z -oalias.lst alias.c > messages.txt
+check $checker KAL alias.lst
+check grep -q '^check()  (2) <C> <alias.c, [0-9]*> <2 calls to, 0 calls from>' alias.lst
+check test "$(grep -c '^      inject()\|^      INJECT()' alias.lst)" = 1
+
 # Round trips: "-G" then "-g" writes the same ZOK.LST (but for the date).
 strip() { grep -v 'File creation date' "$1"; }
 cd "$work/c" || exit 1

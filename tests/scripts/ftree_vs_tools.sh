@@ -32,10 +32,18 @@ cat > "$work/inc/config.h" <<'CONFIG'
 #define HAVE_LIBGMP 1
 #define HAVE_CLOCK_GETTIME 1
 CONFIG
-python3 "$here/ftree_vs_tools.py" "$bin" "$work/debian" --strict -DHAVE_CONFIG_H -I "$work/inc" \
+# The function database of the same runs is compared as well when
+# python3-dbfread is there (it is a set-up package).
+tables=
+if /usr/bin/python3 -c 'import dbfread' 2>/dev/null; then
+    tables=--tables
+else
+    echo "NOTE: python3-dbfread not installed: the database is not compared"
+fi
+/usr/bin/python3 "$here/ftree_vs_tools.py" "$bin" "$work/debian" --strict $tables -DHAVE_CONFIG_H -I "$work/inc" \
     -I /usr/include/nettle "${files[@]}" || exit 1
 if [ -n "${ZOK_SQLITE3_C:-}" ] && [ -f "$ZOK_SQLITE3_C" ]; then
     echo "---- sqlite3.c"
-    python3 "$here/ftree_vs_tools.py" "$bin" "$work/sqlite" "$ZOK_SQLITE3_C"
+    /usr/bin/python3 "$here/ftree_vs_tools.py" "$bin" "$work/sqlite" $tables "$ZOK_SQLITE3_C"
 fi
 exit 0

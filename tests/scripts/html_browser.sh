@@ -1,5 +1,5 @@
 #!/bin/bash
-# Opens the HTML page sets that zeb writes in headless Chromium, once from
+# Opens the HTML page sets that zeb and zok write in headless Chromium, once from
 # disk (file://) and once served by "python3 -m http.server", and works them
 # as a reader would: the start page shows the index and the calltree, every
 # button loads its page into the display frame, "Hide Index" and "Show Index"
@@ -59,6 +59,16 @@ cases=("file://$work/pages_c/zebmain.htm" zeb CALL,XREF,NAME,FILE,STAT)
 mkdir -p "$work/pages_cpp_out"
 run_zeb pages_cpp -I -C++ -b -HTML../pages_cpp_out -HTMLPREProj main.cpp
 cases+=("file://$work/pages_cpp_out/projmain.htm" proj CALL,XREF,NAME,FILE,CLASS,METRICS,STAT)
+
+# zok's pages of the small C project of its reports.
+mkdir -p "$work/zok_c"
+cp "$tests"/fixtures/ftree_reports/c/* "$work/zok_c/"
+(cd "$work/zok_c" && "$bin/zok" -m -HTML main.c util.c >zok.out 2>&1) || {
+    echo "zok failed:"
+    cat "$work/zok_c/zok.out"
+    status=1
+}
+cases+=("file://$work/zok_c/zokmain.htm" zok CALL,XREF,NAME,FILE,STAT)
 
 # The C project served over HTTP on a free port of the loopback address.
 "$python" -u -m http.server 0 --bind 127.0.0.1 --directory "$work/pages_c" >"$work/server.out" 2>&1 &
