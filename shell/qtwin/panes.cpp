@@ -7,6 +7,8 @@
 #include <QScrollBar>
 
 #include "shell/bridge.h"
+#include "shell/options/options.h"
+#include "shell/qtwin/source_position.h"
 
 CMsgWindow::CMsgWindow(QWidget *parent) : QAbstractScrollArea(parent)
 {
@@ -106,12 +108,60 @@ void CMsgWindow::mousePressEvent(QMouseEvent *e)
         return;
     }
     if (e->button() == Qt::LeftButton) {
-        int n = verticalScrollBar()->value() + static_cast<int>(e->position().y()) / std::max(1, LineHeight());
-        if (n >= 0 && n < ring.LineCount()) {
+        int n = LineFromPoint(static_cast<int>(e->position().y()));
+        if (n >= 0) {
             ring.Line(n).selected = !ring.Line(n).selected;
+            drag_state_ = ring.Line(n).selected;
+            drag_line_ = n;
+            drag_y_ = static_cast<int>(e->position().y());
             viewport()->update();
         }
     }
+}
+
+int CMsgWindow::LineFromPoint(int y) const
+{
+    if (y < 0)
+        return -1;
+    int n = verticalScrollBar()->value() + y / std::max(1, LineHeight());
+    return n < ring.LineCount() ? n : -1;
+}
+
+void CMsgWindow::mouseMoveEvent(QMouseEvent *e)
+{
+    if (!(e->buttons() & Qt::LeftButton) || drag_line_ < 0)
+        return;
+    int y = static_cast<int>(e->position().y());
+    if (y <= drag_y_)
+        return;
+    int n = LineFromPoint(y);
+    if (n < 0)
+        n = ring.LineCount() - 1;
+    ring.DragSelect(drag_line_, n, drag_state_);
+    viewport()->update();
+}
+
+void CMsgWindow::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    if (!follow_double_click || e->button() != Qt::LeftButton)
+        return;
+    int n = LineFromPoint(static_cast<int>(e->position().y()));
+    if (n < 0)
+        return;
+    // Qt delivers a second press ahead of the double click: the two presses
+    // leave the line's selection as it was.
+    SourcePositionRequest r;
+    if (!ParseSourcePosition(ring.Line(n).text, r.file, r.line))
+        return;
+    r.parent = this;
+    if (options) {
+        r.external = options->option_external_sourceview;
+        r.colour = options->option_sourceview_color;
+        r.font = options->option_sourceview_courier_font ? 11 : 10;
+        r.devstudio = options->option_external_sourceview_devstudio;
+        r.application = options->option_external_sourceview_application;
+    }
+    OpenSourcePosition(r);
 }
 
 void CMsgWindow::CopySelection()

@@ -83,6 +83,14 @@ void MessageRing::SelectAll(bool selected)
         Line(i).selected = selected;
 }
 
+void MessageRing::DragSelect(int from, int to, bool state)
+{
+    if (from < 0 || to < from)
+        return;
+    for (int i = from; i <= to && i < line_count_; ++i)
+        Line(i).selected = state;
+}
+
 std::string MessageRing::SelectedText() const
 {
     std::string out;

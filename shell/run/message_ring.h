@@ -29,6 +29,9 @@ public:
     MessageLine &Line(int n);
 
     void SelectAll(bool selected);
+    // A downward drag: lines from up to and including to get state; nothing
+    // when to lies above from.
+    void DragSelect(int from, int to, bool state);
     // The selected lines oldest first, terminated ones followed by "\n".
     std::string SelectedText() const;
 
