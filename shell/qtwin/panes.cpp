@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -185,8 +187,25 @@ void CMsgWindow::ScrollCommand(int id)
     case 11101: v->setValue(v->maximum()); break;
     case 11102: v->setValue(v->value() - 1); break;
     case 11103: v->setValue(v->value() + 1); break;
-    case 11104: v->setValue(v->value() - std::max(1, v->pageStep())); break;
-    case 11105: v->setValue(v->value() + std::max(1, v->pageStep())); break;
+    case 11104:
+    case 11105: {
+        // Page moves are animated: equal steps at least 10 ms apart.
+        int page = std::max(1, v->pageStep());
+        int d = id == 11104 ? -page : page;
+        d = std::clamp(d, -v->value(), v->maximum() - v->value());
+        QElapsedTimer clock;
+        clock.start();
+        bool first = true;
+        for (int step : PageScrollSteps(d, LineHeight())) {
+            if (!first && clock.elapsed() < 10)
+                QThread::msleep(static_cast<unsigned long>(10 - clock.elapsed()));
+            first = false;
+            clock.restart();
+            v->setValue(v->value() + step);
+            viewport()->repaint();
+        }
+        break;
+    }
     case 11110: h->setValue(0); break;
     case 11111: h->setValue(h->maximum()); break;
     case 11112: h->setValue(h->value() - 1); break;
@@ -215,6 +234,7 @@ CProgressWindow::CProgressWindow(QWidget *parent) : QWidget(parent)
 {
     setObjectName("Info");
     setFixedHeight(2 * fontMetrics().lineSpacing());
+    percent_unit_ = 3 * fontMetrics().horizontalAdvance(QString::fromLocal8Bit(model.LineLabel().c_str())) / 2;
 }
 
 void CProgressWindow::SetRunning(bool running)
@@ -260,8 +280,6 @@ void CProgressWindow::paintEvent(QPaintEvent *)
         return;
     QFontMetrics fm = fontMetrics();
     int lh = fm.lineSpacing();
-    if (percent_unit_ == 0)
-        percent_unit_ = 3 * fm.horizontalAdvance(QString::fromLocal8Bit(model.LineLabel().c_str())) / 2;
     int lw = LabelWidth();
     p.setPen(palette().windowText().color());
     auto text = [](const std::string &s) { return QString::fromLocal8Bit(s.c_str()); };

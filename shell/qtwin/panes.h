@@ -63,6 +63,10 @@ public:
     void SetLineLabel(const std::string &text) override { Draw(model.SetLineLabel(text)); }
     void ResetLabels() override { model.ResetLabels(); update(); }
     void ClearValues() override { model.ClearValues(); update(); }
+    // Where the values are drawn: behind the wider label, and the percentage
+    // at the column fixed by the first measuring.
+    int ValueX() const { return LabelWidth(); }
+    int PercentX() const { return 4 * percent_unit_; }
 
 protected:
     void paintEvent(QPaintEvent *) override;

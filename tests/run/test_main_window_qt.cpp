@@ -4,6 +4,7 @@
 // calls inside a browse session.
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -569,6 +570,83 @@ private slots:
         QCOMPARE(opened[0].line, 1);
         QCOMPARE(opened[0].external, 0);   // the external viewer is not used here
         QVERIFY(opened[0].parent == w.get());
+    }
+
+    // Pane behaviour that needs the widgets: dropped messages stay dropped,
+    // an empty selection leaves the clipboard alone, a longer label moves the
+    // value column but not the percentage column.
+    void panesOutputSwitchesClipboardAndColumns()
+    {
+        auto w = Make();
+        w->message_pane->Clear();
+        GuiAddMessage("kept\n");
+        w->Action(10050)->trigger();   // Show Messages off
+        QVERIFY(!w->Action(10050)->isChecked());
+        GuiAddMessage("dropped\n");
+        w->Action(10050)->trigger();
+        QCOMPARE(w->message_pane->AllText(), std::string("kept\n"));
+
+        QApplication::clipboard()->setText("before");
+        w->Action(11002)->trigger();
+        w->Action(11000)->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QString("before"));
+        w->Action(11001)->trigger();
+        w->Action(11000)->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QString("kept\n"));
+
+        CProgressWindow *p = w->progress_pane;
+        int value_x = p->ValueX(), percent_x = p->PercentX();
+        QVERIFY(percent_x > value_x);
+        GuiProgressSetLineLabel("Database Records: ");
+        QVERIFY(p->ValueX() > value_x);
+        QCOMPARE(p->PercentX(), percent_x);
+        GuiProgressResetLabels();
+        QCOMPARE(p->ValueX(), value_x);
+
+        // Show Progress off: the values stay, labels still change.
+        p->SetRunning(true);
+        GuiProgressFile("a.c");
+        w->Action(10048)->trigger();
+        QVERIFY(!w->Action(10048)->isChecked());
+        GuiProgressFile("b.c");
+        GuiProgressSetFileLabel("PP-File: ");
+        QCOMPARE(p->model.FileValue(), std::string("a.c"));
+        QCOMPARE(p->model.FileLabel(), std::string("PP-File: "));
+        w->Action(10048)->trigger();
+        p->SetRunning(false);
+    }
+
+    // A right click on a pane during a run shows the status popup: the
+    // state line, the two empty sub-menus and the enabled run commands.
+    void rightClickDuringRunShowsStatusPopup()
+    {
+        auto w = Make();
+        w->show();
+        QStringList texts;
+        bool played = false;
+        hook = [&] {
+            if (played)
+                return;
+            played = true;
+            QTest::mouseClick(w->progress_pane, Qt::RightButton, {}, QPoint(5, 5));
+            QMenu *shown = nullptr;
+            for (QMenu *m : w->findChildren<QMenu *>())
+                if (m->isVisible() && m->parent() == w.get())
+                    shown = m;
+            QVERIFY(shown);
+            for (QAction *a : shown->actions())
+                texts << (a->isSeparator() ? QString("-")
+                          : a->menu()      ? a->text() + "[" + QString::number(a->menu()->actions().size()) + "]"
+                                           : a->text());
+            QVERIFY(shown->actions().first()->font().bold());
+            shown->close();
+        };
+        w->Action(10040)->trigger();
+        QCOMPARE(texts, QStringList({"Analyzer active", "-", "Analyze and Browse[0]", "Browse[0]", "Pause", "Stop",
+                                     "Abort"}));
+        std::unique_ptr<QMenu> idle(w->BuildStatusPopup());
+        QCOMPARE(idle->actions().first()->text(), QString("Inactive"));
+        QCOMPARE(idle->actions().last()->text(), QString("Exit"));
     }
 
     // Browse sessions over a stand-in view (the engine hands its items over).

@@ -322,3 +322,21 @@ TEST(FileCheck, ExistingFileWildcardsAndDirectories)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MessageRingTest, PageScrollSteps)
+{
+    struct Case { int d, lh; std::vector<int> want; };
+    for (const Case &c : std::initializer_list<Case>{
+             {30, 16, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}},   // 14 steps of 2, then 2
+             {-30, 16, {-2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2}},
+             {45, 16, {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3}},   // the rest 3 is no larger
+             {50, 16, {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 2}},
+             {5, 16, {5}},      // too short for steps: one move
+             {0, 16, {}},
+         })
+        EXPECT_EQ(PageScrollSteps(c.d, c.lh), c.want) << c.d;
+}
+
+}  // namespace
