@@ -27,8 +27,10 @@
 #include "shell/qtwin/signon_window.h"
 #include "shell/qtwin/source_position.h"
 
-// Defined by the engine a program links: 1 while the run writes a database.
+// Defined by the engine a program links: whether the run writes a database,
+// and the switch that Write Database sets during a browse session.
 int dbf_database_enabled();
+void dbf_set_database_base(int on, const char *path);
 
 namespace {
 
@@ -383,7 +385,9 @@ void CMainWindow::OnCommand(int id)
         BrowseCommand(id == CMD_BROWSE_TREE);
         break;
     case CMD_WRITE_DATABASE:
+        // Whatever the dialog's answer: the engine writes when the session ends.
         HandleDatabaseOption(options, nullptr, nullptr, OPTION_EDIT, this);
+        dbf_set_database_base(options.option_G, options.option_G_name.c_str());
         break;
     case CMD_SOURCE_VIEW: SourceViewCommand(); break;
     case CMD_SOURCE_VIEW_OPTIONS: SourceViewOptionsCommand(); break;

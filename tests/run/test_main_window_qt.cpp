@@ -570,6 +570,17 @@ private slots:
         QCOMPARE(opened[0].line, 1);
         QCOMPARE(opened[0].external, 0);   // the external viewer is not used here
         QVERIFY(opened[0].parent == w.get());
+
+        // Source View Options: the dialog (cancelled here) marks the options
+        // changed; the check mark follows the external viewer switch.
+        w->options.options_changed = 0;
+        w->Action(10060)->trigger();
+        QCOMPARE(w->options.options_changed, 1);
+        QVERIFY(w->Action(10060)->isChecked());
+        w->options.option_external_sourceview = 0;
+        w->Action(10060)->trigger();
+        QVERIFY(!w->Action(10060)->isChecked());
+        w->options.options_changed = 0;
     }
 
     // Pane behaviour that needs the widgets: dropped messages stay dropped,
@@ -649,6 +660,72 @@ private slots:
         QCOMPARE(idle->actions().last()->text(), QString("Exit"));
     }
 
+    // The end of the desktop session: allowed when idle and saved, refused
+    // during a run (with the refusal box) and during a browse session (the
+    // view is asked to close, but the program does not close afterwards).
+    void endOfSessionAnswers()
+    {
+        auto w = Make();
+        QVERIFY(w->QueryEndSession());
+        w->options.files_changed = 1;
+        std::string caption;
+        w->ask_yes = [&](const std::string &, const std::string &c) { caption = c; return false; };
+        QVERIFY(!w->QueryEndSession());
+        QCOMPARE(caption, std::string("Selected files may have changed but not saved!"));
+        w->ask_yes = [](const std::string &, const std::string &) { return true; };
+        QVERIFY(w->QueryEndSession());
+        w->options.files_changed = 0;
+
+        bool during_run = true;
+        bool played = false;
+        hook = [&] {
+            if (played)
+                return;
+            played = true;
+            during_run = w->QueryEndSession();
+        };
+        w->Action(10040)->trigger();
+        QVERIFY(!during_run);
+        QCOMPARE(boxes, std::vector<std::string>{"Cannot exit - Analysis is still running!"});
+#ifndef GENERATOR_ZOK
+        hook = nullptr;
+        bool during_session = true;
+        w->browse_view_factory = [&](CMainWindow &m, bool tree, void **, uint32_t) -> BrowseView * {
+            QTimer::singleShot(0, w.get(), [&] { during_session = w->QueryEndSession(); });
+            return new StandInView(m, tree);
+        };
+        w->show();
+        w->Action(10041)->trigger();
+        QVERIFY(!during_session);
+        QCOMPARE(w->close_after_run, 0);
+        QCoreApplication::processEvents();
+        QVERIFY(w->isVisible());
+#endif
+    }
+
+    // "-BATCH" with an INI file: its lists and options are read before the
+    // window shows, the run starts with the event loop and writes the list.
+    void batchWithIniFile()
+    {
+        {
+            std::ofstream ini("batch.ini");
+            ini << "[FILES]\n1=f1.c\n2=f4.c\n[OPTIONS]\noption__cmdline=1\n";
+        }
+        std::vector<std::string> all{"zebwin", "-BATCHbatch.ini"};
+        auto w = std::make_unique<CMainWindow>(ProgramStrings{PROGRAM, TITLE, ""}, all);
+        QCOMPARE(w->ini_path, std::string("batch.ini"));
+        QCOMPARE(w->file_lists[0], (std::vector<std::string>{"f1.c", "f4.c"}));
+        QVERIFY(!w->signon_window);
+        QVERIFY(!QFile::exists(LIST_FILE));   // not before the event loop
+        QTRY_VERIFY_WITH_TIMEOUT(!w->running && QFile::exists(LIST_FILE) && !w->isVisible(), 20000);
+        QCOMPARE(w->last_result, 0);
+        std::string list = ReadFile(LIST_FILE);
+        QVERIFY(list.find("<f4.c, ") != std::string::npos);
+        QVERIFY(list.find("<f2.c, ") == std::string::npos);
+        QVERIFY(list.find("-cmdline") != std::string::npos);
+        QFile::remove("batch.ini");
+    }
+
     // Browse sessions over a stand-in view (the engine hands its items over).
     void browseSessionStopBrowse()
     {
@@ -685,6 +762,10 @@ private slots:
                 QVERIFY(!view->tree);
                 QVERIFY(w->Action(10055)->isEnabled());
                 QVERIFY(!w->Action(10056)->isEnabled());
+                // Write Database: the session's end writes the database named.
+                w->options.option_G = 1;
+                w->options.option_G_name = "WDB";
+                w->Action(10057)->trigger();
                 checked = true;
                 }();
                 w->Action(10058)->trigger();
@@ -706,6 +787,11 @@ private slots:
         QVERIFY(w->Action(11102)->isEnabled());
         QCOMPARE(w->windowTitle(), QString(TITLE));
         QTRY_VERIFY(view.isNull());
+        QVERIFY(QFile::exists("WDBSN.DBF"));
+        QVERIFY(!QFile::exists("KALSN.DBF"));
+        for (const char *t : {"WDBSD.DBF", "WDBSE.DBF", "WDBSF.DBF", "WDBSI.DBF", "WDBSN.DBF", "WDBSS.DBF",
+                              "WDBSX.CMD", "WDBSX.SRC"})
+            QFile::remove(t);
     }
 
     void quitDuringBrowseSessionEndsItAndAborts()
