@@ -893,6 +893,36 @@ private slots:
             QFile::remove(t);
     }
 
+    // A poll reached from a view's handler inside the session never throws
+    // across the session's loop; the next poll of the engine ends the run.
+    void pollInsideSessionDoesNotThrow()
+    {
+#ifdef GENERATOR_ZOK
+        QSKIP("the function-tree engine hands no items to a view yet");
+#endif
+        auto w = Make();
+        bool threw = false, polled = false;
+        w->browse_view_factory = [&](CMainWindow &m, bool tree, void **, uint32_t) -> BrowseView * {
+            QTimer::singleShot(0, w.get(), [&] {
+                run_abort_requested = 1;
+                last_poll_tick = poll_tick_count() - 1000;
+                try {
+                    poll_gui_events();
+                } catch (const RunAbort &) {
+                    threw = true;
+                }
+                polled = true;
+                w->EndBrowseSession();
+            });
+            return new StandInView(m, tree);
+        };
+        w->Action(10041)->trigger();
+        QVERIFY(polled);
+        QVERIFY(!threw);
+        QVERIFY(w->message_pane->AllText().find("**** Analysis finished - abnormal return ****\n") !=
+                std::string::npos);
+    }
+
     void noViewEndsTheSessionAtOnce()
     {
 #ifdef GENERATOR_ZOK
