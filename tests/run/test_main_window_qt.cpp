@@ -835,7 +835,16 @@ private slots:
             });
             return view.data();
         };
+        // After the session, further closes in the same run are silent.
+        bool closed_after_session = false;
+        hook = [&] {
+            if (closed_after_session || !w->close_after_run || w->browse_session_active)
+                return;
+            closed_after_session = true;
+            QVERIFY(!w->close());
+        };
         w->Action(10041)->trigger();
+        QVERIFY(closed_after_session);
         QVERIFY(boxes.empty());
         QVERIFY(requests >= 1);
         QVERIFY(w->message_pane->AllText().find("**** Analysis finished ****\n") != std::string::npos);
