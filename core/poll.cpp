@@ -46,6 +46,9 @@ void jump_run_abort_point()
 // reached from inside a dispatched handler never throws across it.
 static int dispatch_depth = 0;
 
+PollDispatchScope::PollDispatchScope() { ++dispatch_depth; }
+PollDispatchScope::~PollDispatchScope() { --dispatch_depth; }
+
 static bool dispatch_once()
 {
     ++dispatch_depth;

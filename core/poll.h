@@ -20,6 +20,16 @@ void gcpp_poll_gui_events();
 void pump_gui_events();
 void delay_with_pump(unsigned milliseconds);
 
+// Marks a stretch in which window events are dispatched outside the polls
+// (a browse session's own loop): a poll reached from a handler inside it
+// leaves a pending abort to the next top-level poll instead of throwing.
+struct PollDispatchScope {
+    PollDispatchScope();
+    ~PollDispatchScope();
+    PollDispatchScope(const PollDispatchScope &) = delete;
+    PollDispatchScope &operator=(const PollDispatchScope &) = delete;
+};
+
 // Tick count in milliseconds (monotonic).
 uint32_t poll_tick_count();
 

@@ -44,6 +44,8 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && run_abort_point_set) {
+            if (main_window && main_window->QuitDuringBrowse())
+                return true;
             seen = true;
             return true;
         }
@@ -62,6 +64,8 @@ QuitWatcher *watcher()
 }
 
 }  // namespace
+
+void qt_bridge::WatchQuitRequests() { watcher(); }
 
 void GuiAddMessage(const char *text)
 {

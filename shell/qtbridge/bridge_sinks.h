@@ -34,12 +34,19 @@ public:
     virtual void DisableStop() = 0;
     virtual void BrowseTree(TypeEntry **items, uint32_t count) = 0;
     virtual void BrowseList(TypeEntry **items, uint32_t count) = 0;
+    // A quit request while a run is on the stack: true when a browse session
+    // took it (the session ends and the run is aborted).
+    virtual bool QuitDuringBrowse() { return false; }
 };
 
 extern MessageSink *message_window;
 extern ProgressSink *progress_window;
 extern MainSink *main_window;
 extern int progress_output_on;
+
+// Makes sure quit requests are watched while a run is on the stack (the
+// watcher is otherwise installed by the first dispatch of a poll).
+void WatchQuitRequests();
 
 // Yes/no and fatal boxes; tests install an answer.
 extern int (*message_box)(const char *text, const char *title, int kind);

@@ -3,19 +3,53 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QTimer>
+#include <QTimerEvent>
+#ifndef QT_NO_SESSIONMANAGER
+#include <QSessionManager>
+#endif
 #include <QVBoxLayout>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
 #include "core/engine.h"
+#include "core/poll.h"
 #include "shell/bridge.h"
 #include "shell/qt/options_dialog.h"
 #include "shell/qtwin/panes.h"
+#include "shell/qtwin/signon_window.h"
+#include "shell/qtwin/source_position.h"
+
+// Defined by the engine a program links: whether the run writes a database,
+// and the switch that Write Database sets during a browse session.
+int dbf_database_enabled();
+void dbf_set_database_base(int on, const char *path);
+
+namespace {
+
+// "Text (.x)|*.x|Other|*.y||" as a Qt name filter.
+QString QtFilter(const std::string &filter)
+{
+    QStringList parts = QString::fromStdString(filter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty())
+            break;
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        out << parts[i] + " (" + patterns + ")";
+    }
+    return out.join(";;");
+}
+
+}  // namespace
 
 CMainWindow::CMainWindow(const ProgramStrings &strings, std::vector<std::string> words)
     : program_words(std::move(words))
@@ -32,6 +66,12 @@ CMainWindow::CMainWindow(const ProgramStrings &strings, std::vector<std::string>
     show_box = [this](const std::string &text, const std::string &caption) {
         QMessageBox::warning(this, QString::fromLocal8Bit(caption.c_str()), QString::fromLocal8Bit(text.c_str()));
     };
+    choose_file = [this](const std::string &title, const std::string &filter) {
+        return QFileDialog::getOpenFileName(this, QString::fromStdString(title), QString(), QtFilter(filter))
+            .toLocal8Bit()
+            .toStdString();
+    };
+    all_files_filter_ = strings.all_files;
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -44,6 +84,7 @@ CMainWindow::CMainWindow(const ProgramStrings &strings, std::vector<std::string>
     setCentralWidget(central);
     qt_bridge::progress_window = progress_pane;
     qt_bridge::message_window = message_pane;
+    message_pane->options = &options;
 
     InitOptionsRecord(options, program_name, ini_path);
     options.ini_path = &ini_path;
@@ -83,10 +124,80 @@ CMainWindow::CMainWindow(const ProgramStrings &strings, std::vector<std::string>
     options.start_directory = options.working_directory = getcwd(buf, sizeof buf) ? buf : "";
     resize(640, 480);
     qt_bridge::main_window = this;
+
+    if (!batch_mode) {
+        signon_timer = startTimer(signon_milliseconds);
+        if (signon_timer) {
+            auto *signon = new CSignOnWindow(this, program_name, window_title);
+            if (signon->loaded) {
+                signon_window = signon;
+                signon->show();
+                signon->raise();
+                QCoreApplication::instance()->installEventFilter(this);
+                activateWindow();
+            } else {
+                delete signon;
+            }
+        }
+    }
+#ifndef QT_NO_SESSIONMANAGER
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        if (!QueryEndSession())
+            manager.cancel();
+    });
+#endif
+}
+
+void CMainWindow::CloseSignOn()
+{
+    if (signon_timer) {
+        killTimer(signon_timer);
+        signon_timer = 0;
+    }
+    if (signon_window) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        signon_window->close();
+        signon_window = nullptr;
+    }
+}
+
+void CMainWindow::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == signon_timer) {
+        CloseSignOn();
+        return;
+    }
+    QMainWindow::timerEvent(event);
+}
+
+bool CMainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // While the sign-on shows, any key or mouse press in the program closes
+    // it and then goes on as usual.
+    if (signon_window) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::KeyPress:
+            CloseSignOn();
+            break;
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (browse_view && centralWidget())
+        browse_view->setGeometry(centralWidget()->rect());
 }
 
 CMainWindow::~CMainWindow()
 {
+    CloseSignOn();
     qt_bridge::main_window = nullptr;
     qt_bridge::message_window = nullptr;
     qt_bridge::progress_window = nullptr;
@@ -267,8 +378,19 @@ void CMainWindow::OnCommand(int id)
         }
         break;
     case CMD_STOP_BROWSE:
-        browse_session_active = 0;
+        EndBrowseSession();
         break;
+    case CMD_BROWSE_TREE:
+    case CMD_BROWSE_LIST:
+        BrowseCommand(id == CMD_BROWSE_TREE);
+        break;
+    case CMD_WRITE_DATABASE:
+        // Whatever the dialog's answer: the engine writes when the session ends.
+        HandleDatabaseOption(options, nullptr, nullptr, OPTION_EDIT, this);
+        dbf_set_database_base(options.option_G, options.option_G_name.c_str());
+        break;
+    case CMD_SOURCE_VIEW: SourceViewCommand(); break;
+    case CMD_SOURCE_VIEW_OPTIONS: SourceViewOptionsCommand(); break;
     case CMD_SHOW_OPTIONS: {
         std::vector<std::string> words;
         BuildArgumentList(words, program_words, 1, options, file_lists);
@@ -327,6 +449,69 @@ void CMainWindow::OnCommand(int id)
             message_pane->ScrollCommand(id);
         break;
     }
+}
+
+bool CMainWindow::CheckFileExists(const std::string &path)
+{
+    std::string caption = FileCheckCaption(path);
+    if (caption.empty())
+        return true;
+    show_box(path, caption);
+    return false;
+}
+
+void CMainWindow::BrowseCommand(bool tree)
+{
+    if (browse_view) {
+        if (tree != browse_view->IsTreeView()) {
+            browse_view->SwitchView();
+            menu.ViewSwitched(tree);
+            ApplyMenu();
+        }
+        return;
+    }
+    browse_tree_requested = tree;
+    browse_list_requested = !tree;
+    browse_database_only = 1;
+    browse_session_active = 0;
+    database_name.clear();
+    std::string filter = (options.tool_mask & (TOOL_ZOK | TOOL_ZEB))
+                             ? "DBF-Files (.dbf)|*.dbf|Browse Info Files (.bsc)|*.bsc||"
+                             : "DBF-Files (.dbf)|*.dbf||";
+    std::string path = choose_file("Browse Database", filter);
+    if (!path.empty()) {
+        database_name = path;
+        if (CheckFileExists(path)) {
+            database_name = DatabaseNameOfPath(path);
+            RunAnalysis();
+        }
+    }
+    browse_tree_requested = browse_list_requested = browse_database_only = 0;
+}
+
+void CMainWindow::SourceViewCommand()
+{
+    std::string path = choose_file("File Selection", "Source Files (.c;.cpp;.h;.hpp)|*.c;*.cpp;*.cxx;*.cc;*.h;*.hpp|" +
+                                                         all_files_filter_);
+    if (path.empty() || !CheckFileExists(path))
+        return;
+    SourcePositionRequest r;
+    r.parent = this;
+    r.file = path;
+    r.line = 1;
+    r.external = 0;
+    r.colour = options.option_sourceview_color;
+    r.font = options.option_sourceview_courier_font ? 11 : 10;
+    r.devstudio = options.option_external_sourceview_devstudio;
+    r.application = options.option_external_sourceview_application;
+    OpenSourcePosition(r);
+}
+
+void CMainWindow::SourceViewOptionsCommand()
+{
+    HandleSourceView(options, nullptr, nullptr, OPTION_EDIT, this);
+    options.options_changed = 1;
+    SetMenuCheck(CMD_SOURCE_VIEW_OPTIONS, options.option_external_sourceview != 0);
 }
 
 void CMainWindow::HelpRun(int OptionsRecord::*field)
@@ -398,9 +583,120 @@ void CMainWindow::DisableStop()
         a->setEnabled(false);
 }
 
-// No browse view exists yet: the session ends at once and the engine goes on.
-void CMainWindow::BrowseTree(TypeEntry **, uint32_t) {}
-void CMainWindow::BrowseList(TypeEntry **, uint32_t) {}
+void CMainWindow::BrowseTree(TypeEntry **items, uint32_t count)
+{
+    BrowseInView(true, reinterpret_cast<void **>(items), count);
+}
+void CMainWindow::BrowseList(TypeEntry **items, uint32_t count)
+{
+    BrowseInView(false, reinterpret_cast<void **>(items), count);
+}
+
+void CMainWindow::BrowseInView(bool tree, void **items, uint32_t count)
+{
+    browse_session_active = 1;
+    menu.BrowseSession(tree, dbf_database_enabled() != 0);
+    ApplyMenu();
+    message_pane->covered = true;
+    progress_pane->model.covered = true;
+    message_pane->setEnabled(false);
+    progress_pane->setEnabled(false);
+
+    // Without a view (none can be made yet) the session ends at once.
+    BrowseView *view = browse_view_factory ? browse_view_factory(*this, tree, items, count) : nullptr;
+    if (view) {
+        browse_view = view;
+        if (view->parentWidget() != centralWidget())
+            view->setParent(centralWidget());
+        view->setGeometry(centralWidget()->rect());
+        view->show();
+        view->raise();
+        PumpBrowseMessages();
+        if (browse_view) {
+            browse_view->hide();
+            browse_view->deleteLater();
+        }
+        browse_view = nullptr;
+    }
+
+    browse_session_active = 0;
+    menu.BrowseEnded();
+    ApplyMenu();
+    message_pane->covered = false;
+    progress_pane->model.covered = false;
+    message_pane->setEnabled(true);
+    progress_pane->setEnabled(true);
+    message_pane->viewport()->update();
+    progress_pane->update();
+    setWindowTitle(QString::fromStdString(window_title));
+}
+
+void CMainWindow::PumpBrowseMessages()
+{
+    if (!browse_session_active)
+        return;
+    // The loop is entered from the engine: polls reached from the view's
+    // handlers must not throw across it.
+    PollDispatchScope scope;
+    qt_bridge::WatchQuitRequests();
+    QEventLoop loop;
+    browse_loop_ = &loop;
+    // A view may clear the session flag itself: look at it now and then.
+    QTimer check;
+    check.setInterval(200);
+    connect(&check, &QTimer::timeout, &loop, [this, &loop] {
+        if (!browse_session_active)
+            loop.quit();
+    });
+    check.start();
+    if (browse_session_active)
+        loop.exec();
+    browse_loop_ = nullptr;
+}
+
+void CMainWindow::EndBrowseSession()
+{
+    browse_session_active = 0;
+    if (browse_loop_)
+        browse_loop_->quit();
+}
+
+bool CMainWindow::QuitDuringBrowse()
+{
+    if (!browse_loop_)
+        return false;
+    run_abort_requested = 1;
+    EndBrowseSession();
+    return true;
+}
+
+int CMainWindow::ConfirmCloseWhileRunning()
+{
+    if (!browse_session_active) {
+        if (!close_after_run)
+            show_box("Cannot exit - Analysis is still running!", window_title);
+        return 0;
+    }
+    if (browse_view) {
+        QPointer<BrowseView> view = browse_view;
+        QMetaObject::invokeMethod(
+            view, [view] { if (view) view->CloseBrowseView(); }, Qt::QueuedConnection);
+    } else {
+        EndBrowseSession();
+    }
+    return 1;
+}
+
+bool CMainWindow::QueryEndSession()
+{
+    if (!running && !browse_session_active)
+        return !((options.options_changed || options.files_changed) &&
+                 !ask_yes("Continue with exit procedure?",
+                          DiscardCaption(options.options_changed, options.files_changed)));
+    if (ConfirmCloseWhileRunning())
+        close_after_run = 0;
+    return false;
+}
 
 int CMainWindow::ProgressOutputOn() { return qt_bridge::progress_output_on; }
 void CMainWindow::SetProgressOutputOn(int on) { qt_bridge::progress_output_on = on; }
@@ -423,15 +719,10 @@ void CMainWindow::closeEvent(QCloseEvent *event)
     switch (DecideClose(running, browse_session_active, close_after_run, options.options_changed,
                         options.files_changed)) {
     case CloseDecision::RefuseWithBox:
-        show_box("Cannot exit - Analysis is still running!", window_title);
-        event->ignore();
-        return;
     case CloseDecision::Refuse:
-        event->ignore();
-        return;
     case CloseDecision::Defer:
-        close_after_run = 1;
-        browse_session_active = 0;
+        if (ConfirmCloseWhileRunning())
+            close_after_run = 1;
         event->ignore();
         return;
     case CloseDecision::AskDiscard:
@@ -446,6 +737,7 @@ void CMainWindow::closeEvent(QCloseEvent *event)
     }
     ChangeWorkingDirectory(options.start_directory.c_str());
     ResetAllOptions(options);
+    CloseSignOn();
     event->accept();
 }
 

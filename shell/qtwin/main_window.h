@@ -3,6 +3,7 @@
 #pragma once
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <array>
 #include <functional>
 #include <map>
@@ -16,7 +17,26 @@
 
 class CMsgWindow;
 class CProgressWindow;
+class CSignOnWindow;
+class CMainWindow;
 class QAction;
+class QEventLoop;
+
+// A browse view as the main window sees it: it covers the panes for the
+// length of a session. CloseBrowseView is MSG_CLOSE_BROWSE_VIEW: the view
+// closes and ends the session (EndBrowseSession).
+class BrowseView : public QWidget {
+public:
+    using QWidget::QWidget;
+    virtual bool IsTreeView() const = 0;
+    virtual void CloseBrowseView() = 0;
+    // Becomes the other kind of view (tree <-> list).
+    virtual void SwitchView() = 0;
+};
+// Makes the view of a session over the engine's items; null when no view
+// can be made (the session then ends at once and the engine goes on).
+using BrowseViewFactory =
+    std::function<BrowseView *(CMainWindow &main, bool tree, void **items, uint32_t count)>;
 
 // The strings that tell the programs apart.
 struct ProgramStrings {
@@ -48,6 +68,25 @@ public:
     // Questions asked by the run control (yes/no); tests answer them.
     std::function<bool(const std::string &text, const std::string &caption)> ask_yes;
     std::function<void(const std::string &text, const std::string &caption)> show_box;
+    // The single-file dialog of Source View and Browse: the chosen path, or
+    // "" when cancelled; tests answer it.
+    std::function<std::string(const std::string &title, const std::string &filter)> choose_file;
+
+    // The start-up picture: shown for signon_milliseconds, not in batch mode.
+    static inline int signon_milliseconds = 8000;
+    QPointer<CSignOnWindow> signon_window;
+    int signon_timer = 0;
+    void CloseSignOn();
+
+    // Browse sessions.
+    BrowseViewFactory browse_view_factory;
+    QPointer<BrowseView> browse_view;
+    void BrowseInView(bool tree, void **items, uint32_t count);
+    void PumpBrowseMessages();
+    // Ends the session's loop (Stop Browse, the view's close, a quit).
+    void EndBrowseSession();
+    // Answer to the end of the desktop session: false refuses it.
+    bool QueryEndSession();
 
     void OnCommand(int id);
     QAction *Action(int id) const;
@@ -70,16 +109,27 @@ public:
     void RemoveLastMessageLine() override;
     void SetMenuCheck(int command_id, bool checked) override;
     void DelayWithPump(unsigned milliseconds) override;
+    bool QuitDuringBrowse() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void BuildMenus();
     void ApplyMenu();
     QAction *AddItem(QMenu *menu, int id, const char *text);
     void HelpRun(int OptionsRecord::*field);
+    void BrowseCommand(bool tree);
+    void SourceViewCommand();
+    void SourceViewOptionsCommand();
+    bool CheckFileExists(const std::string &path);
+    int ConfirmCloseWhileRunning();
+    QEventLoop *browse_loop_ = nullptr;
+    std::string all_files_filter_;
     std::map<int, QAction *> actions_;
     std::array<QMenu *, 8> popups_{};
 };

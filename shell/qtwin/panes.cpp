@@ -2,11 +2,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
 #include "shell/bridge.h"
+#include "shell/options/options.h"
+#include "shell/qtwin/source_position.h"
 
 CMsgWindow::CMsgWindow(QWidget *parent) : QAbstractScrollArea(parent)
 {
@@ -106,12 +110,60 @@ void CMsgWindow::mousePressEvent(QMouseEvent *e)
         return;
     }
     if (e->button() == Qt::LeftButton) {
-        int n = verticalScrollBar()->value() + static_cast<int>(e->position().y()) / std::max(1, LineHeight());
-        if (n >= 0 && n < ring.LineCount()) {
+        int n = LineFromPoint(static_cast<int>(e->position().y()));
+        if (n >= 0) {
             ring.Line(n).selected = !ring.Line(n).selected;
+            drag_state_ = ring.Line(n).selected;
+            drag_line_ = n;
+            drag_y_ = static_cast<int>(e->position().y());
             viewport()->update();
         }
     }
+}
+
+int CMsgWindow::LineFromPoint(int y) const
+{
+    if (y < 0)
+        return -1;
+    int n = verticalScrollBar()->value() + y / std::max(1, LineHeight());
+    return n < ring.LineCount() ? n : -1;
+}
+
+void CMsgWindow::mouseMoveEvent(QMouseEvent *e)
+{
+    if (!(e->buttons() & Qt::LeftButton) || drag_line_ < 0)
+        return;
+    int y = static_cast<int>(e->position().y());
+    if (y <= drag_y_)
+        return;
+    int n = LineFromPoint(y);
+    if (n < 0)
+        n = ring.LineCount() - 1;
+    ring.DragSelect(drag_line_, n, drag_state_);
+    viewport()->update();
+}
+
+void CMsgWindow::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    if (!follow_double_click || e->button() != Qt::LeftButton)
+        return;
+    int n = LineFromPoint(static_cast<int>(e->position().y()));
+    if (n < 0)
+        return;
+    // Qt delivers a second press ahead of the double click: the two presses
+    // leave the line's selection as it was.
+    SourcePositionRequest r;
+    if (!ParseSourcePosition(ring.Line(n).text, r.file, r.line))
+        return;
+    r.parent = this;
+    if (options) {
+        r.external = options->option_external_sourceview;
+        r.colour = options->option_sourceview_color;
+        r.font = options->option_sourceview_courier_font ? 11 : 10;
+        r.devstudio = options->option_external_sourceview_devstudio;
+        r.application = options->option_external_sourceview_application;
+    }
+    OpenSourcePosition(r);
 }
 
 void CMsgWindow::CopySelection()
@@ -135,8 +187,25 @@ void CMsgWindow::ScrollCommand(int id)
     case 11101: v->setValue(v->maximum()); break;
     case 11102: v->setValue(v->value() - 1); break;
     case 11103: v->setValue(v->value() + 1); break;
-    case 11104: v->setValue(v->value() - std::max(1, v->pageStep())); break;
-    case 11105: v->setValue(v->value() + std::max(1, v->pageStep())); break;
+    case 11104:
+    case 11105: {
+        // Page moves are animated: equal steps at least 10 ms apart.
+        int page = std::max(1, v->pageStep());
+        int d = id == 11104 ? -page : page;
+        d = std::clamp(d, -v->value(), v->maximum() - v->value());
+        QElapsedTimer clock;
+        clock.start();
+        bool first = true;
+        for (int step : PageScrollSteps(d, LineHeight())) {
+            if (!first && clock.elapsed() < 10)
+                QThread::msleep(static_cast<unsigned long>(10 - clock.elapsed()));
+            first = false;
+            clock.restart();
+            v->setValue(v->value() + step);
+            viewport()->repaint();
+        }
+        break;
+    }
     case 11110: h->setValue(0); break;
     case 11111: h->setValue(h->maximum()); break;
     case 11112: h->setValue(h->value() - 1); break;
@@ -165,6 +234,7 @@ CProgressWindow::CProgressWindow(QWidget *parent) : QWidget(parent)
 {
     setObjectName("Info");
     setFixedHeight(2 * fontMetrics().lineSpacing());
+    percent_unit_ = 3 * fontMetrics().horizontalAdvance(QString::fromLocal8Bit(model.LineLabel().c_str())) / 2;
 }
 
 void CProgressWindow::SetRunning(bool running)
@@ -210,8 +280,6 @@ void CProgressWindow::paintEvent(QPaintEvent *)
         return;
     QFontMetrics fm = fontMetrics();
     int lh = fm.lineSpacing();
-    if (percent_unit_ == 0)
-        percent_unit_ = 3 * fm.horizontalAdvance(QString::fromLocal8Bit(model.LineLabel().c_str())) / 2;
     int lw = LabelWidth();
     p.setPen(palette().windowText().color());
     auto text = [](const std::string &s) { return QString::fromLocal8Bit(s.c_str()); };

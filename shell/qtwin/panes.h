@@ -8,6 +8,8 @@
 #include "shell/run/message_ring.h"
 #include "shell/run/progress_model.h"
 
+struct OptionsRecord;
+
 class CMsgWindow : public QAbstractScrollArea, public qt_bridge::MessageSink {
 public:
     explicit CMsgWindow(QWidget *parent);
@@ -16,6 +18,8 @@ public:
     bool covered = false;
     bool follow_double_click = true;
     bool scrolled_away = false;
+    // The options whose source-view fields a double click passes on.
+    const OptionsRecord *options = nullptr;
 
     bool OutputOn() const override { return output_on; }
     void AddText(const std::string &text, bool tabbed) override;
@@ -33,8 +37,14 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     void mousePressEvent(QMouseEvent *) override;
+    void mouseMoveEvent(QMouseEvent *) override;
+    void mouseDoubleClickEvent(QMouseEvent *) override;
 
 private:
+    int LineFromPoint(int y) const;
+    bool drag_state_ = false;
+    int drag_line_ = -1;
+    int drag_y_ = 0;
     void UpdateScrollBars();
     int LineHeight() const;
 };
@@ -53,6 +63,10 @@ public:
     void SetLineLabel(const std::string &text) override { Draw(model.SetLineLabel(text)); }
     void ResetLabels() override { model.ResetLabels(); update(); }
     void ClearValues() override { model.ClearValues(); update(); }
+    // Where the values are drawn: behind the wider label, and the percentage
+    // at the column fixed by the first measuring.
+    int ValueX() const { return LabelWidth(); }
+    int PercentX() const { return 4 * percent_unit_; }
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -1,5 +1,7 @@
 #include "shell/run/message_ring.h"
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <cctype>
 
@@ -83,6 +85,14 @@ void MessageRing::SelectAll(bool selected)
         Line(i).selected = selected;
 }
 
+void MessageRing::DragSelect(int from, int to, bool state)
+{
+    if (from < 0 || to < from)
+        return;
+    for (int i = from; i <= to && i < line_count_; ++i)
+        Line(i).selected = state;
+}
+
 std::string MessageRing::SelectedText() const
 {
     std::string out;
@@ -118,4 +128,23 @@ bool ParseSourcePosition(const std::string &line, std::string &file, int &line_n
     while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p])) && line_number < 100000000)
         line_number = line_number * 10 + (s[p++] - '0');
     return true;
+}
+
+std::vector<int> PageScrollSteps(int d, int line_height)
+{
+    std::vector<int> steps;
+    if (line_height <= 0 || d == 0)
+        return steps;
+    int s = ((d * line_height) / 14) / line_height;
+    int r = d - 14 * s;
+    int count = 14;
+    while (s != 0 && std::abs(r) > std::abs(s)) {
+        ++count;
+        r -= s;
+    }
+    if (s != 0)
+        steps.assign(static_cast<size_t>(count), s);
+    if (r != 0)
+        steps.push_back(r);
+    return steps;
 }

@@ -29,6 +29,9 @@ public:
     MessageLine &Line(int n);
 
     void SelectAll(bool selected);
+    // A downward drag: lines from up to and including to get state; nothing
+    // when to lies above from.
+    void DragSelect(int from, int to, bool state);
     // The selected lines oldest first, terminated ones followed by "\n".
     std::string SelectedText() const;
 
@@ -46,3 +49,8 @@ private:
 // "file:12: ..."), an optional "preprocessor: " ahead; false when the line
 // carries no position.
 bool ParseSourcePosition(const std::string &line, std::string &file, int &line_number);
+
+// The moves of an animated page scroll by d lines at line_height pixels per
+// line: 14 equal steps of ((d * line_height) / 14) / line_height lines, more
+// such steps while the rest is larger, then the rest (zero moves dropped).
+std::vector<int> PageScrollSteps(int d, int line_height);

@@ -1,6 +1,7 @@
 #include "shell/run/run_model.h"
 
 #include <cctype>
+#include <sys/stat.h>
 
 namespace {
 
@@ -236,4 +237,14 @@ std::string DiscardCaption(bool options_changed, bool files_changed)
 const char *RunEndLine(int result)
 {
     return result == 0 ? "**** Analysis finished ****\n" : "**** Analysis finished - abnormal return ****\n";
+}
+
+std::string FileCheckCaption(const std::string &path)
+{
+    struct stat st{};
+    if (!path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        return "";
+    if (path.find_first_of("*?") != std::string::npos)
+        return "Error: No file selected";
+    return "Error: File not found";
 }

@@ -103,3 +103,8 @@ std::string DiscardCaption(bool options_changed, bool files_changed);
 
 // The run's end line.
 const char *RunEndLine(int result);
+
+// The check every chosen file passes: "" when the path names an existing file
+// that is no directory, else the caption of the box that shows the path
+// ("Error: No file selected" for a name with wildcards).
+std::string FileCheckCaption(const std::string &path);

@@ -293,3 +293,50 @@ TEST(Progress, CountStepSameFileAndPercentFormat)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MessageRingTest, DownwardDragSelectsUpwardDoesNothing)
+{
+    MessageRing ring;
+    for (int i = 0; i < 12; ++i)
+        ring.AddText("l" + std::to_string(i) + "\n", false);
+    ring.DragSelect(5, 9, true);
+    EXPECT_EQ(ring.SelectedText(), "l5\nl6\nl7\nl8\nl9\n");
+    ring.DragSelect(5, 9, false);   // the press cleared line 5
+    EXPECT_EQ(ring.SelectedText(), "");
+    ring.DragSelect(9, 5, true);    // upward
+    EXPECT_EQ(ring.SelectedText(), "");
+    ring.DragSelect(10, 500, true); // past the last line
+    EXPECT_EQ(ring.SelectedText(), "l10\nl11\n");
+}
+
+TEST(FileCheck, ExistingFileWildcardsAndDirectories)
+{
+    EXPECT_EQ(FileCheckCaption("/proc/self/status"), "");
+    EXPECT_EQ(FileCheckCaption("/no/such/file.c"), "Error: File not found");
+    EXPECT_EQ(FileCheckCaption("/tmp"), "Error: File not found");
+    EXPECT_EQ(FileCheckCaption(""), "Error: File not found");
+    EXPECT_EQ(FileCheckCaption("src/*.c"), "Error: No file selected");
+    EXPECT_EQ(FileCheckCaption("a?.dbf"), "Error: No file selected");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MessageRingTest, PageScrollSteps)
+{
+    struct Case { int d, lh; std::vector<int> want; };
+    for (const Case &c : std::initializer_list<Case>{
+             {30, 16, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}},   // 14 steps of 2, then 2
+             {-30, 16, {-2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2}},
+             {45, 16, {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3}},   // the rest 3 is no larger
+             {50, 16, {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 2}},
+             {5, 16, {5}},      // too short for steps: one move
+             {0, 16, {}},
+         })
+        EXPECT_EQ(PageScrollSteps(c.d, c.lh), c.want) << c.d;
+}
+
+}  // namespace
