@@ -109,7 +109,7 @@ void deliver_relation(void *n, std::string &text, uint32_t &icon, void *&node, v
     if (!n)
         return;
     FunctionEntry *function = read_relation_node(n).function;
-    browse_format_item(function, nullptr, text, icon);
+    browse_format_item(browse_handle(function), nullptr, text, icon);
     target = function;
 }
 
@@ -236,8 +236,8 @@ void deliver_item_in_file(FileRecord *file, uint32_t start, std::string &text, u
         FunctionEntry *e = session_items[i];
         if (never_listed(e) || !passes_view(e, BROWSE_VIEW_DEFINED_FUNCTIONS) || e->record->file != file)
             continue;
-        browse_format_item(e, nullptr, text, icon);
-        item = e;
+        browse_format_item(browse_handle(e), nullptr, text, icon);
+        item = browse_handle(e);
         return;
     }
 }
@@ -296,7 +296,7 @@ void ftree_browse(FunctionEntry **items, uint32_t count)
         }
     } session(items, count);
     // The views keep the handles opaque and give each back to this adapter.
-    TypeEntry **handles = reinterpret_cast<TypeEntry **>(items);
+    BrowseItem **handles = reinterpret_cast<BrowseItem **>(items);
     if (browse_list_requested)
         GuiBrowseList(handles, count);
     else
@@ -308,7 +308,7 @@ void ftree_browse(FunctionEntry **items, uint32_t count)
 void browse_sort_items(BrowseItem **items, uint32_t count)
 {
     if (items)
-        ftree_sort_items(items, count, ftree_compare_name);
+        ftree_sort_items(reinterpret_cast<FunctionEntry **>(items), count, ftree_compare_name);
 }
 
 int browse_next_item(BrowseItem **items, uint32_t count, uint32_t &index, std::string &text,
@@ -322,10 +322,10 @@ int browse_next_item(BrowseItem **items, uint32_t count, uint32_t &index, std::s
         FunctionEntry *e = items[index];
         if (never_listed(e) || !passes_view(e, view))
             continue;
-        browse_format_item(e, nullptr, text, icon);
+        browse_format_item(browse_handle(e), nullptr, text, icon);
         if (view == BROWSE_VIEW_BARE_NAMES || view == BROWSE_VIEW_BARE_NAMES2)
             text = e->name;
-        item = e;
+        item = browse_handle(e);
         ++index;
         return 1;
     }
@@ -508,38 +508,38 @@ int browse_first_file_using_file(FileRecord *file, BrowseItem **items, uint32_t 
                                  uint32_t &index, std::string &text, uint32_t &icon, void *&node,
                                  void *&target)
 {
-    return first_related_file(file, items, count, true, index, text, icon, node, target);
+    return first_related_file(file, reinterpret_cast<FunctionEntry **>(items), count, true, index, text, icon, node, target);
 }
 
 int browse_next_file_using_file(FileRecord *file, BrowseItem **items, uint32_t count,
                                 uint32_t &index, std::string &text, uint32_t &icon, void *&node,
                                 void *&target)
 {
-    return next_related_file(file, items, count, true, index, text, icon, node, target);
+    return next_related_file(file, reinterpret_cast<FunctionEntry **>(items), count, true, index, text, icon, node, target);
 }
 
 int browse_has_file_using_file(FileRecord *file, BrowseItem **items, uint32_t count)
 {
-    return search_related_files(file, items, count, file_table, 0, nullptr, true, false).file ? 1 : 0;
+    return search_related_files(file, reinterpret_cast<FunctionEntry **>(items), count, file_table, 0, nullptr, true, false).file ? 1 : 0;
 }
 
 int browse_first_file_used_by_file(FileRecord *file, BrowseItem **items, uint32_t count,
                                    uint32_t &index, std::string &text, uint32_t &icon, void *&node,
                                    void *&target)
 {
-    return first_related_file(file, items, count, false, index, text, icon, node, target);
+    return first_related_file(file, reinterpret_cast<FunctionEntry **>(items), count, false, index, text, icon, node, target);
 }
 
 int browse_next_file_used_by_file(FileRecord *file, BrowseItem **items, uint32_t count,
                                   uint32_t &index, std::string &text, uint32_t &icon, void *&node,
                                   void *&target)
 {
-    return next_related_file(file, items, count, false, index, text, icon, node, target);
+    return next_related_file(file, reinterpret_cast<FunctionEntry **>(items), count, false, index, text, icon, node, target);
 }
 
 int browse_has_file_used_by_file(FileRecord *file, BrowseItem **items, uint32_t count)
 {
-    return search_related_files(file, items, count, file_table, 0, nullptr, false, false).file ? 1 : 0;
+    return search_related_files(file, reinterpret_cast<FunctionEntry **>(items), count, file_table, 0, nullptr, false, false).file ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- items and files

@@ -9,12 +9,23 @@
 #include <string>
 
 #include "core/browse_files.h"
+#include "ftree/model.h"
 
 struct FunctionEntry;
 struct FileRecord;
 struct DirectoryStats;
 
-typedef FunctionEntry BrowseItem;
+// The shell holds items as opaque BrowseItem handles; in this engine a
+// handle is a FunctionEntry.
+struct BrowseItem : FunctionEntry {};
+inline BrowseItem *browse_handle(FunctionEntry *entry)
+{
+    return static_cast<BrowseItem *>(entry);
+}
+inline BrowseItem **browse_handles(FunctionEntry **entries)
+{
+    return reinterpret_cast<BrowseItem **>(entries);
+}
 
 // The view codes of the function lists.
 enum : uint32_t {

@@ -5,6 +5,12 @@
 #include <cstdint>
 #include <string>
 
+// The engine's item array of a browse session. The shell never looks inside an
+// item: the views give each one back to the engine's browse adapter.
+struct BrowseItem;
+
+// The bridge functions have C linkage, so one shell serves both engines.
+extern "C" {
 void GuiAddMessage(const char *text);
 void GuiProgressFile(const char *text);
 void GuiGcppProgressFile(const char *text);
@@ -19,9 +25,8 @@ void GuiProgressResetLabels();
 void GuiProgressClear();
 void GuiDisableStop();
 
-struct TypeEntry;
-void GuiBrowseTree(TypeEntry **items, uint32_t count);
-void GuiBrowseList(TypeEntry **items, uint32_t count);
+void GuiBrowseTree(BrowseItem **items, uint32_t count);
+void GuiBrowseList(BrowseItem **items, uint32_t count);
 
 // 0 on success or for an empty path, -1 for a null path or when the directory
 // cannot be made current.
@@ -55,6 +60,7 @@ extern int32_t msg_tabbed_output;
 enum GuiBoxKind { GUI_BOX_FATAL = 1, GUI_BOX_YESNO = 2 };
 enum GuiBoxAnswer { GUI_ANSWER_OK = 1, GUI_ANSWER_YES = 6, GUI_ANSWER_NO = 7 };
 int GuiMessageBox(const char *text, const char *title, int kind);
+}
 
 // Console form only: hooks for tests and drivers.
 namespace console_bridge {
@@ -67,7 +73,7 @@ extern int default_answer;
 extern void (*dispatch_hook)();
 // Called by GuiBrowseTree (list false) and GuiBrowseList (list true) with the
 // engine's item array, so a test can play a browse session.
-extern void (*browse_hook)(TypeEntry **items, uint32_t count, bool list);
+extern void (*browse_hook)(BrowseItem **items, uint32_t count, bool list);
 // Message output on/off (the shell's message flag).
 extern bool messages_on;
 // Last texts shown in the progress window fields (progress is off in the

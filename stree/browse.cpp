@@ -169,7 +169,7 @@ void deliver_member(TypeMember *member, std::string &text, uint32_t &icon, void 
     node = member;
     if (!member)
         return;
-    browse_format_item(member->member_type, member->name, text, icon);
+    browse_format_item(browse_handle(member->member_type), member->name, text, icon);
     target = member->member_type;
 }
 
@@ -178,7 +178,7 @@ void deliver_used(TypeMember *member, std::string &text, uint32_t &icon, void *&
     node = member;
     if (!member)
         return;
-    browse_format_item(member->member_type, nullptr, text, icon);
+    browse_format_item(browse_handle(member->member_type), nullptr, text, icon);
     target = member->member_type;
 }
 
@@ -187,7 +187,7 @@ void deliver_user(TypeUserNode *user, std::string &text, uint32_t &icon, void *&
     node = user;
     if (!user)
         return;
-    browse_format_item(user->user, nullptr, text, icon);
+    browse_format_item(browse_handle(user->user), nullptr, text, icon);
     target = user->user;
 }
 
@@ -284,7 +284,7 @@ int first_related_file(FileRecord *file, BrowseItem **items, uint32_t count, boo
     clear_out(text, icon, target);
     node = nullptr;
     index = 0;
-    return deliver_related(search_related_files(file, items, count, file_table, 0, nullptr, using_files, true),
+    return deliver_related(search_related_files(file, reinterpret_cast<TypeEntry **>(items), count, file_table, 0, nullptr, using_files, true),
                            index, text, icon, node, target);
 }
 
@@ -299,7 +299,7 @@ int next_related_file(FileRecord *file, BrowseItem **items, uint32_t count, bool
         node = nullptr;
         return 0;
     }
-    return deliver_related(search_related_files(file, items, count, from, index, after, using_files, true),
+    return deliver_related(search_related_files(file, reinterpret_cast<TypeEntry **>(items), count, from, index, after, using_files, true),
                            index, text, icon, node, target);
 }
 
@@ -349,8 +349,8 @@ void deliver_item_in_file(FileRecord *file, uint32_t start, std::string &text, u
         TypeEntry *e = items[i];
         if (common_skip(e) || !passes_view(e, 2) || e->file != file)
             continue;
-        browse_format_item(e, nullptr, text, icon);
-        item = e;
+        browse_format_item(browse_handle(e), nullptr, text, icon);
+        item = browse_handle(e);
         return;
     }
 }
@@ -376,8 +376,8 @@ int browse_next_item(BrowseItem **items, uint32_t count, uint32_t &index, std::s
         TypeEntry *e = items[index];
         if (common_skip(e) || !passes_view(e, view))
             continue;
-        browse_format_item(e, nullptr, text, icon);
-        item = e;
+        browse_format_item(browse_handle(e), nullptr, text, icon);
+        item = browse_handle(e);
         ++index;
         return 1;
     }
@@ -577,7 +577,7 @@ int browse_next_file_using_file(FileRecord *file, BrowseItem **items, uint32_t c
 
 int browse_has_file_using_file(FileRecord *file, BrowseItem **items, uint32_t count)
 {
-    return search_related_files(file, items, count, file_table, 0, nullptr, true, false).file ? 1 : 0;
+    return search_related_files(file, reinterpret_cast<TypeEntry **>(items), count, file_table, 0, nullptr, true, false).file ? 1 : 0;
 }
 
 int browse_first_file_used_by_file(FileRecord *file, BrowseItem **items, uint32_t count,
@@ -596,7 +596,7 @@ int browse_next_file_used_by_file(FileRecord *file, BrowseItem **items, uint32_t
 
 int browse_has_file_used_by_file(FileRecord *file, BrowseItem **items, uint32_t count)
 {
-    return search_related_files(file, items, count, file_table, 0, nullptr, false, false).file ? 1 : 0;
+    return search_related_files(file, reinterpret_cast<TypeEntry **>(items), count, file_table, 0, nullptr, false, false).file ? 1 : 0;
 }
 
 int browse_get_item_file(BrowseItem *item, std::string &text, uint32_t &icon, FileRecord *&file)

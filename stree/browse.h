@@ -8,13 +8,24 @@
 #include <string>
 
 #include "core/browse_files.h"
+#include "stree/model.h"
 
 struct TypeEntry;
 struct TypeDefinition;
 struct FileRecord;
 struct DirectoryStats;
 
-typedef TypeEntry BrowseItem;
+// The shell holds items as opaque BrowseItem handles; in this engine a
+// handle is a TypeEntry.
+struct BrowseItem : TypeEntry {};
+inline BrowseItem *browse_handle(TypeEntry *entry)
+{
+    return static_cast<BrowseItem *>(entry);
+}
+inline BrowseItem **browse_handles(TypeEntry **entries)
+{
+    return reinterpret_cast<BrowseItem **>(entries);
+}
 
 // The view codes of the structure tree's item lists (the file codes are in
 // core/browse_files.h).

@@ -644,9 +644,9 @@ static void browse_hand_off(bool database_written)
     }
     time_output += elapsed_ms();
     if (browse_list_requested)
-        GuiBrowseList(sorted_types, type_entry_count);
+        GuiBrowseList(reinterpret_cast<BrowseItem **>(sorted_types), type_entry_count);
     else
-        GuiBrowseTree(sorted_types, type_entry_count);
+        GuiBrowseTree(reinterpret_cast<BrowseItem **>(sorted_types), type_entry_count);
     time_misc += elapsed_ms();
     if ((option_word_a & OPT_WRITE_DATABASE) && !database_written)
         write_database_timed();

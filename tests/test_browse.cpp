@@ -26,7 +26,7 @@ namespace {
 struct Fixture {
     SourceContext context{};
     std::string dir;
-    std::vector<TypeEntry *> items;
+    std::vector<BrowseItem *> items;
     FileRecord *main_c = nullptr, *shapes_h = nullptr, *list_h = nullptr, *other_c = nullptr,
                *unused_h = nullptr;
 
@@ -62,13 +62,13 @@ struct Fixture {
         context.line = line;
     }
     // An entry with a settled kind (as after the report driver's fix-up).
-    TypeEntry *type(const char *name, uint32_t kind)
+    BrowseItem *type(const char *name, uint32_t kind)
     {
-        TypeEntry *e = stree_intern_type(name, kind);
+        BrowseItem *e = browse_handle(stree_intern_type(name, kind));
         e->definition->kind = kind;
         return e;
     }
-    TypeMember *member(TypeEntry *owner, const char *type_name, const char *name)
+    TypeMember *member(BrowseItem *owner, const char *type_name, const char *name)
     {
         TypeMember *m = stree_add_member(type_name, name, owner, ACCESS_PUBLIC, 0);
         TypeDefinition *d = m->member_type->definition;
@@ -114,7 +114,7 @@ struct Fixture {
         engine_link_names("unsigned long", "ULONG");
 
         at(list_h, 3);
-        TypeEntry *node = type("struct node", TYPE_STRUCT | TYPE_HAS_BODY);
+        BrowseItem *node = type("struct node", TYPE_STRUCT | TYPE_HAS_BODY);
         type("int", TYPE_BASIC);
         type("char", TYPE_BASIC);
         type("double", TYPE_BASIC);
@@ -133,43 +133,43 @@ struct Fixture {
         stree_add_definition_place(node, other_c);
 
         at(shapes_h, 10);
-        TypeEntry *shape = type("class Shape", TYPE_CLASS | TYPE_HAS_BODY);
+        BrowseItem *shape = type("class Shape", TYPE_CLASS | TYPE_HAS_BODY);
         member(shape, "NODE", "link");
         member(shape, "double", "area()");
         shape->definition->inheritance_depth = 2;
         shape->definition->class_metrics.NOM = 2;
         shape->definition->class_metrics.MFA = 0.5;
         context.line = 20;
-        TypeEntry *circle = type("class Circle", TYPE_CLASS | TYPE_HAS_BODY);
+        BrowseItem *circle = type("class Circle", TYPE_CLASS | TYPE_HAS_BODY);
         stree_add_base_class(circle, "class Shape", "public");
         member(circle, "double", "radius");
         context.line = 30;
         type("class Lonely", TYPE_CLASS | TYPE_HAS_BODY);
         context.line = 32;
-        TypeEntry *linked = stree_intern_type_alias("Shape", shape);
+        BrowseItem *linked = browse_handle(stree_intern_type_alias("Shape", shape));
         linked->status |= STATUS_LINKED;
 
         at(main_c, 5);
-        TypeEntry *base = type("struct Base", TYPE_STRUCT | TYPE_HAS_BODY);
+        BrowseItem *base = type("struct Base", TYPE_STRUCT | TYPE_HAS_BODY);
         member(base, "int", "b");
         base->definition->inheritance_depth = 2;
         context.line = 8;
-        TypeEntry *sub = type("struct Sub", TYPE_STRUCT | TYPE_HAS_BODY);
+        BrowseItem *sub = type("struct Sub", TYPE_STRUCT | TYPE_HAS_BODY);
         stree_add_base_class(sub, "struct Base", "public");
         member(sub, "struct node", "n");
         context.line = 12;
         type("struct Plain", TYPE_STRUCT | TYPE_HAS_BODY);
         context.line = 14;
-        TypeEntry *u = type("union value", TYPE_UNION | TYPE_HAS_BODY);
+        BrowseItem *u = type("union value", TYPE_UNION | TYPE_HAS_BODY);
         member(u, "int", "i");
         member(u, "double", "d");
         context.line = 16;
         type("enum colour", TYPE_ENUM | TYPE_HAS_BODY);
         context.line = 18;
         // typedef struct { ... } T;
-        TypeEntry *anonymous = type(" NONAME_1", TYPE_STRUCT | TYPE_ANONYMOUS | TYPE_HAS_BODY);
+        BrowseItem *anonymous = type(" NONAME_1", TYPE_STRUCT | TYPE_ANONYMOUS | TYPE_HAS_BODY);
         member(anonymous, "int", "x");
-        TypeEntry *t = stree_intern_type_alias("T", anonymous);
+        BrowseItem *t = browse_handle(stree_intern_type_alias("T", anonymous));
         t->definition->kind |= TYPE_TYPEDEF;
         context.line = 20;
         type("HANDLE", TYPE_BASIC | TYPE_TYPEDEF);
@@ -182,13 +182,13 @@ struct Fixture {
         // kind loses the "not yet classified" bit that aliases ORed in.
         for (unsigned b = 0; b < MODEL_BUCKETS; ++b)
             for (TypeEntry *e = type_table[b]; e; e = e->next) {
-                items.push_back(e);
+                items.push_back(browse_handle(e));
                 if (e->definition->kind != TYPE_UNRESOLVED)
                     e->definition->kind &= ~TYPE_UNRESOLVED;
             }
         browse_sort_items(items.data(), items.size());
-        sorted_types = items.data();
-        stree_fill_derived_lists(items.data(), items.size());
+        sorted_types = reinterpret_cast<TypeEntry **>(items.data());
+        stree_fill_derived_lists(reinterpret_cast<TypeEntry **>(items.data()), items.size());
         max_nesting_level = 2;
         max_inheritance_depth = 2;
 
@@ -255,12 +255,12 @@ std::string walk_everything(Fixture &f)
 {
     Out out;
     out.dir = f.dir;
-    TypeEntry **items = f.items.data();
+    BrowseItem **items = f.items.data();
     uint32_t count = f.items.size();
 
     const uint32_t views[] = {1,  2,  3,  4,  5,  6,  7,  8,  12, 16, 17, 18, 19, 20,
                               21, 22, 25, 26, 27, 28, 29, 30, 31, 32, 99};
-    std::vector<TypeEntry *> all_view;
+    std::vector<BrowseItem *> all_view;
     for (uint32_t view : views) {
         std::string rows;
         uint32_t index = 0;
@@ -277,7 +277,7 @@ std::string walk_everything(Fixture &f)
         out.line("view " + std::to_string(view) + ":" + rows);
     }
 
-    for (TypeEntry *item : all_view) {
+    for (BrowseItem *item : all_view) {
         out.line("item '" + std::string(item->name) + "'");
         std::string place, line;
         browse_get_definition_place(item, place, line);
@@ -394,19 +394,19 @@ std::string walk_everything(Fixture &f)
             rows += " " + row(ftext, icon);
         out.line("  files:" + rows);
         rows.clear();
-        for (TypeEntry *item : all_view)
+        for (BrowseItem *item : all_view)
             if (browse_item_in_directory(d, item, ftext, icon))
                 rows += " " + row(ftext, icon);
         out.line("  items:" + rows);
     }
 
     for (int column : {0, 2, 4, 5, 6, 7, 8, 9, 3}) {
-        std::vector<TypeEntry *> sorted = all_view;
-        std::stable_sort(sorted.begin(), sorted.end(), [column](TypeEntry *a, TypeEntry *b) {
+        std::vector<BrowseItem *> sorted = all_view;
+        std::stable_sort(sorted.begin(), sorted.end(), [column](BrowseItem *a, BrowseItem *b) {
             return browse_compare_items(a, b, column) < 0;
         });
         std::string rows;
-        for (TypeEntry *e : sorted)
+        for (BrowseItem *e : sorted)
             rows += " '" + std::string(e->name) + "'";
         out.line("sorted by " + std::to_string(column) + ":" + rows);
     }
@@ -429,7 +429,7 @@ TEST(BrowseAdapter, FormatCutAndNothing)
     ScratchDir scratch;
     Fixture f;
     f.build();
-    TypeEntry *shape = stree_find_type("class Shape");
+    BrowseItem *shape = browse_handle(stree_find_type("class Shape"));
     std::string text;
     uint32_t icon;
     browse_format_item(shape, "link", text, icon);
@@ -457,7 +457,7 @@ TEST(BrowseAdapter, MarksAndFileWalkRestart)
     ScratchDir scratch;
     Fixture f;
     f.build();
-    TypeEntry *node = stree_find_type("struct node");
+    BrowseItem *node = browse_handle(stree_find_type("struct node"));
     EXPECT_EQ(browse_get_mark(node, 0), 0u);
     browse_set_mark(node, 0);
     EXPECT_EQ(browse_get_mark(stree_find_type("NODE"), 0), 1u);   // shared definition

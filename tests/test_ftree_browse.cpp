@@ -59,7 +59,7 @@ std::string relation_rows(First first, Next next, bool file_targets)
         if (file_targets) {
             again = browse_file_text(static_cast<FileRecord *>(target));
         } else {
-            browse_format_item(static_cast<FunctionEntry *>(target), nullptr, again, again_icon);
+            browse_format_item(static_cast<BrowseItem *>(target), nullptr, again, again_icon);
         }
         EXPECT_EQ(again, text);
         out += (out.empty() ? "" : "; ") + with_icon(text, icon);
@@ -68,7 +68,7 @@ std::string relation_rows(First first, Next next, bool file_targets)
     return out;
 }
 
-void walk_items(FunctionEntry **items, uint32_t count, std::string &out)
+void walk_items(BrowseItem **items, uint32_t count, std::string &out)
 {
     out += "== views\n";
     std::vector<std::string> lists(33);
@@ -76,7 +76,7 @@ void walk_items(FunctionEntry **items, uint32_t count, std::string &out)
         out += "view " + std::to_string(view) + ":";
         uint32_t index = 0, icon = 0;
         std::string text;
-        FunctionEntry *item = nullptr;
+        BrowseItem *item = nullptr;
         while (browse_next_item(items, count, index, text, icon, item, view)) {
             EXPECT_GT(index, 0u);
             EXPECT_EQ(items[index - 1], item);
@@ -94,7 +94,7 @@ void walk_items(FunctionEntry **items, uint32_t count, std::string &out)
     browse_reset_marks(0);
     uint32_t index = 0, icon = 0;
     std::string text;
-    FunctionEntry *item = nullptr;
+    BrowseItem *item = nullptr;
     while (browse_next_item(items, count, index, text, icon, item, 1)) {
         out += "item " + with_icon(text, icon) + "\n";
         std::string cut = text;
@@ -149,7 +149,7 @@ void walk_items(FunctionEntry **items, uint32_t count, std::string &out)
         EXPECT_EQ(browse_get_mark(items[i], 0), 0u);
 }
 
-void walk_files(FunctionEntry **items, uint32_t count, std::string &out)
+void walk_files(BrowseItem **items, uint32_t count, std::string &out)
 {
     out += "== files\n";
     for (uint32_t view : {10u, 11u, 23u}) {
@@ -195,7 +195,7 @@ void walk_files(FunctionEntry **items, uint32_t count, std::string &out)
         browse_reset_marks(1);
         std::string item_text;
         uint32_t item_icon = 0;
-        FunctionEntry *item = nullptr;
+        BrowseItem *item = nullptr;
         out += "  defines:";
         for (browse_first_item_in_file(file, item_text, item_icon, item); !item_text.empty();
              browse_next_item_in_file(file, item_text, item_icon, item)) {
@@ -250,15 +250,15 @@ void walk_files(FunctionEntry **items, uint32_t count, std::string &out)
     }
 }
 
-void walk_comparators(FunctionEntry **items, uint32_t count, std::string &out)
+void walk_comparators(BrowseItem **items, uint32_t count, std::string &out)
 {
     out += "== comparator keys\n";
     for (int key = 0; key <= 11; ++key) {
-        std::vector<FunctionEntry *> order(items, items + count);
+        std::vector<BrowseItem *> order(items, items + count);
         std::stable_sort(order.begin(), order.end(),
-                         [key](FunctionEntry *a, FunctionEntry *b) { return browse_compare_items(a, b, key) < 0; });
+                         [key](BrowseItem *a, BrowseItem *b) { return browse_compare_items(a, b, key) < 0; });
         out += "key " + std::to_string(key) + ":";
-        for (FunctionEntry *e : order)
+        for (BrowseItem *e : order)
             out += std::string(" ") + e->name + ";";
         out += "\n";
         for (uint32_t i = 0; i < count; ++i)
@@ -271,9 +271,9 @@ void walk_comparators(FunctionEntry **items, uint32_t count, std::string &out)
     }
 }
 
-void walk_hook(TypeEntry **handles, uint32_t count, bool list)
+void walk_hook(BrowseItem **handles, uint32_t count, bool list)
 {
-    FunctionEntry **items = reinterpret_cast<FunctionEntry **>(handles);
+    BrowseItem **items = handles;
     walk_was_list = list;
     walk_text.clear();
     walk_items(items, count, walk_text);
@@ -282,7 +282,7 @@ void walk_hook(TypeEntry **handles, uint32_t count, bool list)
 }
 
 struct BrowseRequest {
-    BrowseRequest(bool list, void (*hook)(TypeEntry **, uint32_t, bool))
+    BrowseRequest(bool list, void (*hook)(BrowseItem **, uint32_t, bool))
     {
         browse_tree_requested = !list;
         browse_list_requested = list;
@@ -327,7 +327,7 @@ struct Made {
     FileRecord file{};
     FileRecord pseudo{};
     std::vector<FunctionRecord> records;
-    std::vector<FunctionEntry> entries;
+    std::vector<BrowseItem> entries;
     std::vector<std::string> names;
 
     Made()
@@ -341,7 +341,7 @@ struct Made {
         entries.reserve(16);
         names.reserve(16);
     }
-    FunctionEntry *add(const char *name, const char *type, uint32_t status, FileRecord *where)
+    BrowseItem *add(const char *name, const char *type, uint32_t status, FileRecord *where)
     {
         names.push_back(name);
         FunctionRecord r{};
@@ -350,7 +350,7 @@ struct Made {
         r.file = where;
         r.line = 7;
         records.push_back(r);
-        FunctionEntry e{};
+        BrowseItem e{};
         e.name = names.back().data();
         e.record = &records.back();
         e.status = status;
@@ -362,18 +362,18 @@ struct Made {
 TEST(FtreeBrowse, DisplayTextsRowsAndPlaceholders)
 {
     Made m;
-    FunctionEntry *bare = m.add("bare", "int", 0, &m.file);
-    FunctionEntry *pointer = m.add("signal", "void (*", FUNC_DEFINED | FUNC_POINTER_RESULT, &m.file);
-    FunctionEntry *strdup_ = m.add("strdup", "char *", FUNC_PROTOTYPE | FUNC_CALLED, &m.file);
-    FunctionEntry *ctor = m.add("A::A", "", FUNC_DEFINED, &m.file);
-    FunctionEntry *noname = m.add(FTREE_NONAME, "int", FUNC_DEFINED, &m.file);
-    FunctionEntry *linked = m.add("linked", "int", FUNC_LIBRARY, &m.pseudo);
-    FunctionEntry *no_type = m.add("no_type", nullptr, FUNC_DEFINED, &m.file);
-    FunctionEntry no_record{};
+    BrowseItem *bare = m.add("bare", "int", 0, &m.file);
+    BrowseItem *pointer = m.add("signal", "void (*", FUNC_DEFINED | FUNC_POINTER_RESULT, &m.file);
+    BrowseItem *strdup_ = m.add("strdup", "char *", FUNC_PROTOTYPE | FUNC_CALLED, &m.file);
+    BrowseItem *ctor = m.add("A::A", "", FUNC_DEFINED, &m.file);
+    BrowseItem *noname = m.add(FTREE_NONAME, "int", FUNC_DEFINED, &m.file);
+    BrowseItem *linked = m.add("linked", "int", FUNC_LIBRARY, &m.pseudo);
+    BrowseItem *no_type = m.add("no_type", nullptr, FUNC_DEFINED, &m.file);
+    BrowseItem no_record{};
     no_record.name = const_cast<char *>("lost");
 
     struct Shown {
-        FunctionEntry *entry;
+        BrowseItem *entry;
         const char *text;
         uint32_t icon;
     } shown[] = {
@@ -400,16 +400,16 @@ TEST(FtreeBrowse, DisplayTextsRowsAndPlaceholders)
 
     // The placeholder and the pseudo file's functions are never listed and
     // have no definition place.
-    FunctionEntry *items[] = {noname, linked, &no_record, bare};
+    BrowseItem *items[] = {noname, linked, &no_record, bare};
     uint32_t index = 0, icon = 0;
     std::string text;
-    FunctionEntry *item = nullptr;
+    BrowseItem *item = nullptr;
     ASSERT_EQ(browse_next_item(items, 4, index, text, icon, item, 1), 1);
     EXPECT_EQ(item, bare);
     EXPECT_EQ(index, 4u);
     EXPECT_EQ(browse_next_item(items, 4, index, text, icon, item, 1), 0);
     EXPECT_TRUE(text.empty() && !item);
-    for (FunctionEntry *e : {noname, linked, &no_record}) {
+    for (BrowseItem *e : {noname, linked, &no_record}) {
         std::string place = "x", line = "x";
         browse_get_definition_place(e, place, line);
         EXPECT_EQ(place + line, "") << e->name;
@@ -419,15 +419,15 @@ TEST(FtreeBrowse, DisplayTextsRowsAndPlaceholders)
     EXPECT_EQ(place + ", " + line, "/src/a.c, 7");
 
     // Prototype-only: P alone, not P with C.
-    FunctionEntry *proto = m.add("proto", "int", FUNC_PROTOTYPE, &m.file);
-    FunctionEntry *views[] = {proto, strdup_};
+    BrowseItem *proto = m.add("proto", "int", FUNC_PROTOTYPE, &m.file);
+    BrowseItem *views[] = {proto, strdup_};
     index = 0;
     ASSERT_EQ(browse_next_item(views, 2, index, text, icon, item, 22), 1);
     EXPECT_EQ(item, proto);
     EXPECT_EQ(browse_next_item(views, 2, index, text, icon, item, 22), 0);
 
     // The item's file: none for a record without a file.
-    FunctionEntry *nowhere = m.add("nowhere", "int", FUNC_CALLED, nullptr);
+    BrowseItem *nowhere = m.add("nowhere", "int", FUNC_CALLED, nullptr);
     FileRecord *file = &m.file;
     EXPECT_EQ(browse_get_item_file(nowhere, text, icon, file), 0);
     EXPECT_TRUE(text.empty() && icon == BROWSE_ICON_FILE && !file);
@@ -467,10 +467,10 @@ TEST(FtreeBrowse, CallingFilesNeedADefinition)
     h.name = const_cast<char *>("h.c");
     m.file.next = &g;
     g.next = &h;
-    FunctionEntry *declared = m.add("declared", "int", FUNC_PROTOTYPE | FUNC_CALLED, &m.file);
-    FunctionEntry *defined = m.add("defined", "int", FUNC_DEFINED | FUNC_CALLED, &m.file);
-    FunctionEntry *in_g = m.add("in_g", "int", FUNC_DEFINED, &g);
-    FunctionEntry *in_h = m.add("in_h", "int", FUNC_DEFINED, &h);
+    BrowseItem *declared = m.add("declared", "int", FUNC_PROTOTYPE | FUNC_CALLED, &m.file);
+    BrowseItem *defined = m.add("defined", "int", FUNC_DEFINED | FUNC_CALLED, &m.file);
+    BrowseItem *in_g = m.add("in_g", "int", FUNC_DEFINED, &g);
+    BrowseItem *in_h = m.add("in_h", "int", FUNC_DEFINED, &h);
     CallNode g_calls{nullptr, declared, 3, 0};
     CallNode h_calls2{nullptr, defined, 5, 0};
     CallNode h_calls{&h_calls2, declared, 4, 0};
@@ -478,7 +478,7 @@ TEST(FtreeBrowse, CallingFilesNeedADefinition)
     in_h->record->calls = &h_calls;
     CallerNode defined_callers{nullptr, in_h, 1};
     defined->record->callers = &defined_callers;
-    FunctionEntry *items[] = {declared, defined, in_g, in_h};
+    BrowseItem *items[] = {declared, defined, in_g, in_h};
 
     FileRecord *saved_table = file_table;
     file_table = &m.file;
@@ -508,7 +508,7 @@ TEST(FtreeBrowse, CallingFilesNeedADefinition)
 
 uint32_t cplusplus_while_browsing, cplusplus_after, enabled_while_browsing, items_browsed;
 
-void note_cplusplus(TypeEntry **, uint32_t count, bool)
+void note_cplusplus(BrowseItem **, uint32_t count, bool)
 {
     cplusplus_while_browsing = option_word_a & FOPT_CPLUSPLUS;
     items_browsed = count;
@@ -550,14 +550,14 @@ TEST(FtreeBrowse, BrowseOnlyRunOfACppDatabaseBrowsesInCppMode)
     }
 }
 
-void switch_database_on(TypeEntry **, uint32_t count, bool)
+void switch_database_on(BrowseItem **, uint32_t count, bool)
 {
     enabled_while_browsing = dbf_database_enabled();
     items_browsed = count;
     dbf_set_database_base(1, "db/");
 }
 
-void leave_database_as_is(TypeEntry **, uint32_t count, bool)
+void leave_database_as_is(BrowseItem **, uint32_t count, bool)
 {
     enabled_while_browsing = dbf_database_enabled();
     items_browsed = count;
@@ -610,14 +610,14 @@ TEST(FtreeBrowse, DatabaseSwitchedOnWhileBrowsingIsWrittenAfterwards)
 // item array is gone afterwards.
 int rows_after_abort;
 
-void abort_inside_walk(TypeEntry **handles, uint32_t count, bool)
+void abort_inside_walk(BrowseItem **handles, uint32_t count, bool)
 {
-    FunctionEntry **items = reinterpret_cast<FunctionEntry **>(handles);
+    BrowseItem **items = handles;
     EXPECT_EQ(browse_file_defines_items("main.c"), 1);
     run_abort_requested = 1;
     uint32_t index = 0, icon = 0;
     std::string text;
-    FunctionEntry *item = nullptr;
+    BrowseItem *item = nullptr;
     while (browse_next_item(items, count, index, text, icon, item, 1))
         ++rows_after_abort;
 }

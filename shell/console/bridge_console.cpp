@@ -12,7 +12,7 @@ namespace console_bridge {
 std::string *capture = nullptr;
 int default_answer = GUI_ANSWER_YES;
 void (*dispatch_hook)() = nullptr;
-void (*browse_hook)(TypeEntry **, uint32_t, bool) = nullptr;
+void (*browse_hook)(BrowseItem **, uint32_t, bool) = nullptr;
 bool messages_on = true;
 std::string file_label = "File: ";
 std::string line_label = "Line: ";
@@ -50,12 +50,12 @@ void GuiProgressClear() {}
 void GuiDisableStop() {}
 // No browse views in the console: a session ends at once, unless a test
 // plays one.
-void GuiBrowseTree(TypeEntry **items, uint32_t count)
+void GuiBrowseTree(BrowseItem **items, uint32_t count)
 {
     if (browse_hook)
         browse_hook(items, count, false);
 }
-void GuiBrowseList(TypeEntry **items, uint32_t count)
+void GuiBrowseList(BrowseItem **items, uint32_t count)
 {
     if (browse_hook)
         browse_hook(items, count, true);

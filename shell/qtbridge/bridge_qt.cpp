@@ -129,12 +129,12 @@ void GuiDisableStop()
     if (main_window)
         main_window->DisableStop();
 }
-void GuiBrowseTree(TypeEntry **items, uint32_t count)
+void GuiBrowseTree(BrowseItem **items, uint32_t count)
 {
     if (main_window)
         main_window->BrowseTree(items, count);
 }
-void GuiBrowseList(TypeEntry **items, uint32_t count)
+void GuiBrowseList(BrowseItem **items, uint32_t count)
 {
     if (main_window)
         main_window->BrowseList(items, count);

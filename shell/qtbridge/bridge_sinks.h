@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-struct TypeEntry;
+struct BrowseItem;
 
 namespace qt_bridge {
 
@@ -32,8 +32,8 @@ class MainSink {
 public:
     virtual ~MainSink() = default;
     virtual void DisableStop() = 0;
-    virtual void BrowseTree(TypeEntry **items, uint32_t count) = 0;
-    virtual void BrowseList(TypeEntry **items, uint32_t count) = 0;
+    virtual void BrowseTree(BrowseItem **items, uint32_t count) = 0;
+    virtual void BrowseList(BrowseItem **items, uint32_t count) = 0;
     // A quit request while a run is on the stack: true when a browse session
     // took it (the session ends and the run is aborted).
     virtual bool QuitDuringBrowse() { return false; }

@@ -583,11 +583,11 @@ void CMainWindow::DisableStop()
         a->setEnabled(false);
 }
 
-void CMainWindow::BrowseTree(TypeEntry **items, uint32_t count)
+void CMainWindow::BrowseTree(BrowseItem **items, uint32_t count)
 {
     BrowseInView(true, reinterpret_cast<void **>(items), count);
 }
-void CMainWindow::BrowseList(TypeEntry **items, uint32_t count)
+void CMainWindow::BrowseList(BrowseItem **items, uint32_t count)
 {
     BrowseInView(false, reinterpret_cast<void **>(items), count);
 }

@@ -97,8 +97,8 @@ public:
 
     // MainSink
     void DisableStop() override;
-    void BrowseTree(TypeEntry **items, uint32_t count) override;
-    void BrowseList(TypeEntry **items, uint32_t count) override;
+    void BrowseTree(BrowseItem **items, uint32_t count) override;
+    void BrowseList(BrowseItem **items, uint32_t count) override;
     // OutputSwitches
     int ProgressOutputOn() override;
     void SetProgressOutputOn(int on) override;
