@@ -74,6 +74,25 @@ private:
 
 }  // namespace
 
+// The database files of the engine linked: "KALSN.DBF" (structure tree) or
+// "KALFN.DBF" (function tree), with the two lists "...X.CMD" and "...X.SRC".
+#ifdef GENERATOR_ZOK
+static const char DATABASE_KIND = 'F';
+#else
+static const char DATABASE_KIND = 'S';
+#endif
+
+static QString database_file(const char *base, const char *table)
+{
+    return QString(base) + DATABASE_KIND + table;
+}
+
+static void remove_database(const char *base)
+{
+    for (const char *table : {"D.DBF", "E.DBF", "F.DBF", "I.DBF", "N.DBF", "S.DBF", "X.CMD", "X.SRC"})
+        QFile::remove(database_file(base, table));
+}
+
 class MainWindowTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
@@ -729,9 +748,6 @@ private slots:
     // Browse sessions over a stand-in view (the engine hands its items over).
     void browseSessionStopBrowse()
     {
-#ifdef GENERATOR_ZOK
-        QSKIP("the function-tree engine hands no items to a view yet");
-#endif
         auto w = Make();
         w->show();
         QPointer<StandInView> view;
@@ -787,18 +803,13 @@ private slots:
         QVERIFY(w->Action(11102)->isEnabled());
         QCOMPARE(w->windowTitle(), QString(TITLE));
         QTRY_VERIFY(view.isNull());
-        QVERIFY(QFile::exists("WDBSN.DBF"));
-        QVERIFY(!QFile::exists("KALSN.DBF"));
-        for (const char *t : {"WDBSD.DBF", "WDBSE.DBF", "WDBSF.DBF", "WDBSI.DBF", "WDBSN.DBF", "WDBSS.DBF",
-                              "WDBSX.CMD", "WDBSX.SRC"})
-            QFile::remove(t);
+        QVERIFY(QFile::exists(database_file("WDB", "N.DBF")));
+        QVERIFY(!QFile::exists(database_file("KAL", "N.DBF")));
+        remove_database("WDB");
     }
 
     void quitDuringBrowseSessionEndsItAndAborts()
     {
-#ifdef GENERATOR_ZOK
-        QSKIP("the function-tree engine hands no items to a view yet");
-#endif
         auto w = Make();
         QPointer<StandInView> view;
         w->browse_view_factory = [&](CMainWindow &m, bool tree, void **, uint32_t) -> BrowseView * {
@@ -818,9 +829,6 @@ private slots:
 
     void closeDuringBrowseSessionClosesAfterTheRun()
     {
-#ifdef GENERATOR_ZOK
-        QSKIP("the function-tree engine hands no items to a view yet");
-#endif
         auto w = Make();
         w->show();
         QPointer<StandInView> view;
@@ -854,21 +862,18 @@ private slots:
 
     void browseDatabaseRunsBrowseOnly()
     {
-#ifdef GENERATOR_ZOK
-        QSKIP("the function-tree engine hands no items to a view yet");
-#endif
         {
             auto w = Make({"-G"});
             w->Action(10040)->trigger();
         }
-        QVERIFY(QFile::exists("KALSN.DBF"));
+        QVERIFY(QFile::exists(database_file("KAL", "N.DBF")));
         QFile::remove(LIST_FILE);
         auto w = Make();
         std::string title, filter;
         w->choose_file = [&](const std::string &t, const std::string &f) {
             title = t;
             filter = f;
-            return std::string("KALSN.DBF");
+            return database_file("KAL", "N.DBF").toStdString();
         };
         QString state_in_run, state_in_session;
         uint32_t items = 0;
@@ -897,18 +902,13 @@ private slots:
         QVERIFY(!QFile::exists(LIST_FILE));   // "-N": no list
         if (!state_in_run.isEmpty())
             QCOMPARE(state_in_run, QString("Browser active"));
-        for (const char *t : {"KALSD.DBF", "KALSE.DBF", "KALSF.DBF", "KALSI.DBF", "KALSN.DBF", "KALSS.DBF",
-                              "KALSX.CMD", "KALSX.SRC"})
-            QFile::remove(t);
+        remove_database("KAL");
     }
 
     // A poll reached from a view's handler inside the session never throws
     // across the session's loop; the next poll of the engine ends the run.
     void pollInsideSessionDoesNotThrow()
     {
-#ifdef GENERATOR_ZOK
-        QSKIP("the function-tree engine hands no items to a view yet");
-#endif
         auto w = Make();
         bool threw = false, polled = false;
         w->browse_view_factory = [&](CMainWindow &m, bool tree, void **, uint32_t) -> BrowseView * {
@@ -934,9 +934,6 @@ private slots:
 
     void noViewEndsTheSessionAtOnce()
     {
-#ifdef GENERATOR_ZOK
-        QSKIP("the function-tree engine hands no items to a view yet");
-#endif
         auto w = Make();
         bool session_seen = false;
         w->browse_view_factory = [&](CMainWindow &, bool, void **, uint32_t) -> BrowseView * {
