@@ -257,8 +257,9 @@ void CVorTreeView::OnItemExpanding(QTreeWidgetItem *item, bool expand)
     bool allowed = model_.OnExpanding(node, expand);
     rebuilding_ = false;
     if (generation != model_.generation()) {
-        // The whole list changed (a directory expanded into its files).
-        Rebuild();
+        // The whole list changed (a directory expanded into its files): the
+        // control is rebuilt once the expansion's signal has returned.
+        QMetaObject::invokeMethod(this, [this] { Rebuild(); }, Qt::QueuedConnection);
         return;
     }
     rebuilding_ = true;
