@@ -65,6 +65,15 @@ inline TreeNode *find(const std::vector<std::unique_ptr<TreeNode>> &nodes, const
     return nullptr;
 }
 
+// The first root node whose text contains part.
+inline TreeNode *find_root_containing(const std::vector<std::unique_ptr<TreeNode>> &nodes, const std::string &part)
+{
+    for (const auto &n : nodes)
+        if (n->text.find(part) != std::string::npos)
+            return n.get();
+    return nullptr;
+}
+
 inline const MenuEntry *find_submenu(const std::vector<MenuEntry> &menu, const std::string &text)
 {
     for (const MenuEntry &e : menu)
