@@ -236,7 +236,12 @@ bool TreeViewModel::OnExpanding(TreeNode *node, bool expand)
     }
     DeleteChildren(node);
     const uint64_t generation = generation_;
+    // The adapter's walk polls window events: commands that arrive meanwhile
+    // are dropped as during a list command.
+    const int was_busy = busy;
+    busy = 1;
     bool any = ExpandItem(node, node->handle);
+    busy = was_busy;
     if (generation != generation_)
         return false;
     if (!any)

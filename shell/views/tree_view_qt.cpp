@@ -247,7 +247,9 @@ QTreeWidgetItem *CVorTreeView::ItemOf(const TreeNode *node) const
 
 void CVorTreeView::OnItemExpanding(QTreeWidgetItem *item, bool expand)
 {
-    if (rebuilding_)
+    // While a walk of the model polls events the control's items may stand
+    // for nodes already replaced: they are not touched.
+    if (rebuilding_ || model_.busy)
         return;
     TreeNode *node = NodeOf(item);
     if (!node)
@@ -295,6 +297,8 @@ QMenu *CVorTreeView::BuildPopupMenu(const QPoint &point)
 
 void CVorTreeView::OnRButtonDown(const QPoint &point)
 {
+    if (model_.busy)
+        return;
     QMenu *menu = BuildPopupMenu(point);
     menu->exec(viewport()->mapToGlobal(point));
     menu->deleteLater();
@@ -311,6 +315,8 @@ void CVorTreeView::mousePressEvent(QMouseEvent *event)
 
 QString CVorTreeView::OnNeedText(const QPoint &point)
 {
+    if (model_.busy)
+        return QString();
     return QString::fromLocal8Bit(model_.TooltipText(HitTest(point)).c_str());
 }
 
