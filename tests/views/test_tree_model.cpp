@@ -200,6 +200,32 @@ TEST(TreeViewModel, ListCommandsSkipTheListShownAndResetRebuildsIt)
         }
         EXPECT_NE(dump(m.BuildPopup(nullptr)).find("11215"), std::string::npos);
 
+        // Reset Tree rebuilds a list about a node for the node it was built
+        // for, also after a node of another kind was right-clicked.
+        m.OnCommand(11203);
+        TreeNode *main_cpp = nullptr;
+        for (auto &r : m.roots())
+            if (r->text.find("main.cpp") != std::string::npos)
+                main_cpp = r.get();
+        ASSERT_TRUE(main_cpp);
+        m.BuildPopup(main_cpp);
+        m.OnCommand(11204);
+        const std::string contents = dump(m);
+        m.BuildPopup(find(m.roots(), "struct node"));
+        m.OnCommand(11215);
+        EXPECT_EQ(dump(m), contents);
+        m.OnCommand(11205);
+        const std::string related = dump(m);
+        EXPECT_NE(related.find("main.cpp"), std::string::npos) << related;
+        m.BuildPopup(m.roots().front().get());
+        m.OnCommand(11215);
+        EXPECT_EQ(dump(m), related);
+        // A file command after an item was right-clicked finds no file.
+        m.OnCommand(11201);
+        m.BuildPopup(find(m.roots(), "struct node"));
+        m.OnCommand(11220);
+        EXPECT_EQ(dump(m), "mode 0x2002 kind 0x0\n  [nothing] [8]\n");
+
         // The end of the session.
         int ended = 0;
         m.end_session = [&] { ++ended; };
