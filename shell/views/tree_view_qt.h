@@ -1,0 +1,77 @@
+// The browse tree view of the window programs: a tree control over the
+// engine's browse items that fills the main window's client area during a
+// browse session. Every list, relation, text and menu comes from
+// TreeViewModel; this class only turns the control's events into model calls
+// and mirrors the model's nodes into the control.
+#pragma once
+#include <QTreeWidget>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "shell/views/tree_model.h"
+
+class QMenu;
+struct OptionsRecord;
+
+class CVorTreeView : public QTreeWidget {
+public:
+    // main_window: parent of the control (null: the view stays unshown and
+    // empty); owner_slot: the main window's browse view field, holding the
+    // view while it lives; session_active: the main window's session flag,
+    // cleared when the view ends the session.
+    CVorTreeView(QWidget *main_window, const OptionsRecord *options, const BrowseAdapter &adapter,
+                 void **items, uint32_t count, uint32_t view_mode, uint32_t view_kind, QWidget **owner_slot,
+                 int *session_active);
+    ~CVorTreeView() override;
+
+    void ResizeToClient(int width, int height);
+    // Commands 11200-11249, 10058 (Stop Browse).
+    void OnCommand(int id);
+    // MSG_CLOSE_BROWSE_VIEW: the program is closing during the session.
+    void OnCloseBrowseView();
+    // The right-button popup for a click at a point of the view: built (and
+    // the selection of the model set) without being shown.
+    QMenu *BuildPopupMenu(const QPoint &point);
+    void OnRButtonDown(const QPoint &point);
+    // The tooltip text of the node at a point ("" for none).
+    QString OnNeedText(const QPoint &point);
+
+    TreeViewModel &model() { return model_; }
+    // The control's item of a model node, and the reverse.
+    QTreeWidgetItem *ItemOf(const TreeNode *node) const;
+    static TreeNode *NodeOf(const QTreeWidgetItem *item);
+
+    // Opening a source position (path, line) with the options' source-view
+    // settings: the source view's entry, supplied by the main window.
+    std::function<void(const std::string &path, uint32_t line, const OptionsRecord *options)> open_source;
+    // Creates the list view over the same session (kind: BROWSE_ITEMS,
+    // BROWSE_FILES or BROWSE_DIRECTORIES); it writes itself into the slot.
+    std::function<QWidget *(uint32_t kind)> create_list_view;
+    // Called after the list view took over (the main window enables
+    // Browse > Tree View and greys Browse > List View).
+    std::function<void()> switched_to_list;
+    // The file dialog of Source View (tests replace it).
+    std::function<std::string()> choose_source_file;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    void OnInitialUpdate();
+    void OnItemExpanding(QTreeWidgetItem *item, bool expand);
+    void Rebuild();
+    void FillChildren(QTreeWidgetItem *item, const TreeNode *node);
+    QTreeWidgetItem *MakeItem(const TreeNode *node);
+    TreeNode *HitTest(const QPoint &point) const;
+    void EndSession();
+
+    TreeViewModel model_;
+    const OptionsRecord *options_;
+    QWidget *main_window_;
+    QWidget **owner_slot_;
+    int *session_active_;
+    bool rebuilding_ = false;
+    std::vector<QIcon> images_;
+};
