@@ -284,7 +284,7 @@ const Snippet snippets[] = {
      {}},
     // A specialisation's head keeps its body and its bases under the
     // template's name.
-    {"cpp_specialisation_heads",
+    {"cpp_template_argument_heads",
      {{"a.cpp", "template <bool p, typename T> struct Seq;\n"
                 "template <typename T> struct Seq<true, T> { using type = int; int a; };\n"
                 "template <> class Printer<int> : public Base<int> { int z; };\n"

@@ -51,6 +51,6 @@ struct BrowseAdapter {
     void (*reset_marks)(int is_file);
 };
 
-// The adapters of the two engines; a program links the one of its engine.
-const BrowseAdapter &stree_browse_adapter();
-const BrowseAdapter &ftree_browse_adapter();
+// The adapter of the engine the program links (its browse_ operations,
+// declared in core/browse_items.h).
+const BrowseAdapter &engine_browse_adapter();

@@ -1,6 +1,5 @@
-// Fills a BrowseAdapter from the browse header included before this one
-// (stree/browse.h or ftree/browse.h): both declare the same operations on
-// their own BrowseItem type.
+// Fills a BrowseAdapter from the browse item operations (core/browse_items.h,
+// included before this one), which the engine linked defines.
 #pragma once
 #include "shell/views/browse_adapter.h"
 

@@ -52,7 +52,7 @@ TEST(TreeViewModel, SessionOverTheStructureTree)
     bool ran = false;
     run_session({"-I", "-C++", "src/main.cpp", "src/extra.cpp"}, [&](void **items, uint32_t count) {
         ran = true;
-        TreeViewModel m(stree_browse_adapter(), TOOL_ZEB, items, count, BROWSE_ITEMS, 0);
+        TreeViewModel m(engine_browse_adapter(), TOOL_ZEB, items, count, BROWSE_ITEMS, 0);
         m.InitialFill();
         text += step(m, "initial list");
 
@@ -162,7 +162,7 @@ TEST(TreeViewModel, ListCommandsSkipTheListShownAndResetRebuildsIt)
 {
     ScratchDir scratch("zebviews", "views");
     run_session({"-I", "-C++", "src/main.cpp", "src/extra.cpp"}, [&](void **items, uint32_t count) {
-        TreeViewModel m(stree_browse_adapter(), TOOL_ZEB, items, count, BROWSE_ITEMS, 0);
+        TreeViewModel m(engine_browse_adapter(), TOOL_ZEB, items, count, BROWSE_ITEMS, 0);
         m.InitialFill();
         TreeNode *first = m.roots().front().get();
         TreeNode *node = find(m.roots(), "struct node");

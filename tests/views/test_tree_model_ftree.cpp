@@ -34,7 +34,7 @@ TEST(TreeViewModelFtree, SessionOverTheFunctionTree)
     ScratchDir scratch("zokviews", "ftree_browse/c");
     std::string text;
     session = [&](void **items, uint32_t count) {
-        TreeViewModel m(ftree_browse_adapter(), TOOL_ZOK, items, count, BROWSE_ITEMS, 0);
+        TreeViewModel m(engine_browse_adapter(), TOOL_ZOK, items, count, BROWSE_ITEMS, 0);
         m.InitialFill();
         text += step(m, "initial list");
         TreeNode *main_fn = find_root_containing(m.roots(), " main(");

@@ -76,7 +76,7 @@ TEST(TreeViewQt, OpensExpandsAndSwitchesListsThroughThePopup)
         options.tool_mask = TOOL_ZEB;
         QWidget *slot = nullptr;
         int session_active = 1;
-        auto *view = new CVorTreeView(&main_window, &options, stree_browse_adapter(), items, count, BROWSE_ITEMS,
+        auto *view = new CVorTreeView(&main_window, &options, engine_browse_adapter(), items, count, BROWSE_ITEMS,
                                       0, &slot, &session_active);
         EXPECT_EQ(slot, view);
         EXPECT_EQ(view->windowTitle(), "VorTreeView");
