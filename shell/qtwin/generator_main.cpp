@@ -6,6 +6,7 @@
 
 #include "shell/qt/options_dialog.h"
 #include "shell/qtwin/main_window.h"
+#include "shell/qtwin/tree_browse_view.h"
 
 #ifdef GENERATOR_ZOK
 #define GENERATOR_PROGRAM "ZOKWIN"
@@ -31,6 +32,7 @@ int main(int argc, char **argv)
     std::vector<std::string> words(argv, argv + argc);
     auto *window = new CMainWindow({GENERATOR_PROGRAM, GENERATOR_TITLE, GENERATOR_ALL_FILES}, words);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->browse_view_factory = MakeEngineBrowseView;
     if (window->batch_mode && window->wd_failed)
         return 1;
     if (window->batch_mode)

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "shell/qtwin/panes.h"
 #include "shell/qtwin/signon_window.h"
 #include "shell/qtwin/source_position.h"
+#include "shell/qtwin/tree_browse_view.h"
 
 #ifdef GENERATOR_ZOK
 #define PROGRAM "ZOKWIN"
@@ -746,6 +748,34 @@ private slots:
     }
 
     // Browse sessions over a stand-in view (the engine hands its items over).
+    // The programs' own factory: a tree session shows the tree view over the
+    // engine's items; Stop Browse ends the session.
+    void treeViewOfTheProgram()
+    {
+        auto w = Make();
+        w->show();
+        int rows = -1;
+        bool was_tree = false;
+        w->browse_view_factory = [&](CMainWindow &m, bool tree, void **items, uint32_t count) -> BrowseView * {
+            BrowseView *view = MakeEngineBrowseView(m, tree, items, count);
+            QTimer::singleShot(0, w.get(), [&, view] {
+                if (auto *tree_view = dynamic_cast<TreeBrowseView *>(view)) {
+                    was_tree = true;
+                    if (auto *control = qobject_cast<QTreeWidget *>(tree_view->tree()))
+                        rows = control->topLevelItemCount();
+                }
+                w->Action(10058)->trigger();
+                w->EndBrowseSession();
+            });
+            return view;
+        };
+        w->Action(10041)->trigger();
+        QVERIFY(was_tree);
+        QVERIFY(rows > 0);
+        QVERIFY(!w->browse_session_active);
+        QVERIFY(w->message_pane->AllText().find("**** Analysis finished ****\n") != std::string::npos);
+    }
+
     void browseSessionStopBrowse()
     {
         auto w = Make();
