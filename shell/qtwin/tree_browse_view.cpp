@@ -8,9 +8,9 @@
 TreeBrowseView::TreeBrowseView(CMainWindow &main, void **items, uint32_t count) : BrowseView(&main), main_(main)
 {
     EngineTreeViewHooks hooks;
-    hooks.open_source = [this](const std::string &path, uint32_t line, const OptionsRecord *options) {
+    hooks.open_source = [&main](const std::string &path, uint32_t line, const OptionsRecord *options) {
         SourcePositionRequest r;
-        r.parent = &main_;
+        r.parent = &main;
         r.file = path;
         r.line = static_cast<int>(line);
         r.external = options->option_external_sourceview;
@@ -22,11 +22,22 @@ TreeBrowseView::TreeBrowseView(CMainWindow &main, void **items, uint32_t count) 
     };
     // The tree ends the session itself (Stop Browse among its own commands):
     // the main window's session ends with it.
-    hooks.ended = [this] {
-        if (main_.browse_session_active)
-            main_.EndBrowseSession();
+    CMainWindow *main_window = &main;
+    hooks.ended = [main_window] {
+        if (main_window->browse_session_active)
+            main_window->EndBrowseSession();
     };
     tree_ = MakeEngineTreeView(this, &main.options, items, count, &slot_, &tree_session_, hooks);
+}
+
+TreeBrowseView::~TreeBrowseView()
+{
+    // The tree goes with this view, which may go with the main window: its
+    // end no longer ends a session.
+    if (tree_) {
+        QObject::disconnect(tree_, nullptr, this, nullptr);
+        delete tree_.data();
+    }
 }
 
 void TreeBrowseView::CloseBrowseView()

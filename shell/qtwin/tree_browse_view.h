@@ -8,6 +8,7 @@
 class TreeBrowseView : public BrowseView {
 public:
     TreeBrowseView(CMainWindow &main, void **items, uint32_t count);
+    ~TreeBrowseView() override;
     bool IsTreeView() const override { return true; }
     // The program closes during the session: the session ends.
     void CloseBrowseView() override;
