@@ -340,3 +340,14 @@ void utils_free_state()
 {
     tz_free_saved();
 }
+
+std::string str_escape_quotes(const char *text)
+{
+    std::string out;
+    for (const char *p = text ? text : ""; *p; ++p) {
+        if (*p == '"' || *p == '\\')
+            out += '\\';
+        out += *p;
+    }
+    return out;
+}

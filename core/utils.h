@@ -70,6 +70,9 @@ char *str_trim_right(char *text);
 char *str_strip_blanks(char *text);
 // The same for owned strings.
 void str_trim_collapse(std::string &text);
+// The text with quotes and backslashes escaped by a backslash (the strings of
+// the graph files: petal, VCG, DOT, daVinci); null gives "".
+std::string str_escape_quotes(const char *text);
 // Cuts the line end of a line read from a text file: a "\n", then a "\r".
 void str_cut_line_end(std::string &line);
 

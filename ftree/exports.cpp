@@ -28,19 +28,6 @@ constexpr uint32_t NODE_NONE = 0;
 constexpr uint32_t NODE_WRITTEN = 1;
 constexpr uint32_t NODE_NEEDED = 2;
 
-// Text with quotes and backslashes escaped by a backslash (petal, VCG, DOT
-// and daVinci strings).
-std::string escaped(const char *text)
-{
-    std::string out;
-    for (const char *p = text ? text : ""; *p; ++p) {
-        if (*p == '"' || *p == '\\')
-            out += '\\';
-        out += *p;
-    }
-    return out;
-}
-
 // GML strings cannot hold a quote: it becomes "&quot;", as does the
 // ampersand that would start an entity; a backslash is doubled.
 std::string gml_escaped(const char *text)
@@ -235,12 +222,12 @@ void ftree_write_petal_class(FunctionEntry **items, uint32_t count)
         FunctionEntry *e = items[i];
         if (!is_member(e))
             continue;
-        checked_fprintf(stream, "\n        (object Class \"%s\"", escaped(e->name).c_str());
+        checked_fprintf(stream, "\n        (object Class \"%s\"", str_escape_quotes(e->name).c_str());
         if (e->record->calls) {
             checked_fputs("\n            used_nodes  (list uses_relationship_list", stream);
             for (FunctionEntry *c : distinct_callees(e, true)) {
                 checked_fputs("\n                (object Uses_Relationship\n", stream);
-                checked_fprintf(stream, "                    supplier    \"%s\")", escaped(c->name).c_str());
+                checked_fprintf(stream, "                    supplier    \"%s\")", str_escape_quotes(c->name).c_str());
             }
             checked_fputs(")", stream);
         }
@@ -256,7 +243,7 @@ void ftree_write_petal_class(FunctionEntry **items, uint32_t count)
         FunctionEntry *e = items[i];
         if (!is_member(e))
             continue;
-        std::string name = escaped(e->name);
+        std::string name = str_escape_quotes(e->name);
         checked_fprintf(stream, "\n            (object ClassView \"Class\" \"%s\" @%u\n", name.c_str(), e->entry_id);
         checked_fputs("                location        (200, 200)\n"
                       "                label           (object ItemLabel\n"
@@ -298,12 +285,12 @@ void ftree_write_petal_fsm(FunctionEntry **items, uint32_t count)
         FunctionEntry *e = items[i];
         if (!is_member(e))
             continue;
-        checked_fprintf(stream, "\n            (object State \"%s\"", escaped(e->name).c_str());
+        checked_fprintf(stream, "\n            (object State \"%s\"", str_escape_quotes(e->name).c_str());
         if (e->record->calls) {
             checked_fputs("\n                transitions     (list transition_list", stream);
             for (FunctionEntry *c : distinct_callees(e, true)) {
                 checked_fputs("\n                    (object State_Transition\n", stream);
-                checked_fprintf(stream, "                        supplier        \"%s\")", escaped(c->name).c_str());
+                checked_fprintf(stream, "                        supplier        \"%s\")", str_escape_quotes(c->name).c_str());
             }
             checked_fputs(")", stream);
         }
@@ -318,7 +305,7 @@ void ftree_write_petal_fsm(FunctionEntry **items, uint32_t count)
         FunctionEntry *e = items[i];
         if (!is_member(e))
             continue;
-        std::string name = escaped(e->name);
+        std::string name = str_escape_quotes(e->name);
         checked_fprintf(stream, "\n            (object StateView \"%s\" @%u\n", name.c_str(), e->entry_id);
         checked_fputs("                location        (200, 200)\n"
                       "                label           (object ItemLabel\n"
@@ -359,9 +346,9 @@ void ftree_write_vcg_node(FunctionEntry *entry, FILE *stream)
 {
     const FunctionRecord *r = entry->record;
     checked_fprintf(stream, "node: { title: \"%u\" label: \"", r->definition_id);
-    checked_fputs(escaped(node_label(entry).c_str()).c_str(), stream);
+    checked_fputs(str_escape_quotes(node_label(entry).c_str()).c_str(), stream);
     if (option_word_c & FOPT_VCG_PLUS)
-        checked_fprintf(stream, "\\n\\f01<%s,%u>\\f10", escaped(file_name_of(r)).c_str(), r->line);
+        checked_fprintf(stream, "\\n\\f01<%s,%u>\\f10", str_escape_quotes(file_name_of(r)).c_str(), r->line);
     checked_fputs("\" }\n", stream);
 }
 
@@ -379,9 +366,9 @@ void ftree_write_dot_node(FunctionEntry *entry, FILE *stream)
 {
     const FunctionRecord *r = entry->record;
     checked_fprintf(stream, "n%u [label = \"", r->definition_id);
-    checked_fputs(escaped(node_label(entry).c_str()).c_str(), stream);
+    checked_fputs(str_escape_quotes(node_label(entry).c_str()).c_str(), stream);
     if (option_word_c & FOPT_DOT_PLUS)
-        checked_fprintf(stream, "\\n<%s,%u>", escaped(file_name_of(r)).c_str(), r->line);
+        checked_fprintf(stream, "\\n<%s,%u>", str_escape_quotes(file_name_of(r)).c_str(), r->line);
     checked_fputs("\"];\n", stream);
 }
 
@@ -392,9 +379,9 @@ void ftree_write_davinci_node(FunctionEntry *entry, FILE *stream)
         checked_fputs(",", stream);
     davinci_first_node = false;
     checked_fprintf(stream, "\n  l(\"node %u\", n(\"\", [a(\"COLOR\", \"#00ffff\"), a(\"OBJECT\", ", r->definition_id);
-    checked_fprintf(stream, "\"%s", escaped(node_label(entry).c_str()).c_str());
+    checked_fprintf(stream, "\"%s", str_escape_quotes(node_label(entry).c_str()).c_str());
     if (option_word_c & FOPT_DAVINCI_PLUS)
-        checked_fprintf(stream, "\\n<%s,%u>", escaped(file_name_of(r)).c_str(), r->line);
+        checked_fprintf(stream, "\\n<%s,%u>", str_escape_quotes(file_name_of(r)).c_str(), r->line);
     checked_fputs("\")],\n    [", stream);
     std::unordered_set<const FunctionRecord *> seen;
     bool first = true;

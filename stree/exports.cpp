@@ -19,19 +19,6 @@
 
 namespace {
 
-// Label text with quotes and backslashes escaped by a backslash (petal, VCG,
-// DOT and daVinci strings).
-std::string escaped(const char *text)
-{
-    std::string out;
-    for (const char *p = text ? text : ""; *p; ++p) {
-        if (*p == '"' || *p == '\\')
-            out += '\\';
-        out += *p;
-    }
-    return out;
-}
-
 // GML strings cannot hold a quote: it becomes "&quot;"; a backslash is doubled.
 std::string gml_escaped(const char *text)
 {
@@ -136,7 +123,7 @@ void petal_label_start(FILE *stream)
 
 void petal_label_end(FILE *stream, const TypeEntry *e)
 {
-    checked_fprintf(stream, "                    label       \"%s\")\n", escaped(e->name).c_str());
+    checked_fprintf(stream, "                    label       \"%s\")\n", str_escape_quotes(e->name).c_str());
 }
 
 void petal_client(FILE *stream, uint32_t id)
@@ -234,7 +221,7 @@ void petal_class_views(FILE *stream, TypeEntry **array, bool (*node)(const TypeE
         if (!node(e))
             continue;
         checked_fprintf(stream, "\n            (object ClassView \"Class\" \"%s\" @%u\n",
-                        escaped(e->name).c_str(), e->id);
+                        str_escape_quotes(e->name).c_str(), e->id);
         petal_label_start(stream);
         checked_fputs("                    nlines      1\n", stream);
         checked_fprintf(stream, "                    max_width   %s\n", max_width);
@@ -259,14 +246,14 @@ void petal_state_machine(FILE *stream, TypeEntry **array, bool (*node)(const Typ
         TypeEntry *e = array[i];
         if (!node(e))
             continue;
-        checked_fprintf(stream, "\n            (object State \"%s\"", escaped(e->name).c_str());
+        checked_fprintf(stream, "\n            (object State \"%s\"", str_escape_quotes(e->name).c_str());
         Related targets = related(e);
         if (!targets.empty()) {
             checked_fputs("\n                transitions     (list transition_list", stream);
             for (TypeEntry *t : targets) {
                 checked_fputs("\n                    (object State_Transition\n", stream);
                 checked_fprintf(stream, "                        supplier        \"%s\")",
-                                escaped(t->name).c_str());
+                                str_escape_quotes(t->name).c_str());
             }
             checked_fputs(")", stream);
         }
@@ -281,7 +268,7 @@ void petal_state_machine(FILE *stream, TypeEntry **array, bool (*node)(const Typ
         TypeEntry *e = array[i];
         if (!node(e))
             continue;
-        checked_fprintf(stream, "\n            (object StateView \"%s\" @%u\n", escaped(e->name).c_str(), e->id);
+        checked_fprintf(stream, "\n            (object StateView \"%s\" @%u\n", str_escape_quotes(e->name).c_str(), e->id);
         petal_label_start(stream);
         checked_fputs("                    anchor_loc  1\n", stream);
         checked_fputs("                    nlines      1\n", stream);
@@ -419,13 +406,13 @@ void vcg_write_node(TypeEntry *entry, FILE *stream)
 {
     const TypeDefinition *d = entry->definition;
     checked_fprintf(stream, "node: { title: \"%u\" label: \"", d->id);
-    checked_fputs(escaped(entry->name).c_str(), stream);
+    checked_fputs(str_escape_quotes(entry->name).c_str(), stream);
     if (option_word_c & OPT_VCG_PLUS)
-        checked_fprintf(stream, "\\n\\f01<%s,%u>\\f10", escaped(definition_file_name(d)).c_str(), d->line);
+        checked_fprintf(stream, "\\n\\f01<%s,%u>\\f10", str_escape_quotes(definition_file_name(d)).c_str(), d->line);
     if (option_word_c & OPT_VCG_STAR)
         for (TypeMember *m = d->members; m; m = m->next)
-            checked_fprintf(stream, "\\n%s %s", escaped(member_type_name(m)).c_str(),
-                            escaped(member_name(m)).c_str());
+            checked_fprintf(stream, "\\n%s %s", str_escape_quotes(member_type_name(m)).c_str(),
+                            str_escape_quotes(member_name(m)).c_str());
     checked_fputs("\" }\n", stream);
 }
 
@@ -448,13 +435,13 @@ void dot_write_node(TypeEntry *entry, FILE *stream)
 {
     const TypeDefinition *d = entry->definition;
     checked_fprintf(stream, "n%u [label = \"", d->id);
-    checked_fputs(escaped(entry->name).c_str(), stream);
+    checked_fputs(str_escape_quotes(entry->name).c_str(), stream);
     if (option_word_c & OPT_DOT_PLUS)
-        checked_fprintf(stream, "\\n<%s,%u>", escaped(definition_file_name(d)).c_str(), d->line);
+        checked_fprintf(stream, "\\n<%s,%u>", str_escape_quotes(definition_file_name(d)).c_str(), d->line);
     if (option_word_c & OPT_DOT_STAR)
         for (TypeMember *m = d->members; m; m = m->next)
-            checked_fprintf(stream, "\\n%s %s", escaped(member_type_name(m)).c_str(),
-                            escaped(member_name(m)).c_str());
+            checked_fprintf(stream, "\\n%s %s", str_escape_quotes(member_type_name(m)).c_str(),
+                            str_escape_quotes(member_name(m)).c_str());
     checked_fputs("\"];\n", stream);
 }
 
@@ -465,13 +452,13 @@ void davinci_write_node(TypeEntry *entry, FILE *stream)
         checked_fputs(",", stream);
     davinci_first_node = false;
     checked_fprintf(stream, "\n  l(\"node %u\", n(\"\", [a(\"COLOR\", \"#00ffff\"), a(\"OBJECT\", ", d->id);
-    checked_fprintf(stream, "\"%s", escaped(entry->name).c_str());
+    checked_fprintf(stream, "\"%s", str_escape_quotes(entry->name).c_str());
     if (option_word_c & OPT_DAVINCI_PLUS)
-        checked_fprintf(stream, "\\n<%s,%u>", escaped(definition_file_name(d)).c_str(), d->line);
+        checked_fprintf(stream, "\\n<%s,%u>", str_escape_quotes(definition_file_name(d)).c_str(), d->line);
     if (option_word_c & OPT_DAVINCI_STAR)
         for (TypeMember *m = d->members; m; m = m->next)
-            checked_fprintf(stream, "\\n%s %s", escaped(member_type_name(m)).c_str(),
-                            escaped(member_name(m)).c_str());
+            checked_fprintf(stream, "\\n%s %s", str_escape_quotes(member_type_name(m)).c_str(),
+                            str_escape_quotes(member_name(m)).c_str());
     checked_fputs("\")],\n    [", stream);
     bool first = true;
     for (TypeMember *m = d->members; m; m = m->next) {
@@ -508,12 +495,12 @@ void stree_write_rose_uses_classes(TypeEntry **array)
         TypeEntry *e = array[i];
         if (!is_uses_node(e))
             continue;
-        checked_fprintf(stream, "\n        (object Class \"%s\"", escaped(e->name).c_str());
+        checked_fprintf(stream, "\n        (object Class \"%s\"", str_escape_quotes(e->name).c_str());
         if (e->definition->members) {
             checked_fputs("\n            used_nodes  (list uses_relationship_list", stream);
             for (TypeEntry *t : distinct_member_types(e)) {
                 checked_fputs("\n                (object Uses_Relationship\n", stream);
-                checked_fprintf(stream, "                    supplier    \"%s\")", escaped(t->name).c_str());
+                checked_fprintf(stream, "                    supplier    \"%s\")", str_escape_quotes(t->name).c_str());
             }
             checked_fputs(")", stream);
         }
@@ -565,13 +552,13 @@ void stree_write_rose_class_diagram(TypeEntry **array)
         TypeEntry *e = array[i];
         if (!is_class_node(e))
             continue;
-        checked_fprintf(stream, "\n            (object Class \"%s\"", escaped(e->name).c_str());
+        checked_fprintf(stream, "\n            (object Class \"%s\"", str_escape_quotes(e->name).c_str());
         Related bases = distinct_bases(e);
         if (!bases.empty()) {
             checked_fputs("\n                superclasses    (list inheritance_relationship_list", stream);
             for (TypeEntry *b : bases) {
                 checked_fputs("\n                    (object Inheritance_Relationship\n", stream);
-                checked_fprintf(stream, "                        supplier        \"%s\")", escaped(b->name).c_str());
+                checked_fprintf(stream, "                        supplier        \"%s\")", str_escape_quotes(b->name).c_str());
             }
             checked_fputs(")", stream);
         }
