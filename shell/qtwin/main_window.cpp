@@ -30,6 +30,7 @@
 #include "shell/qtwin/panes.h"
 #include "shell/qtwin/signon_window.h"
 #include "shell/qtwin/source_position.h"
+#include "shell/qtwin/source_view.h"
 
 // Defined by the engine a program links: whether the run writes a database,
 // and the switch that Write Database sets during a browse session.
@@ -617,7 +618,8 @@ void CMainWindow::HelpRun(int OptionsRecord::*field)
 
 void CMainWindow::RunAnalysis()
 {
-    if (running)
+    // A source view load is on the stack: no run inside it.
+    if (running || source_loading)
         return;
     running = 1;
     message_pane->follow_double_click = false;
@@ -646,6 +648,8 @@ void CMainWindow::RunAnalysis()
     menu.RunEnded();
     ApplyMenu();
     running = 0;
+    // The model under the source view's handles is gone.
+    SourceViewForgetItems();
     progress_pane->SetRunning(false);
     progress_pane->ClearValues();
     message_pane->follow_double_click = true;

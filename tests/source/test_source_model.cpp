@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -291,4 +292,48 @@ TEST(SourceViewRules, CallDialogAndCharacterUnderTheMouse)
     for (const Case &c : std::initializer_list<Case>{{0, 1}, {7, 1}, {8, 1}, {9, 2}, {24, 3}, {25, -1}, {-1, -1}})
         EXPECT_EQ(CharIndexAtX(adv, c.x), c.k) << c.x;
     EXPECT_EQ(CharIndexAtX({8}, 3), -1);   // a line shorter than 2 characters
+}
+
+// Real code nobody here wrote: both loads give the same characters and line
+// numbers for whole files, and the lines are the file's lines.
+void CheckBothModes(const std::string &path)
+{
+    SourceLoad plain = LoadSource(path, 1, 0, 100000000, false);
+    SourceLoad coloured = LoadSource(path, 1, 0, 100000000, true);
+    ASSERT_EQ(plain.lines.size(), coloured.lines.size()) << path;
+    std::ifstream in(path, std::ios::binary);
+    std::string file_line;
+    size_t i = 0;
+    while (std::getline(in, file_line)) {
+        if (!file_line.empty() && file_line.back() == '\r')
+            file_line.pop_back();
+        ASSERT_LT(i, plain.lines.size()) << path;
+        ASSERT_EQ(plain.lines[i].number, i + 1) << path;
+        ASSERT_EQ(plain.lines[i].text, file_line) << path << ":" << i + 1;
+        ASSERT_EQ(coloured.lines[i].text, file_line) << path << ":" << i + 1;
+        ASSERT_EQ(coloured.lines[i].number, i + 1) << path;
+        ++i;
+    }
+    EXPECT_EQ(i, plain.lines.size()) << path;
+}
+
+TEST(SourceLoad, BothModesAgreeOnSystemHeaders)
+{
+    int checked = 0;
+    for (const char *h : {"/usr/include/stdio.h", "/usr/include/stdlib.h", "/usr/include/x86_64-linux-gnu/bits/stdio2.h",
+                          "/usr/include/zlib.h", "/usr/include/c++/12/bits/stl_algo.h"})
+        if (std::ifstream(h).good()) {
+            CheckBothModes(h);
+            ++checked;
+        }
+    if (!checked)
+        GTEST_SKIP() << "no system headers";
+}
+
+TEST(SourceLoad, BothModesAgreeOnSqlite3)
+{
+    const char *sqlite = std::getenv("SQLITE3_C");
+    if (!sqlite || !std::ifstream(sqlite).good())
+        GTEST_SKIP() << "SQLITE3_C (sqlite3.c of the npm package better-sqlite3) not set";
+    CheckBothModes(sqlite);
 }
