@@ -12,7 +12,7 @@
 #include "ftree/engine.h"
 #include "ftree/model.h"
 #include "ftree/reports.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 
 namespace {
 

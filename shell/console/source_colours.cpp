@@ -5,7 +5,7 @@
 
 #include "core/messages.h"
 #include "core/options.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 
 ColourTable source_colours;
 

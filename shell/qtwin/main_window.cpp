@@ -21,7 +21,7 @@
 
 #include "core/engine.h"
 #include "core/poll.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 #include "shell/qt/file_dialog_ext.h"
 #include "shell/qt/option_dialogs.h"
 #include "shell/qt/options_dialog.h"

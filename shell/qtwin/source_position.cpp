@@ -2,7 +2,7 @@
 
 #include <QProcess>
 
-#include "shell/bridge.h"
+#include "core/bridge.h"
 #include "shell/qtwin/main_window.h"
 #include "shell/qtwin/source_view.h"
 

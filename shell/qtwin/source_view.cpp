@@ -24,7 +24,7 @@
 
 #include "core/browse_items.h"
 #include "core/scanner.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 #include "shell/console/source_colours.h"
 #include "shell/options/options.h"
 #include "shell/qt/option_dialogs.h"
