@@ -15,21 +15,14 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "shell/qt/qt_text.h"
 #include "platform/directory.h"
 #include "shell/run/run_model.h"
 
 namespace {
 
-QString q(const std::string &s)
-{
-    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string s(const QString &q)
-{
-    QByteArray b = q.toLocal8Bit();
-    return std::string(b.constData(), static_cast<size_t>(b.size()));
-}
+constexpr auto q = &QtText;
+constexpr auto s = &StdText;
 
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -14,21 +14,14 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "shell/qt/qt_text.h"
 #include "shell/run/file_select.h"
 #include "shell/run/run_model.h"
 
 namespace {
 
-QString q(const std::string &s)
-{
-    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string s(const QString &q)
-{
-    QByteArray b = q.toLocal8Bit();
-    return std::string(b.constData(), static_cast<size_t>(b.size()));
-}
+constexpr auto q = &QtText;
+constexpr auto s = &StdText;
 
 QString default_choose_file(QWidget *parent, const FilePick &pick)
 {

@@ -13,20 +13,13 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "shell/qt/qt_text.h"
 #include "shell/qt/option_dialogs.h"
 
 namespace {
 
-QString q(const std::string &s)
-{
-    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string s(const QString &q)
-{
-    QByteArray b = q.toLocal8Bit();
-    return std::string(b.constData(), static_cast<size_t>(b.size()));
-}
+constexpr auto q = &QtText;
+constexpr auto s = &StdText;
 
 } // namespace
 

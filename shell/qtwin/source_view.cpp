@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
+#include "shell/qt/qt_text.h"
 #include "core/browse_items.h"
 #include "core/scanner.h"
 #include "core/bridge.h"
@@ -62,16 +63,8 @@ std::function<void(const std::string &, const std::string &)> source_view_box = 
 
 namespace {
 
-QString q(const std::string &s)
-{
-    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string s(const QString &q)
-{
-    QByteArray b = q.toLocal8Bit();
-    return std::string(b.constData(), static_cast<size_t>(b.size()));
-}
+constexpr auto q = &QtText;
+constexpr auto s = &StdText;
 
 QColor colour_of(int colour_class)
 {

@@ -44,6 +44,21 @@ def ours(dump, path):
     return "".join(ch if ch in CLASSES or ch == "\n" else "." for ch in out)
 
 
+def directive_lines(text):
+    """Line indexes of preprocessor directives and their continuation lines:
+    pygments shows a directive as one preprocessor token (numbers and strings
+    in it are not classed), so they are compared apart."""
+    skip = set()
+    cont = False
+    for n, line in enumerate(text.split("\n")):
+        if cont or line.lstrip().startswith("#"):
+            skip.add(n)
+            cont = line.endswith("\\")
+        else:
+            cont = False
+    return skip
+
+
 def main():
     dump, minimum, files = sys.argv[1], float(sys.argv[2]), sys.argv[3:]
     total = agree = 0
@@ -59,8 +74,13 @@ def main():
             n = min(len(theirs), len(mine))
             theirs, mine = theirs[:n], mine[:n]
         t = a = 0
+        skip = directive_lines(text)
+        line = 0
         for i, (p, m) in enumerate(zip(theirs, mine)):
-            if p == "\n" or (p == "." and m == "."):
+            if p == "\n":
+                line += 1
+                continue
+            if line in skip or (p == "." and m == "."):
                 continue
             t += 1
             if p == m:
