@@ -122,6 +122,12 @@ bool output_names_clash()
         msg_printf("error: identical names for HTML-output file and RTF-output file\n");
         return true;
     }
+    // Both tag files default to one name; the second would silently replace
+    // the first.
+    if ((option_word_b & FOPT_TAGS) && (option_word_b & FOPT_CTAGS) && tags_name == ctags_name) {
+        msg_printf("error: identical names for TAGS file and CTAGS file\n");
+        return true;
+    }
     return false;
 }
 

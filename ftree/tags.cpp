@@ -52,6 +52,16 @@ std::string tag_path(const FunctionRecord *r)
     return std::string(r->file->dir ? r->file->dir : "") + (r->file->name ? r->file->name : "");
 }
 
+// Editors of the vi family binary-search a tag file in byte order of the
+// name, so the lines follow that order; equal names keep the list order.
+int compare_tag_names(const void *a, const void *b)
+{
+    const FunctionEntry *ea = *static_cast<FunctionEntry *const *>(a);
+    const FunctionEntry *eb = *static_cast<FunctionEntry *const *>(b);
+    int c = std::strcmp(ea->name, eb->name);
+    return c ? c : ftree_compare_name(a, b);
+}
+
 }  // namespace
 
 bool ftree_ctags_pattern(const char *path, uint32_t offset, std::string &pattern)
@@ -129,7 +139,7 @@ void ftree_write_tags(FunctionEntry **items, uint32_t count)
     FILE *stream = open_tag_file(name.c_str(), "writing TAGS file %s\n");
     if (!stream)
         return;
-    ftree_sort_items(items, count, ftree_compare_name);
+    ftree_sort_items(items, count, compare_tag_names);
     ftree_clear_visited();
     for (uint32_t i = 0; i < count; i++) {
         poll_gui_events();
@@ -147,7 +157,7 @@ void ftree_write_ctags(FunctionEntry **items, uint32_t count)
     FILE *stream = open_tag_file(name.c_str(), "writing CTAGS file %s\n");
     if (!stream)
         return;
-    ftree_sort_items(items, count, ftree_compare_name);
+    ftree_sort_items(items, count, compare_tag_names);
     ftree_clear_visited();
     for (uint32_t i = 0; i < count; i++) {
         poll_gui_events();
