@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "core/file_tables.h"
 #include "core/files.h"
 #include "core/frames.h"
 #include "core/messages.h"
@@ -20,22 +21,6 @@
 
 namespace {
 
-// Opens an output file; on failure probes it and prints the message, a
-// format with the name and the system's text (which ends the line).
-FILE *open_table(const char *name, const char *failure = "\nerror opening output file %s: %s\n")
-{
-    FILE *f = fopen(name, "w");
-    if (!f) {
-        int error = errno;
-        errno = 0;
-        probe_file(name, true);
-        if (errno)
-            error = errno;
-        msg_printf(failure, name, strerror(error));
-    }
-    return f;
-}
-
 bool has_members_or_body(const TypeDefinition *d)
 {
     if (d->members)
@@ -44,11 +29,6 @@ bool has_members_or_body(const TypeDefinition *d)
 }
 
 const char *text_or_empty(const char *s) { return s ? s : ""; }
-
-double ratio(uint32_t part, uint32_t whole)
-{
-    return (double)part * 100.0 / (double)(whole ? whole : 1);
-}
 
 // Text for a C string literal of the generated program: backslashes and
 // double quotes escaped, control characters as octal escapes, and "??" broken
@@ -164,7 +144,7 @@ void stree_write_text_tables(TypeEntry **array)
 {
     const char sep = table_separator;
     const char *items_name = "ZEBITEMS.TXT";
-    FILE *f = open_table(items_name);
+    FILE *f = table_open(items_name, "\nerror opening output file %s: %s\n");
     if (!f)
         return;
     msg_printf("writing formatted output: %s", items_name);
@@ -185,41 +165,8 @@ void stree_write_text_tables(TypeEntry **array)
     }
     fclose(f);
 
-    const char *files_name = "ZEBFILES.TXT";
-    f = open_table(files_name);
-    if (!f)
+    if (!write_file_table("ZEBFILES.TXT", sep) || !write_directory_table("ZEBDIRS.TXT", sep))
         return;
-    msg_printf(", %s", files_name);
-    checked_fprintf(f, "FILE%cLINES%cSIZE%cCOMMENT%cLOC%cFUNCTIONS%cMULTIPLE\n", sep, sep, sep, sep,
-                    sep, sep);
-    for (FileRecord *r = file_table; r; r = r->next) {
-        poll_gui_events();
-        if (!(r->flags & FILE_SCANNED) && (uint64_t)r->item_count + r->multi_defs == 0)
-            continue;
-        checked_fprintf(f, "%s%s%c%u%c%lu%c%lu%c%u%c%u%c%u\n", text_or_empty(r->dir),
-                        text_or_empty(r->name), sep, r->lines, sep, (unsigned long)r->size, sep,
-                        (unsigned long)r->comment_bytes, sep, r->loc, sep, r->item_count, sep,
-                        r->multi_defs);
-    }
-    fclose(f);
-
-    const char *dirs_name = "ZEBDIRS.TXT";
-    f = open_table(dirs_name);
-    if (!f)
-        return;
-    msg_printf(", %s", dirs_name);
-    checked_fprintf(f,
-                    "DIRECTORY%cFILES%cSIZE%cLINES%cFUNCTIONS%cCODE SIZE%cCODE RATIO%cLOC%cLOC RATIO\n",
-                    sep, sep, sep, sep, sep, sep, sep, sep);
-    for (DirectoryStats *s = directory_stats; s; s = s->next) {
-        poll_gui_events();
-        checked_fprintf(f, "%s%c%lu%c%lu%c%lu%c%lu%c%lu%c%.2lf%c%lu%c%.2lf\n", text_or_empty(s->path),
-                        sep, (unsigned long)s->files, sep, (unsigned long)s->bytes, sep,
-                        (unsigned long)s->lines, sep, (unsigned long)s->items, sep,
-                        (unsigned long)s->code_bytes, sep, ratio(s->code_bytes, s->bytes), sep,
-                        (unsigned long)s->loc, sep, ratio(s->loc, s->lines));
-    }
-    fclose(f);
     msg_printf("\n");
 }
 
@@ -261,7 +208,7 @@ void stree_write_offset_program(TypeEntry **array)
         }
     }
     const char *name = (option_word_a & OPT_CPLUSPLUS) ? "ZEB_OFFS.CPP" : "ZEB_OFFS.C";
-    FILE *f = open_table(name, "error opening %s: %s\n");
+    FILE *f = table_open(name, "error opening %s: %s\n");
     if (!f)
         return;
     msg_printf("writing byteoffset file %s\n", name);
