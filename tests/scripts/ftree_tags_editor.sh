@@ -17,7 +17,7 @@ ctags --version 2>/dev/null | grep -q "Universal Ctags" || { echo "SKIP: ctags i
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 status=0
-python3 "$here/ftree_tags_editor.py" "$bin" "$work/fixture" fixture "$tests"/fixtures/ftree_tags/*.c || status=1
+python3 "$here/ftree_tags_editor.py" "$bin" "$work/fixture" fixture "$tests"/fixtures/ftree/ftree_tags/*.c || status=1
 if [ -n "$zlib_dir" ]; then
     python3 "$here/ftree_tags_editor.py" "$bin" "$work/zlib" zlib "$zlib_dir"/*.c || status=1
 else
