@@ -42,11 +42,14 @@ public:
 
     // Shows the model's state in the controls.
     void Sync();
+    // True once Exit was chosen: a request under way ends at its next pump.
+    bool ending() const { return ending_; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void FitTexts();
     void FillDir1();
     void FillFile1();
     void SyncList(QListWidget *widget, const std::vector<std::string> &list, unsigned generation,
