@@ -216,6 +216,28 @@ TEST_F(NavigatorDatabase, DatabaseOfTheOtherKind)
     }
 }
 
+// A database in a folder of 300 characters is written under its own names
+// and read back; a path the system refuses is named with its reason.
+TEST_F(NavigatorDatabase, LongDatabaseFolder)
+{
+    make_function();
+    fs::path folder = dir_ / std::string(150, 'f') / std::string(150, 'g');
+    fs::create_directories(folder);
+    ProgramRun write = run_program({built_program("zok"), "-G" + folder.string() + "/", "-N", "main.c", "util.c"},
+                                   {"ZOK"});
+    EXPECT_EQ(write.status, 0) << write.out;
+    for (const char *table : {"KALFS.DBF", "KALFD.DBF", "KALFE.DBF", "KALFF.DBF", "KALFN.DBF", "KALFI.DBF"})
+        EXPECT_TRUE(fs::exists(folder / table)) << table;
+    ProgramRun run = nav("zokn", {"-f" + folder.string() + "/", "-b", "main"});
+    EXPECT_EQ(run.status, 101) << run.err;
+    EXPECT_EQ(run.out, dir_.string() + "/main.c 26\n");
+    std::string refused = dir_.string() + "/" + std::string(300, 'h') + "/";
+    run = nav("zokn", {"-f" + refused, "main"});
+    EXPECT_EQ(run.status, 100);
+    EXPECT_EQ(run.err, "error: cannot open database file " + refused + "KALFS.DBF: File name too long\n"
+                       "error opening database\n");
+}
+
 TEST_F(NavigatorDatabase, DamagedTablesAreRefused)
 {
     make_structure();
