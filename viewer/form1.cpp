@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -142,7 +143,10 @@ Form1::Form1(const std::string &start_folder, const std::string &library_folder)
     show_box = [this](const std::string &text, const std::string &title) {
         QMessageBox::critical(this, qt(title), qt(text));
     };
-    model.changed = [this] { Sync(); };
+    model.changed = [this] {
+        Sync();
+        PaintDuringFill();
+    };
     model.exit_program = [this] { EndProgram(0); };
     model.fatal = [this](const std::string &text) {
         if (show_box)
@@ -318,6 +322,21 @@ void Form1::SyncList(QListWidget *widget, const std::vector<std::string> &list, 
     }
     for (size_t i = static_cast<size_t>(widget->count()); i < list.size(); ++i)
         widget->addItem(qt(list[i]));
+}
+
+void Form1::PaintDuringFill()
+{
+    // A fill runs inside an event handler; the libraries let the window
+    // work now and then, but the lists are painted here, a few times a
+    // second, so that their entries show as they arrive.
+    if (model.Busy != -1 || !isVisible())
+        return;
+    if (painted_.isValid() && painted_.elapsed() < 150)
+        return;
+    painted_.start();
+    for (QWidget *w : {static_cast<QWidget *>(List1->viewport()), static_cast<QWidget *>(List2->viewport()),
+                       static_cast<QWidget *>(Label5), static_cast<QWidget *>(Label6), static_cast<QWidget *>(Label7)})
+        w->repaint();
 }
 
 void Form1::Sync()

@@ -213,7 +213,7 @@ TEST(NavigatorLibrary, ListedNamesAreExactItems)
 {
     Library lib("zebn");
     ASSERT_TRUE(lib.handle) << dlerror();
-    ScratchDir scratch("navlib", "navtypes");
+    ScratchDir scratch("navlib", "stree/navtypes");
     std::string dir = make_database(scratch, "zeb", {"-G", "-N", "types.c"});
     std::string db = dir + "/KALSS.DBF";
     std::string text = list("names", db, lib.first_name, lib.next_name);

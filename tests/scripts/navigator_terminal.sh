@@ -23,7 +23,7 @@ fail=0
 ok() { echo "ok   $*"; }
 bad() { echo "FAIL $*"; fail=1; }
 
-cp "$tests"/fixtures/database/*.c "$tests"/fixtures/database/*.h "$work/"
+cp "$tests"/fixtures/stree/database/*.c "$tests"/fixtures/stree/database/*.h "$work/"
 (cd "$work" && "$bin/zeb" -G -N -I. draw.c undo.c > /dev/null) || { echo "FAIL: no database"; exit 1; }
 cat > "$work/editor.sh" << EOS
 #!/bin/sh

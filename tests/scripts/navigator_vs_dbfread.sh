@@ -28,10 +28,10 @@ make_db() {   # make_db FOLDER GENERATOR WORDS...
         { echo "FAIL: $generator -G in $folder"; tail -5 "$work/gen.log"; fail=1; }
 }
 mkdir -p "$work/fixture_s" "$work/fixture_f" "$work/zlib_s" "$work/zlib_f"
-cp "$tests"/fixtures/database/* "$work/fixture_s/"
+cp "$tests"/fixtures/stree/database/* "$work/fixture_s/"
 make_db "$work/fixture_s" zeb -I. -DSHAPE=MYSHAPE draw.c undo.c
 check "$work/fixture_s" structure
-cp "$tests"/fixtures/ftree_reports/c/* "$work/fixture_f/"
+cp "$tests"/fixtures/ftree/ftree_reports/c/* "$work/fixture_f/"
 make_db "$work/fixture_f" zok main.c util.c
 check "$work/fixture_f" function
 if [ -r /usr/include/zlib.h ]; then

@@ -49,27 +49,41 @@ wait_for() {
     while [ $SECONDS -lt $end ]; do "$@" && return 0; sleep 0.1; done
     "$@"
 }
+# Mapped top-level windows, top first: "id x y width height".
+windows() {
+    local w info
+    for w in $(xwininfo -root -children 2> /dev/null | awk '/^     0x/ {print $1}'); do
+        info=$(xwininfo -id "$w" 2> /dev/null) || continue
+        grep -q "IsViewable" <<< "$info" || continue
+        echo "$w $(awk '/Absolute upper-left X/ {print $4}' <<< "$info")" \
+             "$(awk '/Absolute upper-left Y/ {print $4}' <<< "$info")" \
+             "$(awk '/^  Width:/ {print $2}' <<< "$info") $(awk '/^  Height:/ {print $2}' <<< "$info")"
+    done
+}
+# A picture of the screen: the root window with every mapped window pasted
+# over it, bottom first (a root dump alone shows some windows black).
 count=0
 shot() {
     count=$((count + 1))
-    local name=$(printf '%02d_%s.png' $count "$1")
+    local name=$(printf '%02d_%s.png' $count "$1") args=() w x y rest
     xwd -root -silent > "$work/root.xwd"
-    python3 "$here/xwd_to_png.py" "$shots/$name" "$work/root.xwd" || bad "screenshot $name"
+    while read -r w x y rest; do
+        xwd -id "$w" -silent > "$work/$w.xwd" 2> /dev/null && args+=("$work/$w.xwd" "$x" "$y")
+    done < <(windows | tac)
+    python3 "$here/xwd_to_png.py" "$shots/$name" "$work/root.xwd" "${args[@]}" || bad "screenshot $name"
 }
-# The colour of the screen's centre as "r g b".
-centre() {
-    xwd -root -silent > "$work/centre.xwd"
-    python3 - "$here" "$work/centre.xwd" << 'PY'
-import sys
-sys.path.insert(0, sys.argv[1])
-from xwd_to_png import read_xwd
-w, h, raw = read_xwd(open(sys.argv[2], "rb").read())
-y, x = h // 2 + 60, w // 2   # below the program name in the picture
-r, g, b = raw[y * (w * 3 + 1) + 1 + 3 * x:y * (w * 3 + 1) + 4 + 3 * x]
-print(r, g, b)
-PY
+# The top window at the screen's centre is the 380 x 380 sign-on.
+signon_in_centre() {
+    local w x y width height
+    while read -r w x y width height; do
+        if [ $x -le 512 ] && [ $((x + width)) -gt 512 ] && [ $y -le 384 ] && [ $((y + height)) -gt 384 ]; then
+            [ "$width" -eq 380 ] && [ "$height" -eq 380 ]
+            return
+        fi
+    done < <(windows)
+    return 1
 }
-signon_in_centre() { read -r r g b <<< "$(centre)"; [ "$b" -gt $((r + 60)) ]; }
+centre() { windows | head -3 | tr '\n' ';'; }
 app_gone() { ! kill -0 "$app_pid" 2> /dev/null; }
 proj=$work/proj
 mkdir -p "$proj/include"

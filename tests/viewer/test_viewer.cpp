@@ -369,7 +369,7 @@ TEST(Viewer, ExitDuringAFill)
 // its own, not the names that begin with "char".
 TEST(Viewer, DoubleClickAsksForTheListedName)
 {
-    ScratchDir scratch("viewer", "navtypes");
+    ScratchDir scratch("viewer", "stree/navtypes");
     make_database("zeb", {"-G", "-N", "types.c"});
     Form f;
     f.model.SetOption(NAV_TOOL_ZEB);
