@@ -11,6 +11,7 @@
 #include "core/files.h"
 #include "core/gcpp/gcpp.h"
 #include "core/messages.h"
+#include "core/outputs.h"
 #include "core/paths.h"
 #include "core/pp/pp.h"
 #include "core/poll.h"
@@ -324,7 +325,11 @@ int src_run_preprocessor()
     }
     struct stat st;
     if (stat(absolute.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        msg_printf("error: temporary preprocessor filename is also directory name: %s\n", absolute.c_str());
+        if (S_ISDIR(st.st_mode))
+            msg_printf("error: temporary preprocessor filename is also directory name: %s\n", absolute.c_str());
+        else
+            msg_printf("error: temporary preprocessor file %s: %s\n", absolute.c_str(),
+                       output_kind_text(absolute.c_str()).c_str());
         pp_stream_name.clear();
         return -3;
     }

@@ -43,13 +43,7 @@ double ratio(uint32_t part, uint32_t whole)
 // with the name and the system's text.
 FILE *open_output(const char *name, const char *failure)
 {
-    FILE *stream = output_open(name, "w");
-    if (!stream) {
-        int error = errno;
-        probe_file(name, true);
-        msg_printf(failure, name, output_error_text(name, error).c_str());
-    }
-    return stream;
+    return output_open_reported(name, "w", failure);
 }
 
 // A row of ZOKITEMS.TXT: "-a", "-V" and "-N" widen the choice; otherwise

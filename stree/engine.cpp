@@ -13,6 +13,7 @@
 #include "core/files.h"
 #include "core/frames.h"
 #include "core/messages.h"
+#include "core/option_words.h"
 #include "core/outputs.h"
 #include "core/options.h"
 #include "core/pageframe.h"
@@ -132,7 +133,7 @@ void stree_free_state()
     for (size_t i = std::size(run_modules); i-- > 0;)
         if (run_modules[i].release)
             run_modules[i].release();
-    close_quietly(log_file);
+    opt_close_log();
     log_screen_too = false;
     close_quietly(list_stream);
     free(list_buffer);
@@ -143,23 +144,12 @@ void stree_free_state()
         unlink(pp_stream_name.c_str());
 }
 
-// Reports a failed open of an output file and probes it.
-static void report_output_open_failure(const char *format, const char *name)
-{
-    // The error of the open itself: the probe may fail for another reason.
-    int error = errno;
-    probe_file(name, true);
-    // The system's text ends the line.
-    msg_printf("%s\n", str_format(format, name, output_error_text(name, error).c_str()).c_str());
-}
-
 // Opens the main text list, the HTML pages and the RTF file and writes the
 // head of the text list. False when an output could not be opened.
 static bool open_output_streams()
 {
-    list_stream = output_open(output_name.c_str(), "w");
+    list_stream = output_open_reported(output_name.c_str(), "w", "\nerror opening output file %s: %s\n");
     if (!list_stream) {
-        report_output_open_failure("\nerror opening output file %s: %s", output_name.c_str());
         // The main list could not be written: the run failed.
         run_result = 1;
         return false;
@@ -168,17 +158,21 @@ static bool open_output_streams()
     setvbuf(list_stream, list_buffer, _IOFBF, LIST_BUFFER_SIZE);
     msg_progress("\nwriting output file %s", output_name.c_str());
     if (type_entry_count > 0 && (option_word_b & OPT_HTML)) {
-        if (!html_open_page_streams())
-            return false;
-        msg_progress(", HTML-output files");
+        // Pages that cannot be opened leave the other outputs to be written.
+        if (html_open_page_streams()) {
+            msg_progress(", HTML-output files");
+        } else {
+            html_close_page_streams();
+            option_word_b &= ~OPT_HTML;
+            output_failed = true;
+        }
     }
     if (type_entry_count > 0 && (option_word_b & OPT_RTF)) {
-        rtf_stream = output_open(rtf_name.c_str(), "w");
-        if (!rtf_stream) {
-            report_output_open_failure("\nerror opening RTF output file %s: %s", rtf_name.c_str());
-            return false;
-        }
-        msg_progress(", RTF-output file %s", rtf_name.c_str());
+        rtf_stream = output_open_reported(rtf_name.c_str(), "w", "\nerror opening RTF output file %s: %s\n");
+        if (rtf_stream)
+            msg_progress(", RTF-output file %s", rtf_name.c_str());
+        else
+            option_word_b &= ~OPT_RTF;
     }
     msg_progress("\n");
     list_write_banner(list_stream);
@@ -187,19 +181,6 @@ static bool open_output_streams()
     if (option_word_b & OPT_CMDLINE)
         opt_write_command_line();
     return true;
-}
-
-// Flushes and closes a report stream; a write error ends the run.
-static void close_checked(FILE *&stream)
-{
-    if (!stream)
-        return;
-    if (fflush(stream) != 0 || ferror(stream))
-        fatal_disk_full();
-    FILE *closing = stream;
-    stream = nullptr;
-    if (fclose(closing) != 0)
-        fatal_disk_full();
 }
 
 // True when two output names clash (exact comparison).
@@ -279,7 +260,7 @@ static void run_steps(int argc, char **argv)
     stree_write_reports();
     if (output) {
         stats_write_report("data types", (option_word_a & OPT_LEGACY_P) != 0);
-        close_checked(list_stream);
+        output_close_reported(list_stream, output_name.c_str());
     }
     if (html_calltree_stream) {
         html_end_calltree_page();
@@ -290,7 +271,7 @@ static void run_steps(int argc, char **argv)
     }
     if (rtf_stream) {
         rtf_end_document(ZEB_TOOL_NAME);
-        close_checked(rtf_stream);
+        output_close_reported(rtf_stream, rtf_name.c_str());
         rtf_write_help_project();
     }
     time_output += elapsed_ms();
@@ -300,6 +281,7 @@ static void run_steps(int argc, char **argv)
 int engine_main(int argc, char **argv)
 {
     run_result = 0;
+    output_failed = false;
     first_file_of_run = true;
     run_working_dir.clear();
     saved_working_dir = current_directory();
@@ -333,6 +315,9 @@ int engine_main(int argc, char **argv)
     } catch (...) {
         run_result = 1;
     }
+    // An output that could not be written fails the run, after the others.
+    if (output_failed)
+        run_result = 1;
     time_misc += elapsed_ms();
 
     if (run_result == 0) {

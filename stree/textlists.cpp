@@ -10,6 +10,7 @@
 #include "core/files.h"
 #include "core/frames.h"
 #include "core/messages.h"
+#include "core/outputs.h"
 #include "core/poll.h"
 #include "core/scanner.h"
 #include "stree/settings.h"
@@ -24,16 +25,7 @@ namespace {
 // format with the name and the system's text (which ends the line).
 FILE *open_table(const char *name, const char *failure = "\nerror opening output file %s: %s\n")
 {
-    FILE *f = fopen(name, "w");
-    if (!f) {
-        int error = errno;
-        errno = 0;
-        probe_file(name, true);
-        if (errno)
-            error = errno;
-        msg_printf(failure, name, strerror(error));
-    }
-    return f;
+    return output_open_reported(name, "w", failure);
 }
 
 bool has_members_or_body(const TypeDefinition *d)
@@ -183,7 +175,8 @@ void stree_write_text_tables(TypeEntry **array)
         checked_fprintf(f, "%s%c%s%s%c%u\n", e->name, sep, file ? text_or_empty(file->dir) : "",
                         file ? text_or_empty(file->name) : "", sep, d->line);
     }
-    fclose(f);
+    if (!output_close_reported(f, items_name))
+        return;
 
     const char *files_name = "ZEBFILES.TXT";
     f = open_table(files_name);
@@ -201,7 +194,8 @@ void stree_write_text_tables(TypeEntry **array)
                         (unsigned long)r->comment_bytes, sep, r->loc, sep, r->item_count, sep,
                         r->multi_defs);
     }
-    fclose(f);
+    if (!output_close_reported(f, files_name))
+        return;
 
     const char *dirs_name = "ZEBDIRS.TXT";
     f = open_table(dirs_name);
@@ -219,7 +213,7 @@ void stree_write_text_tables(TypeEntry **array)
                         (unsigned long)s->code_bytes, sep, ratio(s->code_bytes, s->bytes), sep,
                         (unsigned long)s->loc, sep, ratio(s->loc, s->lines));
     }
-    fclose(f);
+    output_close_reported(f, dirs_name);
     msg_printf("\n");
 }
 
@@ -335,5 +329,5 @@ void stree_write_offset_program(TypeEntry **array)
     for (unsigned long i = 1; i <= counter; ++i)
         checked_fprintf(f, "  typesize%05lu();\n", i);
     checked_fprintf(f, "\n  return(0);\n}\n");
-    fclose(f);
+    output_close_reported(f, name);
 }

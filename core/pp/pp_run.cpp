@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "core/messages.h"
+#include "core/outputs.h"
 #include "core/paths.h"
 #include "core/poll.h"
 #include "core/pp/pp_internal.h"
@@ -1192,7 +1193,7 @@ int pp_main(int argc, char **argv)
         const char *in_name = files >= 1 ? words[1] : "-";
         const char *out_name = files >= 2 ? words[2] : "-";
         if (std::strcmp(out_name, "-") != 0) {
-            out_stream = std::fopen(out_name, "w");
+            out_stream = output_open(out_name, "w");
             if (!out_stream) {
                 int err = errno;
                 out_stream = nullptr;
