@@ -113,6 +113,8 @@ extern bool pp_expansion_boundary;
 extern bool pp_in_if;
 extern uint64_t pp_levels_ended;
 extern bool pp_boundary_pending;
+// A kept "//" comment is on the current output line.
+extern bool pp_line_comment_open;
 
 struct PpTypeSize { uint32_t bits; uint32_t size; uint32_t pointer; };
 extern PpTypeSize pp_type_sizes[9];

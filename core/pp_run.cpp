@@ -69,6 +69,7 @@ static std::unordered_map<std::string, bool> once_paths;
 static FILE *out_stream;
 static std::string out_buffer;
 static int last_out = '\n';
+bool pp_line_comment_open;
 static uint32_t poll_stamp;
 
 // ---- Output --------------------------------------------------------------------
@@ -89,6 +90,8 @@ static inline bool joins(int c)
 
 static inline void put_raw(int c)
 {
+    if (c == '\n')
+        pp_line_comment_open = false;
     out_buffer.push_back((char)c);
     last_out = c;
     if (out_buffer.size() >= 65536)
@@ -534,9 +537,17 @@ static bool do_line()
         return false;
     }
     uint32_t value = (uint32_t)std::strtoul(number.c_str(), nullptr, 10);
-    uint32_t old_line = pp_line;
-    pp_line = value > 0 ? value - 1 : 0;
-    PpInputLevel *level = pp_input;
+    // The operands may come from a macro's text: the line and the name are
+    // the file's.
+    uint32_t old_line = pp_file_line();
+    PpInputLevel *level = pp_file_level();
+    auto set_line = [level](uint32_t n) {
+        if (pp_input == level || !level)
+            pp_line = n;
+        else
+            level->saved_line = n;
+    };
+    set_line(value > 0 ? value - 1 : 0);
     c = pp_skip_blanks();
     if (c == '\n' || c == 0) {
         pp_unget_char(c);
@@ -572,6 +583,9 @@ static bool do_line()
         } else {
             operand.push_back((char)c);
         }
+        // What a macro's text held after the name is not read.
+        while (level && pp_input && pp_input != level && !pp_input->is_file)
+            pp_pop_level();
         size_t close = operand.size() > 1 ? operand.find('"', 1) : std::string::npos;
         if (operand.empty() || operand[0] != '"' || close == std::string::npos) {
             pp_error("#line expects filenname string, found 'identifier' %s", operand.c_str());
@@ -588,14 +602,14 @@ static bool do_line()
             if (!same) {
                 if (!had)
                     pp_output_format("\n#%s %u \"%s\"", "line", old_line, level->name.c_str());
-                if (pp_line < 1)
-                    pp_line = 1;
+                if (pp_file_line() < 1)
+                    set_line(1);
                 pp_write_line_marker();
                 GuiProgressFile(name.c_str());
             }
         }
     }
-    GuiProgressLine(pp_line);
+    GuiProgressLine(pp_file_line());
     if (level && level->is_file) {
         unsigned long size = level->file_size ? level->file_size : 1;
         GuiProgressPercent((uint32_t)(level->bytes_read * 100 / size));
@@ -852,6 +866,40 @@ static void output_sink(int c)
     pp_output_char(c);
 }
 
+// A line of a skipped group: a quote opens a literal up to its closing quote
+// or the line's end, so comment openers inside it are text.
+static int skip_text_line()
+{
+    pp_poll_gui_events();
+    for (;;) {
+        int c = pp_next_char();
+        if (c == '\n' || c == 0)
+            return c;
+        if (c != '"' && c != '\'')
+            continue;
+        bool saved = pp_in_string;
+        pp_in_string = true;
+        for (;;) {
+            int d = pp_next_char();
+            if (d == '\n' || d == 0) {
+                pp_in_string = saved;
+                return d;
+            }
+            if (d == '\\') {
+                int e = pp_next_char();
+                if (e == 0) {
+                    pp_in_string = saved;
+                    return 0;
+                }
+                continue;                   // an escape or a line splice
+            }
+            if (d == c)
+                break;
+        }
+        pp_in_string = saved;
+    }
+}
+
 static void process_input()
 {
     int pending = 0;
@@ -861,7 +909,11 @@ static void process_input()
         while (pp_is_blank(c))
             c = pp_next_char();
         if (c == '\n') {
-            ++pending;
+            // A kept comment alone on its line ends that line in the output.
+            if (pp_line_comment_open)
+                put_raw('\n');
+            else
+                ++pending;
             continue;
         }
         if (c == '#') {
@@ -873,7 +925,8 @@ static void process_input()
         if (c == 0)
             return;
         if (!pp_compiling) {
-            if (pp_skip_line() == 0)
+            pp_unget_char(c);
+            if (skip_text_line() == 0)
                 return;
             ++pending;
             continue;
@@ -1141,6 +1194,7 @@ static void reset_run()
     out_stream = stdout;
     out_buffer.clear();
     last_out = '\n';
+    pp_line_comment_open = false;
     poll_stamp = poll_tick_count();
     pp_init_classes();
     pp_reset_macros();
