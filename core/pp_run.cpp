@@ -745,6 +745,7 @@ static int do_directive(int pending)
     PpInputLevel *level = pp_input;
     if (level)
         ++level->directive_lines;
+    bool in_macro = level && !level->is_file;
     PpInputLevel *counted = pp_file_level();
     int c = pp_skip_blanks();
     if (c == '\n' || c == 0)
@@ -759,8 +760,15 @@ static int do_directive(int pending)
     } else {
         pp_unget_char(c);
     }
+    // A name split by a line splice at the end of a file ends that file:
+    // its level is gone.
+    bool alive = false;
+    for (PpInputLevel *l = pp_input; l && !alive; l = l->parent)
+        alive = l == counted;
+    if (!alive)
+        counted = nullptr;
     bool known = known_directive(name);
-    if (level && !level->is_file)
+    if (in_macro)
         pp_warning("control line '%s' within macro expansion", name.c_str());
     bool conditional = name == "if" || name == "ifdef" || name == "ifndef" || name == "elif" || name == "else" ||
                        name == "endif";

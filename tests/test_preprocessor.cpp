@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -469,6 +471,158 @@ TEST(BuiltinPreprocessor, ThousandRunsWithFatalEndsAndAborts)
             ASSERT_EQ(r.status, 1) << r.messages;
         }
     }
+}
+
+// ---- Built-in preprocessor: real-code faults, token-wise against the compiler ---------
+
+// The C tokens of a stream or of "gcc -E -P" output: line markers, stream
+// pragmas and comments left out, blanks ignored.
+std::vector<std::string> c_tokens(const std::string &text)
+{
+    static const char *const ops[] = {"...", "<<=", ">>=", "->", "++", "--", "<<", ">>", "<=", ">=", "==", "!=",
+                                      "&&", "||", "*=", "/=", "%=", "+=", "-=", "&=", "^=", "|=", "##"};
+    std::vector<std::string> out;
+    size_t i = 0, n = text.size();
+    bool line_start = true;
+    while (i < n) {
+        char c = text[i];
+        if (c == '\n') {
+            line_start = true;
+            ++i;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (line_start && c == '#') {
+            i = text.find('\n', i);
+            if (i == std::string::npos)
+                break;
+            continue;
+        }
+        line_start = false;
+        if (text.compare(i, 2, "/*") == 0) {
+            size_t e = text.find("*/", i + 2);
+            i = e == std::string::npos ? n : e + 2;
+            continue;
+        }
+        if (text.compare(i, 2, "//") == 0) {
+            i = text.find('\n', i);
+            if (i == std::string::npos)
+                break;
+            continue;
+        }
+        size_t start = i;
+        if (std::isalpha((unsigned char)c) || c == '_') {
+            while (i < n && (std::isalnum((unsigned char)text[i]) || text[i] == '_'))
+                ++i;
+        } else if (std::isdigit((unsigned char)c) || (c == '.' && i + 1 < n && std::isdigit((unsigned char)text[i + 1]))) {
+            while (i < n && (std::isalnum((unsigned char)text[i]) || text[i] == '.' || text[i] == '_' ||
+                             ((text[i] == '+' || text[i] == '-') && std::strchr("eEpP", text[i - 1]))))
+                ++i;
+        } else if (c == '"' || c == '\'') {
+            ++i;
+            while (i < n && text[i] != c && text[i] != '\n')
+                i += text[i] == '\\' ? 2 : 1;
+            i = std::min(n, i + 1);
+        } else {
+            i += 1;
+            for (const char *op : ops)
+                if (text.compare(start, std::strlen(op), op) == 0) {
+                    i = start + std::strlen(op);
+                    break;
+                }
+        }
+        out.push_back(text.substr(start, i - start));
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string> &tokens)
+{
+    std::string s;
+    for (const auto &t : tokens)
+        s += (s.empty() ? "" : " ") + t;
+    return s;
+}
+
+struct TokenCase {
+    const char *name;
+    std::string source;
+    std::vector<std::string> flags;
+    int status;
+    const char *tokens;    // the compiler's tokens
+    bool compiler_agrees;  // checked against "gcc -E -P" too when gcc is present
+};
+
+TEST(BuiltinPreprocessor, RealCodeFaultsGiveTheCompilersTokens)
+{
+    const std::vector<TokenCase> cases = {
+        {"kept line comments before a block comment",
+         "// one\n// two\n/*\nstruct Ghost { int g; };\n*/\nint real;\n", {"-P", "-C"}, 0, "int real ;", true},
+        {"line splice in a string of a macro argument",
+         "#define F(x) x\nF(\"a\\\nb\") int after;\nint last;\n", {"-P"}, 0, "\"ab\" int after ; int last ;", true},
+        {"digits joined at the end of a body",
+         "#define FOO bar ## 123\nFOO;\n#define P bar ## 123 + 1\nP;\n#define G(x) x ## 12)\nG(a);\n"
+         "#define H(x) x ## 1 ## 2\nH(b);\n",
+         {}, 0, "bar123 ; bar123 + 1 ; a12 ) ; b12 ;", true},
+        {"#line operands from a macro",
+         "#define LF 1234 \"t.c\"\n#line LF\nint x = __LINE__;\nconst char *f = __FILE__;\n#define N 77\n#line N\n"
+         "int y = __LINE__;\n",
+         {}, 0, "int x = 1234 ; const char * f = \"t.c\" ; int y = 77 ;", true},
+        {"number suffixes stay whole",
+         "#define C(x) (x)\n#define L oops\n#define u oops\nC(5LL) C(0x1ull) C(1.5e+3L) C(2uLL) C(0x1p-3) C(12abc)\n", {}, 0,
+         "( 5LL ) ( 0x1ull ) ( 1.5e+3L ) ( 2uLL ) ( 0x1p-3 ) ( 12abc )", true},
+        {"quotes in a skipped group",
+         "#if 0\nchar *s = \"/*\";\ndon't /* x\n#endif\nint kept;\n#if 0\n*/\n#endif\nint too;\n", {}, 0, "int kept ; int too ;",
+         true},
+        {"... behind the end of an expansion",
+         "#define E(x) x\n#define V E\nV(...)\nV(a...b) V(.5) V(x)...\n", {}, 0, "... a ... b .5 x ...", true},
+        {"unterminated call inside a macro body",
+         "#define D(x) x x\n#define U D(\nU a1\nU a2\nU a3\nU a4\nU a5\nU a6\nU a7\nU a8\nU a9\nU a10\nU a11\nU a12\n", {}, 1,
+         "D", true},
+        {"64-bit #if after a header's limits",
+         "#define UINTPTR_MAX (18446744073709551615UL)\n#if UINTPTR_MAX == 0xffffffff\nint32;\n#else\nint64;\n#endif\n"
+         "#if 2ULL > 1 && 4294967296 > 1\nbig;\n#endif\n",
+         {}, 0, "int64 ; big ;", true},
+    };
+    bool have_gcc = std::system("gcc --version >/dev/null 2>&1") == 0;
+    for (const TokenCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        write_file("main.c", c.source);
+        PpResult r = run_pp(c.flags);
+        EXPECT_EQ(r.status, c.status) << r.messages;
+        EXPECT_EQ(joined(c_tokens(r.output)), c.tokens) << r.output;
+        if (have_gcc && c.compiler_agrees) {
+            std::system("gcc -E -P -x c main.c >gcc.i 2>/dev/null");
+            EXPECT_EQ(joined(c_tokens(read_file("gcc.i"))), c.tokens);
+        }
+    }
+}
+
+TEST(BuiltinPreprocessor, DirectiveNameSplitAtTheEndOfTheFile)
+{
+    // Each once read freed memory (seen under AddressSanitizer).
+    for (const char *source : {"#endi\\\n", "int s;\n#if\\\n", "#ifdef\\\n", "#if 1\n#endif\\\n"}) {
+        SCOPED_TRACE(source);
+        ScratchDir scratch;
+        write_file("main.c", source);
+        PpResult r = run_pp({"-P", "-C"});
+        EXPECT_GE(r.status, 0) << r.messages;
+        EXPECT_NE(r.output.find("#pragma fileend"), std::string::npos) << r.output;
+    }
+}
+
+TEST(BuiltinPreprocessor, AFailingFileSaysWhy)
+{
+    ScratchDir scratch;
+    write_file("bad.c", "#if 1 +\n#endif\nstruct Bad { int b; };\n");
+    EngineRun run = run_engine({"-P", "-NOGNUCPP", "-oOUT.LST", "bad.c"});
+    EXPECT_NE(run.output.find("bad.c(1): error: operator end of expression in incorrect context"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("error while preprocessing"), std::string::npos) << run.output;
 }
 
 TEST(BuiltinPreprocessor, EngineGoesOnWithTheNextFile)
