@@ -151,7 +151,7 @@ struct GcppAssertion {
 };
 
 struct GcppExprValue {
-    uint32_t value;
+    uint64_t value;
     int32_t sign;   // -1 signed, 0 unsigned
 };
 
@@ -343,5 +343,6 @@ void gcpp_skip_group(GcppBuffer *ip, int any, GcppBuffer *op);
 const char *gcpp_dir_kind_name(int kind);
 
 // ---- #if expressions (gcpp_expr.cpp) ----
-uint32_t gcpp_eval_if_expression(const uchar *text, int length);
+// Nonzero when the expression is true (64-bit arithmetic).
+uint64_t gcpp_eval_if_expression(const uchar *text, int length);
 int gcpp_parse_escape(const uchar **pp, const uchar *limit, int64_t mask, bool *abandon);

@@ -1008,6 +1008,23 @@ static void define_option_macro(const std::string &word)
         pp_fatal("identifier needed for -D in \"%s\"", word.c_str());
     size_t eq = text.find('=');
     std::string name = text.substr(0, eq);
+    size_t paren = name.find('(');
+    if (paren != std::string::npos && name.back() == ')' && eq != std::string::npos) {
+        // A function-like macro, "NAME(params)=text": read as its #define.
+        for (size_t i = 0; i < paren; ++i)
+            if (!(std::isalnum((unsigned char)name[i]) || name[i] == '_' || name[i] == '$'))
+                pp_fatal("incorrect identifier for -D in \"%s\"", word.c_str());
+        PpInputLevel *outer = pp_input;
+        pp_push_text(name + " " + text.substr(eq + 1) + "\n");
+        pp_do_define();
+        while (pp_input && pp_input != outer)
+            pp_pop_level();
+        if (PpSymbol *s = pp_find_symbol(name.substr(0, paren))) {
+            s->file = "(user defined macro)";
+            s->line = 0;
+        }
+        return;
+    }
     for (char ch : name)
         if (!(std::isalnum((unsigned char)ch) || ch == '_' || ch == '$'))
             pp_fatal("incorrect identifier for -D in \"%s\"", word.c_str());

@@ -66,7 +66,25 @@ struct CompilerType {
     MemoryModel models[6];
 };
 
-extern const CompilerType compiler_types[19];
+// The table's rows; the last is this platform's compiler ("GNUC12"), the
+// selection when no "-T" is given.
+constexpr int compiler_type_count = 20;
+constexpr int system_compiler_type = 19;
+extern const CompilerType compiler_types[compiler_type_count];
+
+// What the system compiler's row carries beyond the table's fixed fields:
+// its predefined macros ("-D" texts, each list ends with a null) and the
+// include directories searched after the user's.
+struct SystemCompiler {
+    const char *const *macros;              // both languages
+    const char *const *c_macros;            // C only
+    const char *const *cplusplus_macros;    // C++ only
+    const char *const *c_include_dirs;
+    const char *const *cplusplus_include_dirs;
+};
+extern const SystemCompiler system_compiler;
+// The selected row, or the system compiler's when no "-T" selected one.
+int effective_compiler_type();
 extern int32_t compiler_type_index;
 extern uint32_t memory_model_index;
 extern uint32_t compiler_macro_count;
