@@ -412,10 +412,33 @@ void src_remove_stream()
         std::remove(pp_stream_name.c_str());
 }
 
+unsigned pp_files_run;
+unsigned pp_files_failed;
+
+void pp_reset_file_counts()
+{
+    pp_files_run = pp_files_failed = 0;
+}
+
+bool pp_report_failed_files()
+{
+    if (pp_files_failed == 0)
+        return false;
+    if (pp_files_failed == pp_files_run) {
+        msg_printf("preprocessing failed for every source file (%u)\n", pp_files_failed);
+        return true;
+    }
+    msg_printf("preprocessing failed for %u of %u source files\n", pp_files_failed, pp_files_run);
+    return false;
+}
+
 int src_preprocess_and_parse(SourceContext *ctx, const std::string &path, void (*parse)())
 {
     main_context = ctx;
     int status = src_run_preprocessor();
+    ++pp_files_run;
+    if (status != 0)
+        ++pp_files_failed;
     if (status == 0)
         parse();
     if (src_current != ctx) {

@@ -34,6 +34,15 @@ void src_remove_stream();
 // include counts are booked. Gives src_run_preprocessor's result.
 int src_preprocess_and_parse(SourceContext *ctx, const std::string &path, void (*parse)());
 
+// Top-level files of the run that were preprocessed, and those of them whose
+// preprocessing failed (reset at the start of a run).
+extern unsigned pp_files_run;
+extern unsigned pp_files_failed;
+void pp_reset_file_counts();
+// After the scan: names the failed files' count; true when files were
+// preprocessed and every one failed (the run then ends with 1).
+bool pp_report_failed_files();
+
 // Builds the argument vector for the source "%s%s" of dir and name, as the
 // driver passes it (argument 0 "DEDIDA", the stream name last). gnu selects
 // the GNU-derived preprocessor's form. Also sets pp_stream_name.

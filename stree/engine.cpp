@@ -9,6 +9,7 @@
 #include <new>
 #include <unistd.h>
 
+#include "core/preprocessor.h"
 #include "core/deps.h"
 #include "core/files.h"
 #include "core/frames.h"
@@ -102,6 +103,7 @@ static const ModuleState run_modules[] = {
 
 void stree_reset_state()
 {
+    pp_reset_file_counts();
     log_file = nullptr;
     log_screen_too = false;
     list_stream = nullptr;
@@ -255,6 +257,10 @@ static void run_steps(int argc, char **argv)
     src_scan_file_arguments(argc, argv);
     GuiDisableStop();
 
+    if (pp_report_failed_files()) {
+        run_result = 1;
+        return;
+    }
     if (!file_any_scanned()) {
         msg_printf("nothing to do!\n");
         return;

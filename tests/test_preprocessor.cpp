@@ -69,7 +69,7 @@ const std::vector<std::string> alt_items = {"-Dand_eq=&=", "-Dand=&&", "-Dbitand
 
 TEST(PreprocessorDriver, ArgumentVectorsAndCompilerTypes)
 {
-    std::vector<std::string> cplus = {"DEDIDA", "-P", "-D__cplusplus"};
+    std::vector<std::string> cplus = {"DEDIDA", "-P", "-D__cplusplus=201703L"};
     cplus.insert(cplus.end(), alt_items.begin(), alt_items.end());
     const std::vector<DriverCase> cases = {
         {"builtin C defaults", {"-NOGNUCPP"}, {"DEDIDA", "-P", "-C", "-D__PRAGMA_ONCE__"}, {"-lang-c", "-pedantic", "-E", "-W"}, {}},
@@ -93,8 +93,19 @@ TEST(PreprocessorDriver, ArgumentVectorsAndCompilerTypes)
         {"-B without sizes", {"-NOGNUCPP", "-B*2,4"}, {"DEDIDA"}, {"-S*2,4"}, {"'-B': check type sizes declaration"}},
         {"-B without pointers", {"-NOGNUCPP", "-B2,1"}, {"DEDIDA"}, {"-S2,1"}, {"'-B': check type sizes declaration"}},
         {"C++ alternative operators", {"-NOGNUCPP", "-C++"}, cplus, {}, {}},
-        {"C++ gnu", {"-C++"}, {"-lang-c++", "-D__cplusplus", "-Dand_eq=&=", "-Dxor=^"}, {"-lang-c"}, {}},
-        {"-NOREPLACE", {"-NOGNUCPP", "-C++", "-NOREPLACE"}, {"-D__cplusplus"}, {"-Dand=&&"}, {}},
+        {"C++ gnu", {"-C++"}, {"-lang-c++", "-D__cplusplus=201703L", "-Dand_eq=&=", "-Dxor=^"}, {"-lang-c"}, {}},
+        {"-NOREPLACE", {"-NOGNUCPP", "-C++", "-NOREPLACE"}, {"-D__cplusplus=201703L"}, {"-Dand=&&"}, {}},
+        // Without -T the system compiler is the type: its macros, sizes and
+        // include directories (after the user's) for the language analysed.
+        {"system compiler in C", {"-NOGNUCPP", "-Imine"},
+         {"-Imine/", "-I/usr/lib/gcc/x86_64-linux-gnu/12/include", "-I/usr/include", "-D__INT64_C(c)=c ## L",
+          "-D__linux__=1", "-D__x86_64__=1", "-D__STDC_VERSION__=201710L", "-S1,1,2,4,8,4,8,16", "-S*8,8"},
+         {"-D__cplusplus=201703L", "-I/usr/include/c++/12", "-D__SIZE_TYPE__=long unsigned int"}, {}},
+        {"system compiler in C++", {"-C++"},
+         {"-D__cplusplus=201703L", "-I/usr/include/c++/12", "-I/usr/include", "-D__GNUC__=12", "-D__GXX_ABI_VERSION=1017"},
+         {"-D__STDC_VERSION__=201710L", "-D__cplusplus", "-S1,1,2,4,8,4,8,16"}, {}},
+        {"GNUC12 named", {"-TGNUC12"}, {"-I/usr/include", "-D__x86_64__=1"}, {}, {}},
+        {"another type replaces it", {"-TMSVC50"}, {"-D_MSC_VER=1100"}, {"-D__x86_64__=1", "-I/usr/include", "-D__GNUC__=12"}, {}},
         {"builtin switches", {"-NOGNUCPP", "-NODIGRAPH", "-NOCPPCMT", "-NOUNSAFE", "-inctrace", "-I8.3", "-NOCPPONCE"},
          {"DEDIDA", "-Q", "-C", "-Y", "-D__8P3__", "-Z"}, {"-P", "-D__PRAGMA_ONCE__"}, {}},
         {"warning levels", {"-NOGNUCPP", "-W5"}, {"-W", "-C"}, {"-E"}, {}},
