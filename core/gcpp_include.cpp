@@ -537,6 +537,35 @@ std::string short_name(const std::string &written)
 }
 } // namespace
 
+bool gcpp_include_exists(const std::string &operand, bool next)
+{
+    std::string name;
+    bool angle = false;
+    const uchar *p = reinterpret_cast<const uchar *>(operand.data());
+    if (!parse_operand(p, p + operand.size(), name, angle) || name.empty())
+        return false;
+    auto regular = [](const std::string &path) {
+        struct stat st;
+        std::string fixed = absolute_case_fixed(path);
+        return stat(fixed.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    };
+    if (gcpp_is_absolute(name.c_str()))
+        return regular(name);
+    GcppBuffer *fl = innermost_file_level();
+    if (!angle && !next && fl && fl->nominal_fname) {
+        const char *base = gcpp_base_name(fl->nominal_fname);
+        if (regular(std::string(fl->nominal_fname, base - fl->nominal_fname) + name))
+            return true;
+    }
+    GcppIncludeDir *start = angle ? gcpp_first_bracket_include : gcpp_include_chain;
+    if (next && fl && fl->dir)
+        start = fl->dir->next;
+    for (GcppIncludeDir *d = start; d; d = d->next)
+        if (regular(std::string(d->fname) + name))
+            return true;
+    return false;
+}
+
 int gcpp_do_include(uchar *start, uchar *limit, GcppBuffer *op, const GcppDirective *dir)
 {
     GcppBuffer *fl = innermost_file_level();

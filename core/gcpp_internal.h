@@ -43,7 +43,11 @@ struct GcppBuffer {
 enum GcppNodeKind {
     T_DEFINE = 1, T_DISABLED, T_CONST, T_PCSTRING, T_SPEC_DEFINED,
     T_SPECLINE, T_DATE, T_TIME, T_FILE, T_BASE_FILE, T_INCLUDE_LEVEL, T_SIZE_TYPE, T_PTRDIFF_TYPE,
-    T_WCHAR_TYPE, T_USER_LABEL_PREFIX, T_REGISTER_PREFIX, T_IMMEDIATE_PREFIX
+    T_WCHAR_TYPE, T_USER_LABEL_PREFIX, T_REGISTER_PREFIX, T_IMMEDIATE_PREFIX,
+    // The feature tests of current compilers: __has_attribute(x) and the like.
+    T_HAS_ATTRIBUTE, T_HAS_CPP_ATTRIBUTE, T_HAS_BUILTIN, T_HAS_INCLUDE, T_HAS_INCLUDE_NEXT, T_COUNTER,
+    // _Pragma("..."): the pragma is taken out of the text.
+    T_PRAGMA_OP
 };
 
 struct GcppParamRef {
@@ -345,4 +349,9 @@ const char *gcpp_dir_kind_name(int kind);
 // ---- #if expressions (gcpp_expr.cpp) ----
 // Nonzero when the expression is true (64-bit arithmetic).
 uint64_t gcpp_eval_if_expression(const uchar *text, int length);
+// Whether "#include" of the operand text ("name" or <name>) would find a
+// file (next: searching after the current file's directory).
+bool gcpp_include_exists(const std::string &operand, bool next);
+// The value of __has_attribute (cpp: __has_cpp_attribute) for a name.
+int gcpp_attribute_value(const std::string &name, bool cpp);
 int gcpp_parse_escape(const uchar **pp, const uchar *limit, int64_t mask, bool *abandon);

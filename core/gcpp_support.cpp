@@ -378,6 +378,13 @@ void gcpp_install_builtins(GcppBuffer *ip, GcppBuffer *op)
     if (gcpp_opt.objc)
         install_kind("__OBJC__", T_CONST, "1");
     install_kind("__HAVE_BUILTIN_SETJMP__", T_CONST, "1");
+    install_kind("__has_attribute", T_HAS_ATTRIBUTE);
+    install_kind("__has_cpp_attribute", T_HAS_CPP_ATTRIBUTE);
+    install_kind("__has_builtin", T_HAS_BUILTIN);
+    install_kind("__has_include", T_HAS_INCLUDE);
+    install_kind("__has_include_next", T_HAS_INCLUDE_NEXT);
+    install_kind("__COUNTER__", T_COUNTER);
+    install_kind("_Pragma", T_PRAGMA_OP);
     if (gcpp_opt.debug_output && op) {
         struct tm *t = gcpp_timestamp();
         static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
