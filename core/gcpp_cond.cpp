@@ -347,7 +347,7 @@ void gcpp_skip_group(GcppBuffer *ip, int any, GcppBuffer *op)
         }
         uchar *hash_pos = bp;
         uchar *p = bp + (c == '#' ? 1 : 2);
-        int extra_lines = 0;
+        long extra_lines = 0;
         while (p < limit) {
             if (gcpp_is_hor_space[*p])
                 ++p;

@@ -375,15 +375,20 @@ void append_stripped(std::string &out, const uchar *p, const uchar *end)
             continue;
         }
         if (c == '"' || c == '\'') {
+            // A literal; its line splices are taken out.
             const uchar *q = p + 1;
+            out += static_cast<char>(c);
             while (q < end && *q != c && *q != '\n') {
+                if (*q == '\\' && q + 1 < end && q[1] == '\n') {
+                    q += 2;
+                    continue;
+                }
                 if (*q == '\\' && q + 1 < end)
-                    ++q;
-                ++q;
+                    out += static_cast<char>(*q++);
+                out += static_cast<char>(*q++);
             }
             if (q < end && *q == c)
-                ++q;
-            out.append(reinterpret_cast<const char *>(p), q - p);
+                out += static_cast<char>(*q++);
             p = q;
             continue;
         }
@@ -498,7 +503,8 @@ const char *read_macro_argument(MacroArg *arg, bool rest)
                 continue;
             } else if (!mlevel && c == '/' && p + 1 < limit &&
                        (p[1] == '*' || (p[1] == '/' && gcpp_opt.cplusplus_comments))) {
-                int n = 0, bytes = 0;
+                long n = 0;
+                int bytes = 0;
                 p = gcpp_skip_comment_at(ip, p, limit, &n, 0, &bytes);
                 newlines += n;
                 ip->comment_bytes += bytes;

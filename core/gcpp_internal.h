@@ -22,7 +22,7 @@ struct GcppBuffer {
     const char *nominal_fname = nullptr;
     GcppIncludeFile *inc = nullptr;
     GcppIncludeDir *dir = nullptr;
-    int lineno = 0;
+    long lineno = 0;
     int length = 0;                        // text bytes (output buffer: capacity)
     int comment_bytes = 0;
     int directive_lines = 0;
@@ -289,9 +289,9 @@ void gcpp_dump_all_macros(GcppBuffer *op);
 void gcpp_rescan(GcppBuffer *op, int output_marks);
 int gcpp_handle_directive(GcppBuffer *ip, GcppBuffer *op);
 extern const GcppDirective gcpp_directive_table[];
-uchar *gcpp_skip_string(uchar *bp, uchar *limit, int start_line, int *count_newlines, int *backslash_newlines_p,
+uchar *gcpp_skip_string(uchar *bp, uchar *limit, long start_line, long *count_newlines, int *backslash_newlines_p,
                         int *eofp);
-uchar *gcpp_skip_comment_at(GcppBuffer *ip, uchar *bp, uchar *limit, int *line_counter, int nowarn, int *bytes);
+uchar *gcpp_skip_comment_at(GcppBuffer *ip, uchar *bp, uchar *limit, long *line_counter, int nowarn, int *bytes);
 void gcpp_skip_paren_group(GcppBuffer *ip);
 void gcpp_convert_trigraphs(GcppBuffer *ip);
 const char *gcpp_get_lint_command(const uchar *start, const uchar *limit, const uchar **argstart, int *arglen,

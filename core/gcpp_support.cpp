@@ -96,7 +96,7 @@ void gcpp_print_include_chain()
         if (!b->fname)
             continue;
         msg_stream_printf(stderr, "%s", first ? "In file included" : ",\n                ");
-        msg_stream_printf(stderr, " from %s:%d", b->nominal_fname, b->lineno);
+        msg_stream_printf(stderr, " from %s:%ld", b->nominal_fname, b->lineno);
         first = false;
     }
     if (!first)
@@ -221,7 +221,7 @@ void gcpp_error_from_errno(const char *name)
     gcpp_print_include_chain();
     GcppBuffer *b = file_level();
     if (b)
-        msg_stream_printf(stderr, "%s:%d: ", b->nominal_fname, b->lineno);
+        msg_stream_printf(stderr, "%s:%ld: ", b->nominal_fname, b->lineno);
     msg_stream_printf(stderr, "%s: %s\n", name, gcpp_strerror(err));
     ++gcpp_errors;
 }
