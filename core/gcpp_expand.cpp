@@ -710,8 +710,14 @@ void gcpp_expand_macro(GcppHashNode *hp, GcppBuffer *op)
             if (*ip->bufp == ')')
                 break;
         }
-        if (err)
+        if (err) {
+            // The call is dropped (its name stays), as a compiler does: an
+            // unterminated call inside a macro text would otherwise be
+            // expanded again at every use.
             gcpp_error_with_line(start_line, "%s", err);
+            gcpp_put_text(op, hp->name, std::strlen(hp->name));
+            return;
+        }
         // An empty single argument.
         if (given == 1) {
             size_t b, e;
