@@ -83,6 +83,7 @@ struct GcppHashNode {
         GcppMacroDef *defn;
         const char *cpval;
     } value;
+    uint32_t seq;    // order of installation
 };
 
 struct GcppIfFrame {
@@ -159,7 +160,10 @@ struct GcppExprValue {
     int32_t sign;   // -1 signed, 0 unsigned
 };
 
-enum { GCPP_INPUT_STACK_MAX = 400, GCPP_HASHSIZE = 1403, GCPP_ASSERT_HASHSIZE = 37, GCPP_INCLUDE_HASHSIZE = 61 };
+// The macro table has GCPP_HASHSIZE chains (large, so that many macros stay
+// cheap); "-dM" lists the macros in the order of the classic 1403 chains.
+enum { GCPP_INPUT_STACK_MAX = 400, GCPP_HASHSIZE = 65521, GCPP_DUMP_ORDER_SIZE = 1403, GCPP_ASSERT_HASHSIZE = 37,
+       GCPP_INCLUDE_HASHSIZE = 61 };
 
 // ---- run state (gcpp_main.cpp) ----
 struct GcppOptions {

@@ -1,6 +1,7 @@
 // Diagnostics, the macro table, character classes, built-in names, the
 // "-D", "-U" and "-A" options, include directory entries, the dependency
 // text and the macro dump of the GNU-derived preprocessor.
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -323,6 +324,8 @@ GcppHashNode *gcpp_install(const uchar *name, int len, int kind, const char *val
     std::memcpy(hp->name, name, len);
     hp->name[len] = 0;
     hp->value.cpval = value;
+    static uint32_t install_seq;
+    hp->seq = ++install_seq;
     return hp;
 }
 
@@ -723,10 +726,17 @@ void gcpp_dump_macro(GcppHashNode *hp, FILE *f, GcppBuffer *op)
 
 void gcpp_dump_all_macros(GcppBuffer *op)
 {
+    // By classic chain, the latest installed first within a chain.
+    std::vector<std::pair<int, GcppHashNode *>> all;
     for (int b = 0; b < GCPP_HASHSIZE; ++b)
         for (GcppHashNode *hp = gcpp_hashtab[b]; hp; hp = hp->next)
             if (hp->kind == T_DEFINE)
-                gcpp_dump_macro(hp, nullptr, op);
+                all.emplace_back(gcpp_hash(reinterpret_cast<const uchar *>(hp->name), hp->length, GCPP_DUMP_ORDER_SIZE), hp);
+    std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first < b.first : a.second->seq > b.second->seq;
+    });
+    for (const auto &entry : all)
+        gcpp_dump_macro(entry.second, nullptr, op);
 }
 
 // "-pcp": a test of a name (#ifdef, #ifndef, `defined') makes the precompiled

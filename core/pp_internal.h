@@ -129,6 +129,8 @@ void pp_select_included_file(const std::string &path);
 void pp_poll_gui_events();
 uint32_t pp_file_line();
 PpInputLevel *pp_file_level();
+// Whether a level is still on the input stack (reading may end a file).
+bool pp_level_alive(const PpInputLevel *level);
 const std::string &pp_level_display_name(const PpInputLevel *level);
 
 // Input (pp_input.cpp).

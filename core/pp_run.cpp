@@ -127,6 +127,14 @@ void pp_output_format(const char *format, ...)
     pp_expansion_boundary = false;
 }
 
+bool pp_level_alive(const PpInputLevel *level)
+{
+    for (PpInputLevel *l = pp_input; l; l = l->parent)
+        if (l == level)
+            return true;
+    return false;
+}
+
 PpInputLevel *pp_file_level()
 {
     for (PpInputLevel *l = pp_input; l; l = l->parent)
@@ -583,6 +591,9 @@ static bool do_line()
         } else {
             operand.push_back((char)c);
         }
+        // The file may have ended while the operands were read.
+        if (!pp_level_alive(level))
+            level = nullptr;
         // What a macro's text held after the name is not read.
         while (level && pp_input && pp_input != level && !pp_input->is_file)
             pp_pop_level();
@@ -610,7 +621,7 @@ static bool do_line()
         }
     }
     GuiProgressLine(pp_file_line());
-    if (level && level->is_file) {
+    if (level && pp_level_alive(level) && level->is_file) {
         unsigned long size = level->file_size ? level->file_size : 1;
         GuiProgressPercent((uint32_t)(level->bytes_read * 100 / size));
     }
@@ -762,10 +773,7 @@ static int do_directive(int pending)
     }
     // A name split by a line splice at the end of a file ends that file:
     // its level is gone.
-    bool alive = false;
-    for (PpInputLevel *l = pp_input; l && !alive; l = l->parent)
-        alive = l == counted;
-    if (!alive)
+    if (!pp_level_alive(counted))
         counted = nullptr;
     bool known = known_directive(name);
     if (in_macro)

@@ -616,7 +616,8 @@ TEST(BuiltinPreprocessor, RealCodeFaultsGiveTheCompilersTokens)
 TEST(BuiltinPreprocessor, DirectiveNameSplitAtTheEndOfTheFile)
 {
     // Each once read freed memory (seen under AddressSanitizer).
-    for (const char *source : {"#endi\\\n", "int s;\n#if\\\n", "#ifdef\\\n", "#if 1\n#endif\\\n"}) {
+    for (const char *source : {"#endi\\\n", "int s;\n#if\\\n", "#ifdef\\\n", "#if 1\n#endif\\\n", "#line 7 \\\n",
+                               "#define LF 9 \\\n#line LF \\\n"}) {
         SCOPED_TRACE(source);
         ScratchDir scratch;
         write_file("main.c", source);
