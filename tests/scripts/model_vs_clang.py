@@ -203,25 +203,6 @@ def classify_member_difference(model_names, clang_fields):
     idents = [i for i in (member_identifier(n) for n, _ in model_names) if i]
     if idents == clang_fields:
         return "equal"
-    # Several declarators behind a nested body form one member text:
-    # 'struct pair {...} *pp, q;' is recorded as the single member '*ppq'.
-    i = j = 0
-    joined = False
-    while i < len(idents) and j < len(clang_fields):
-        if idents[i] == clang_fields[j]:
-            i += 1
-            j += 1
-            continue
-        k = j + 2
-        while k <= len(clang_fields) and "".join(clang_fields[j:k]) != idents[i]:
-            k += 1
-        if k > len(clang_fields):
-            return None
-        joined = True
-        i += 1
-        j = k
-    if i == len(idents) and j == len(clang_fields) and joined:
-        return "declarators behind a nested body joined into one member"
     return None
 
 

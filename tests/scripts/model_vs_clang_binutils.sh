@@ -24,8 +24,8 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 dirs="bfd binutils opcodes libiberty gas ld"
-tar xf "$tarball" -C "$work" --wildcards --no-wildcards-match-slash \
-    $(for d in $dirs include; do printf '*/%s/*.[ch] ' "$d"; done) 2>/dev/null
+tar xf "$tarball" -C "$work" --wildcards $(for d in $dirs include; do printf '*/%s/* ' "$d"; done) \
+    2>/dev/null
 src="$(ls -d "$work"/binutils-*/ 2>/dev/null | head -1)"
 [ -n "$src" ] && [ -f "$src/bfd/bfd-in2.h" ] || { echo "no sources in $tarball"; exit 1; }
 
@@ -72,7 +72,8 @@ export tool
 xargs -P4 -I{} bash -c 'compare_one "$1"' _ {} < "$work/names"
 for name in $(cat "$work/names"); do
     [ -s "$work/out/$name.ast" ] || { echo "clang gave no AST for $name"; exit 1; }
-    [ -s "$work/out/$name.records" ] || { echo "no model records for $name"; exit 1; }
+    # a source may define no type at all: the records may be empty
+    [ -f "$work/out/$name.records.messages" ] || { echo "no model run for $name"; exit 1; }
 done
 echo "$(wc -l < "$work/names") of $count preprocessed binutils sources compared"
 status=0
