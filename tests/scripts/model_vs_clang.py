@@ -136,7 +136,9 @@ def clang_records_text(path, typedefs=None):
             begin = range_lines[0] if range_lines else None
             end = range_lines[-1] if range_lines else None
             record, tname = None, None
-            words = rest.split()
+            # flags stand in front of the name ('invalid struct S definition'
+            # in a file clang could not compile whole)
+            words = [w for w in rest.split() if w not in ("invalid", "referenced")]
             parent = stack[-1][1] if stack else None
             if kind == "RecordDecl" and words and words[-1] == "definition" and "implicit" not in words \
                     and begin:
@@ -154,9 +156,12 @@ def clang_records_text(path, typedefs=None):
                 records.append(record)
             elif kind in ("FieldDecl", "EnumConstantDecl") and parent is not None and stack[-1][0] == depth - 1:
                 quote = rest.find("'")
-                names = [w for w in rest[:quote if quote >= 0 else len(rest)].split()
-                         if w not in ("referenced", "used", "implicit", "invalid")]
-                if names and "implicit" not in rest[:quote]:
+                flags = rest[:quote if quote >= 0 else len(rest)].split()
+                # a field may be named 'used' (fields are marked "referenced")
+                drop = ("referenced", "implicit", "invalid") if kind == "FieldDecl" else \
+                    ("referenced", "used", "implicit", "invalid")
+                names = [w for w in flags if w not in drop]
+                if names and "implicit" not in flags:
                     parent.fields.append(names[-1])
                     types = re.findall(r"'([^']*)'", rest)
                     parent.field_types.append(types[-1] if types else "")
