@@ -10,6 +10,7 @@
 #include "core/files.h"
 #include "core/frames.h"
 #include "core/messages.h"
+#include "core/pageframe.h"
 #include "core/poll.h"
 #include "core/scanner.h"
 #include "stree/settings.h"
@@ -18,11 +19,7 @@
 #include "stree/model.h"
 #include "stree/reports.h"
 
-namespace {
-
-// Opens an output file; on failure probes it and prints the message, a
-// format with the name and the system's text (which ends the line).
-FILE *open_table(const char *name, const char *failure = "\nerror opening output file %s: %s\n")
+FILE *stree_open_output(const char *name, const char *failure)
 {
     FILE *f = fopen(name, "w");
     if (!f) {
@@ -34,6 +31,18 @@ FILE *open_table(const char *name, const char *failure = "\nerror opening output
         msg_printf(failure, name, strerror(error));
     }
     return f;
+}
+
+void stree_close_output(FILE *stream)
+{
+    close_written_file(stream);
+}
+
+namespace {
+
+FILE *open_table(const char *name, const char *failure = "\nerror opening output file %s: %s\n")
+{
+    return stree_open_output(name, failure);
 }
 
 bool has_members_or_body(const TypeDefinition *d)
