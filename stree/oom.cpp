@@ -3,6 +3,7 @@
 // relationship list.
 #include "stree/oom.h"
 
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <string>
@@ -159,6 +160,26 @@ bool contains(const char *text, const char *word)
     return text && strstr(text, word);
 }
 
+// An operator function: the word "operator" followed by an operator, with or
+// without a blank between ("operator ==()", "operator==()").
+bool is_operator_name(const char *name)
+{
+    auto ident = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (const char *p = name ? std::strstr(name, "operator") : nullptr; p;
+         p = std::strstr(p + 1, "operator")) {
+        if (p != name && ident(p[-1]))
+            continue;
+        const char *q = p + 8;
+        while (*q == ' ')
+            ++q;
+        if (*q && *q != '(' && !(q == p + 8 && ident(*q)))
+            return true;
+        if (*q == '(' && q[1] == ')' && q[2] == '(')   // "operator()()"
+            return true;
+    }
+    return false;
+}
+
 // Distinct definitions of one walk: a definition counts the first time its
 // counted word meets the walk's stamp.
 uint32_t walk_stamp = 0;
@@ -254,7 +275,7 @@ uint32_t measure_class(TypeDefinition *d)
                 m.CIS++;
             }
             parameters += mem->param_count;
-            if (contains(mem->name, "operator "))
+            if (is_operator_name(mem->name))
                 m.NOOperM++;
         }
         if (contains(type_name, "inline "))
