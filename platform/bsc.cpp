@@ -221,6 +221,32 @@ bool Bsc::load(const char *path)
     return true;
 }
 
+namespace {
+
+// The definition or reference handles of an instance, in fixture order.
+bool place_array(Bsc *handle, BscInstance instance, const char *operation, const char *failure,
+                 uint32_t tag, uint32_t **out, uint32_t *count)
+{
+    if (!handle)
+        return false;
+    note(operation);
+    const Instance *inst = handle->instance(instance);
+    if (!inst || handle->fails(failure, inst->label))
+        return false;
+    const std::vector<Place_ref> &table = tag == TAG_DEFINITION ? handle->definitions
+                                                                : handle->references;
+    std::vector<uint32_t> found;
+    size_t index = instance & ~TAG_MASK;
+    for (size_t i = 0; i < table.size(); i++)
+        if (table[i].instance == index)
+            found.push_back(static_cast<uint32_t>(tag | i));
+    *out = hand_out(found);
+    *count = static_cast<uint32_t>(found.size());
+    return *out != nullptr;
+}
+
+} // namespace
+
 void bsc_test_form(bool on) { test_form_on = on; }
 int bsc_test_open_handles() { return open_handles; }
 int bsc_test_live_arrays() { return live_arrays; }
@@ -325,20 +351,8 @@ bool BSCIinstInfo(Bsc *handle, BscInstance instance, const char **name, uint32_t
 bool BSCGetDefArray(Bsc *handle, BscInstance instance, BscDefinition **definitions,
                     uint32_t *count)
 {
-    if (!handle)
-        return false;
-    note("BSCGetDefArray");
-    const Instance *inst = handle->instance(instance);
-    if (!inst || handle->fails("defarray", inst->label))
-        return false;
-    std::vector<BscDefinition> found;
-    size_t index = instance & ~TAG_MASK;
-    for (size_t i = 0; i < handle->definitions.size(); i++)
-        if (handle->definitions[i].instance == index)
-            found.push_back(static_cast<BscDefinition>(TAG_DEFINITION | i));
-    *definitions = hand_out(found);
-    *count = static_cast<uint32_t>(found.size());
-    return *definitions != nullptr;
+    return place_array(handle, instance, "BSCGetDefArray", "defarray", TAG_DEFINITION, definitions,
+                       count);
 }
 
 const char *BSCFormatDname(Bsc *handle, const char *name)
@@ -417,20 +431,8 @@ bool BSCIrefInfo(Bsc *handle, BscReference reference, const char **file, uint32_
 bool BSCGetRefArray(Bsc *handle, BscInstance instance, BscReference **references,
                     uint32_t *count)
 {
-    if (!handle)
-        return false;
-    note("BSCGetRefArray");
-    const Instance *inst = handle->instance(instance);
-    if (!inst || handle->fails("refarray", inst->label))
-        return false;
-    std::vector<BscReference> found;
-    size_t index = instance & ~TAG_MASK;
-    for (size_t i = 0; i < handle->references.size(); i++)
-        if (handle->references[i].instance == index)
-            found.push_back(static_cast<BscReference>(TAG_REFERENCE | i));
-    *references = hand_out(found);
-    *count = static_cast<uint32_t>(found.size());
-    return *references != nullptr;
+    return place_array(handle, instance, "BSCGetRefArray", "refarray", TAG_REFERENCE, references,
+                       count);
 }
 
 bool BSCGetUsedByArray(Bsc *handle, BscInstance instance, uint32_t mask, BscInstance **users,

@@ -18,7 +18,7 @@
 #include "core/source.h"
 #include "core/utils.h"
 #include "platform/bsc.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 #include "stree/model.h"
 #include "stree/reports.h"
 

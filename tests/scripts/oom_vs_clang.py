@@ -19,23 +19,9 @@ import re
 import sys
 from collections import defaultdict
 
+from model_vs_clang_cpp import clang_objects
+
 METHOD_KINDS = {"CXXMethodDecl", "CXXConstructorDecl", "CXXDestructorDecl", "CXXConversionDecl"}
-
-
-def clang_objects(path):
-    text = open(path, encoding="utf-8", errors="replace").read()
-    decoder = json.JSONDecoder()
-    pos = 0
-    while True:
-        while pos < len(text) and text[pos] in " \r\n\t":
-            pos += 1
-        if pos >= len(text):
-            return
-        if text[pos] != "{":
-            pos = text.find("\n", pos) + 1 or len(text)
-            continue
-        obj, pos = decoder.raw_decode(text, pos)
-        yield obj
 
 
 def simple(type_name):

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/poll.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 #include "platform/bsc.h"
 #include "support/test_support.h"
 
@@ -43,12 +43,12 @@ std::string masked(const ScratchDir &dir, const std::string &text)
 TEST(BscImport, FixtureBecomesModelAndFileTable)
 {
     TestForm form;
-    ScratchDir dir("bscimport", "stree_bsc");
+    ScratchDir dir("bscimport", "stree/bsc");
     EngineRun run = run_engine({"-gproj.bsc", "-Iinc2", "-x", "-Z", "-a", "-oZEB.LST"});
     EXPECT_EQ(run.result, 0) << run.output;
     expect_released();
-    expect_matches_file(masked(dir, run.output), "bsc/import_messages.txt");
-    expect_matches_file(masked(dir, read_file("ZEB.LST")), "bsc/import_ZEB.LST");
+    expect_matches_file(masked(dir, run.output), "stree/bsc/import_messages.txt");
+    expect_matches_file(masked(dir, read_file("ZEB.LST")), "stree/bsc/import_ZEB.LST");
 }
 
 TEST(BscImport, DatabaseErrorsEndTheRun)
@@ -85,7 +85,7 @@ TEST(BscImport, DatabaseErrorsEndTheRun)
 TEST(BscImport, AbortDuringUsesReleasesEverything)
 {
     TestForm form;
-    ScratchDir dir("bscimport", "stree_bsc");
+    ScratchDir dir("bscimport", "stree/bsc");
     bsc_test_set_call_hook([](const char *operation) {
         if (std::strcmp(operation, "BSCGetUsedByArray") == 0)
             run_abort_requested = 1;
@@ -100,7 +100,7 @@ TEST(BscImport, AbortDuringUsesReleasesEverything)
 
 TEST(BscImport, WithoutReaderBrowseFilesCannotBeOpened)
 {
-    ScratchDir dir("bscimport", "stree_bsc");
+    ScratchDir dir("bscimport", "stree/bsc");
     for (const char *base : {"-gproj.bsc", "-gPROJ.BSC"}) {
         SCOPED_TRACE(base);
         EngineRun run = run_engine({base});

@@ -33,21 +33,21 @@ TEST(ClassReports, InheritanceGraphRelationshipsAndMetricsFiles)
 {
     for (bool ascii : {false, true}) {
         SCOPED_TRACE(ascii ? "-F" : "line characters");
-        ScratchDir dir("oomrun", "stree_oom");
+        ScratchDir dir("oomrun", "stree/oom");
         std::vector<std::string> words = {"-C++", "-b", "-oom", "-x", "classes.hpp"};
         if (ascii)
             words.insert(words.begin(), "-F");
         EngineRun run = run_engine(words);
         ASSERT_EQ(run.result, 0) << run.output;
         std::string suffix = ascii ? "_F" : "";
-        expect_matches_file(masked(dir, read_file("ZEB.LST")), "oom/ZEB" + suffix + ".LST");
-        expect_matches_file(read_file("ZEBOOM.TXT"), "oom/ZEBOOM" + suffix + ".TXT");
+        expect_matches_file(masked(dir, read_file("ZEB.LST")), "stree/oom/ZEB" + suffix + ".LST");
+        expect_matches_file(read_file("ZEBOOM.TXT"), "stree/oom/ZEBOOM" + suffix + ".TXT");
     }
 }
 
 TEST(ClassReports, WithoutClassesOnlySystemSections)
 {
-    ScratchDir dir("oomrun", "stree_oom");
+    ScratchDir dir("oomrun", "stree/oom");
     EngineRun run = run_engine({"-C++", "-b", "-oom", "plain.c"});
     ASSERT_EQ(run.result, 0) << run.output;
     std::string oom = read_file("ZEBOOM.TXT");
@@ -92,7 +92,7 @@ std::map<std::string, std::map<std::string, std::string>> oom_rows(const std::st
 // members; the bases' members for MFA and MAA).
 TEST(ClassReports, MetricsFollowTheirDefinitions)
 {
-    ScratchDir dir("oomrun", "stree_oom");
+    ScratchDir dir("oomrun", "stree/oom");
     EngineRun run = run_engine({"-C++", "-oom", "-N", "classes.hpp"});
     ASSERT_EQ(run.result, 0) << run.output;
     auto rows = oom_rows(read_file("ZEBOOM.TXT"));
@@ -158,7 +158,7 @@ TEST(ClassReports, SystemParametersPerMethodIsAMeanOverAllMethods)
 
 TEST(ClassReports, MetricsFileThatCannotBeOpened)
 {
-    ScratchDir dir("oomrun", "stree_oom");
+    ScratchDir dir("oomrun", "stree/oom");
     fs::create_directory("ZEBOOM.TXT");
     EngineRun run = run_engine({"-C++", "-oom", "classes.hpp"});
     EXPECT_NE(run.output.find("error opening ZEBOOM.TXT: "), std::string::npos) << run.output;
