@@ -251,23 +251,31 @@ bool TreeViewModel::OnExpanding(TreeNode *node, bool expand)
     return true;
 }
 
-void TreeViewModel::ExplodeOne(TreeNode *node, int is_file, uint64_t generation)
+void TreeViewModel::ExplodeOne(TreeNode *start, int is_file, uint64_t generation)
 {
-    if (!node || !node->handle || generation != generation_)
-        return;
-    void *h = node->handle;
-    if (adapter_.get_mark(h, is_file))
-        return;
-    DeleteChildren(node);
-    ApplyExpandableRule(node);
-    node->expanded = node->expanded_once = false;
-    if (!node->children.empty())
-        OnExpanding(node, true);
-    if (generation != generation_)
-        return;
-    adapter_.set_mark(h, is_file);
-    for (size_t i = 0; i < node->children.size() && generation == generation_; ++i)
-        ExplodeOne(node->children[i].get(), is_file, generation);
+    // Depth first, each node before its children and the children in order,
+    // with a stack of its own: a chain of relations may be deeper than the
+    // call stack.
+    std::vector<TreeNode *> pending{start};
+    while (!pending.empty() && generation == generation_ && !closed) {
+        TreeNode *node = pending.back();
+        pending.pop_back();
+        if (!node || !node->handle)
+            continue;
+        void *h = node->handle;
+        if (adapter_.get_mark(h, is_file))
+            continue;
+        DeleteChildren(node);
+        ApplyExpandableRule(node);
+        node->expanded = node->expanded_once = false;
+        if (!node->children.empty())
+            OnExpanding(node, true);
+        if (generation != generation_ || closed)
+            return;
+        adapter_.set_mark(h, is_file);
+        for (size_t i = node->children.size(); i-- > 0;)
+            pending.push_back(node->children[i].get());
+    }
 }
 
 void TreeViewModel::ExplodeNode(TreeNode *node)
@@ -283,16 +291,31 @@ void TreeViewModel::ExplodeNode(TreeNode *node)
 uint32_t TreeViewModel::CountShownNodes() const
 {
     uint32_t count = 0;
-    std::function<void(const std::vector<std::unique_ptr<TreeNode>> &)> chain =
-        [&](const std::vector<std::unique_ptr<TreeNode>> &nodes) {
-            for (const auto &n : nodes) {
-                ++count;
-                if (!n->children.empty() && n->expanded)
-                    chain(n->children);
-            }
-        };
-    chain(roots_);
+    std::vector<const TreeNode *> pending;
+    for (const auto &n : roots_)
+        pending.push_back(n.get());
+    while (!pending.empty()) {
+        const TreeNode *n = pending.back();
+        pending.pop_back();
+        ++count;
+        if (n->expanded)
+            for (const auto &c : n->children)
+                pending.push_back(c.get());
+    }
     return count;
+}
+
+TreeNode::~TreeNode()
+{
+    // Deep branches are taken apart without a call per level.
+    std::vector<std::unique_ptr<TreeNode>> pending = std::move(children);
+    while (!pending.empty()) {
+        std::unique_ptr<TreeNode> n = std::move(pending.back());
+        pending.pop_back();
+        for (auto &c : n->children)
+            pending.push_back(std::move(c));
+        n->children.clear();
+    }
 }
 
 std::string TreeViewModel::TooltipText(const TreeNode *node) const
@@ -349,7 +372,7 @@ void TreeViewModel::End(uint32_t empty_image, const char *empty_text)
 void TreeViewModel::WalkItems(BrowseViewCode code, const std::function<bool(void *, std::string &, uint32_t &)> &accept)
 {
     uint32_t index = 0;
-    while (items_ && count_ && index < count_) {
+    while (items_ && count_ && index < count_ && !closed) {
         std::string text;
         uint32_t icon = 0;
         void *item = nullptr;

@@ -44,6 +44,10 @@ struct TreeNode {
     bool expanded_once = false;
     TreeNode *parent = nullptr;
     std::vector<std::unique_ptr<TreeNode>> children;
+    TreeNode() = default;
+    TreeNode(const TreeNode &) = delete;
+    TreeNode &operator=(const TreeNode &) = delete;
+    ~TreeNode();
 };
 
 // A popup menu as items: a separator, a command, an information line or a
@@ -86,6 +90,9 @@ public:
     int busy = 0;
     int fresh = 1;
     int resetting = 0;
+    // Set when the view closed: a walk or an explosion that is polling
+    // events stops at its next step.
+    bool closed = false;
     void *selected_target = nullptr;
     std::string selected_path;
     uint32_t selected_line = 0;

@@ -759,9 +759,9 @@ private slots:
         w->browse_view_factory = [&](CMainWindow &m, bool tree, void **items, uint32_t count) -> BrowseView * {
             BrowseView *view = MakeEngineBrowseView(m, tree, items, count);
             QTimer::singleShot(0, w.get(), [&, view] {
-                if (auto *tree_view = dynamic_cast<TreeBrowseView *>(view)) {
-                    was_tree = true;
-                    if (auto *control = qobject_cast<QTreeWidget *>(tree_view->tree()))
+                if (auto *tree_view = dynamic_cast<EngineBrowseView *>(view)) {
+                    was_tree = tree_view->IsTreeView();
+                    if (auto *control = qobject_cast<QTreeWidget *>(tree_view->control()))
                         rows = control->topLevelItemCount();
                 }
                 w->Action(10058)->trigger();
