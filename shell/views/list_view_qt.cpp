@@ -235,8 +235,10 @@ void CVorListView::Refresh()
 {
     rows_model_->Reset();
     const auto &columns = model_.columns();
+    // The sort mark takes room beside its title.
     for (size_t c = 0; c < columns.size(); ++c)
-        setColumnWidth(static_cast<int>(c), columns[c].max_width + (c == 0 ? 25 : 12));
+        setColumnWidth(static_cast<int>(c), columns[c].max_width + (c == 0 ? 25 : 12) +
+                                                (model_.HeaderMark(static_cast<int>(c)) ? 14 : 0));
     header()->viewport()->update();
     if (!model_.rows().empty() && !currentIndex().isValid())
         setCurrentIndex(rows_model_->index(0, 0));
