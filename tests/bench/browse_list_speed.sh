@@ -10,7 +10,7 @@
 # the longest pause between two event polls within it, and its size.
 # Usage: browse_list_speed.sh BINDIR
 set -u
-bin="$1"
+bin="$(cd "$1" && pwd)"
 for tool in browse_list zok_browse_list; do
     [ -x "$bin/$tool" ] || { echo "missing $bin/$tool"; exit 1; }
 done

@@ -278,6 +278,7 @@ TEST(ListViewQt, ListsClicksSortingTipsAndGridLines)
         menu.reset(view->BuildPopupMenu(label_point(view, node_row)));
         EXPECT_EQ(menu->actions().front()->text(), "struct node");
         EXPECT_TRUE(menu->actions().front()->font().bold());
+        menu.reset();   // a child of the view, which goes before the scope ends
 
         // The column tip under the mouse.
         EXPECT_EQ(view->OnNeedText(label_point(view, node_row, 4)), "Line Number");
