@@ -245,11 +245,11 @@ xdotool mousemove --window "$main" 20 30 click 1
 keys alt+a b l
 sleep 3
 shot browse_list
-# The third header (the status column) sorts; the popup's Export > to File.
-xdotool mousemove --window "$main" 150 38 click 1
+# A click on the "Line" header sorts by the line; the popup's Export > to File.
+xdotool mousemove --window "$main" 295 29 click 1
 sleep 0.5
 shot browse_list_sorted
-xdotool mousemove --window "$main" 500 500 click 3
+xdotool mousemove --window "$main" 400 420 click 3
 if wait_for 5 popup_open; then
     shot browse_list_popup
     for _ in 1 2 3 4 5 6; do xdotool key Down; sleep 0.1; done
@@ -277,11 +277,11 @@ fi
 keys alt+b t
 sleep 1
 shot browse_tree
-xdotool mousemove --window "$main" 60 40 click 1
+xdotool mousemove --window "$main" 60 28 click 1
 sleep 0.3
 xdotool key Right; sleep 0.5
 shot browse_tree_expanded
-xdotool mousemove --window "$main" 60 40 click 3
+xdotool mousemove --window "$main" 60 28 click 3
 if wait_for 5 popup_open; then
     for _ in 1 2 3; do xdotool key Down; sleep 0.1; done
     xdotool key Right; sleep 0.3

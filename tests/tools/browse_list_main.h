@@ -12,7 +12,7 @@
 
 #include "core/engine.h"
 #include "core/poll.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 #include "shell/options/options.h"
 #include "shell/views/browse_adapter.h"
 #include "shell/views/list_model.h"

@@ -14,7 +14,7 @@
 #include <set>
 
 #include "core/engine.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 #include "shell/options/options.h"
 #include "shell/views/list_view_qt.h"
 #include "shell/views/tree_view_qt.h"

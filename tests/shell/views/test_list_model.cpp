@@ -15,7 +15,7 @@
 
 #include "core/files.h"
 #include "shell/options/options.h"
-#include "views/tree_script.h"
+#include "shell/views/tree_script.h"
 #include "shell/views/list_model.h"
 
 using namespace views_test;

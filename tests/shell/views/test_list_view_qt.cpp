@@ -16,7 +16,7 @@
 
 #include "core/browse_items.h"
 #include "core/poll.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 #include "shell/options/options.h"
 #include "shell/views/list_view_qt.h"
 #include "support/test_support.h"
