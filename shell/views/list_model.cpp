@@ -154,31 +154,6 @@ void Sanitize(std::string &field)
             c = ' ';
 }
 
-MenuEntry Separator()
-{
-    MenuEntry e;
-    e.kind = MenuEntry::SEPARATOR;
-    return e;
-}
-
-MenuEntry Info(int id, const std::string &text)
-{
-    MenuEntry e;
-    e.id = id;
-    e.text = text;
-    e.is_default = true;
-    return e;
-}
-
-MenuEntry Submenu(const std::string &text, std::vector<MenuEntry> entries)
-{
-    MenuEntry e;
-    e.kind = MenuEntry::SUBMENU;
-    e.text = text;
-    e.submenu = std::move(entries);
-    return e;
-}
-
 }  // namespace
 
 std::vector<ListColumn> MakeColumnSet(ColumnSet set, uint32_t tool_mask)
@@ -1039,10 +1014,10 @@ std::vector<MenuEntry> ListViewModel::BuildPopup(int row)
         } else {
             selected_kind_ = RowKind::DIRECTORY;
         }
-        P.push_back(Info(MENU_INFO_TITLE, title));
+        P.push_back(MenuInfo(MENU_INFO_TITLE, title, true));
         if (!info.empty())
-            P.push_back(Info(MENU_INFO_PLACE, info));
-        P.push_back(Separator());
+            P.push_back(MenuInfo(MENU_INFO_PLACE, info, true));
+        P.push_back(MenuSeparator());
         if (selected_target) {
             std::vector<MenuEntry> S;
             std::string s_title;
@@ -1065,8 +1040,8 @@ std::vector<MenuEntry> ListViewModel::BuildPopup(int row)
                     S.push_back(cmd(id));
                 s_title = "Selected Directory";
             }
-            P.push_back(Submenu(s_title, std::move(S)));
-            P.push_back(Separator());
+            P.push_back(MenuSubmenu(s_title, std::move(S)));
+            P.push_back(MenuSeparator());
         }
     } else {
         const char *word = IsItemList()        ? Pick("Data Types", "Functions")
@@ -1075,8 +1050,8 @@ std::vector<MenuEntry> ListViewModel::BuildPopup(int row)
                                                : "List Items";
         char line[32];
         std::snprintf(line, sizeof line, "%u ", static_cast<unsigned>(rows_.size()));
-        P.push_back(Info(MENU_INFO_TITLE, line + std::string(word)));
-        P.push_back(Separator());
+        P.push_back(MenuInfo(MENU_INFO_TITLE, line + std::string(word), true));
+        P.push_back(MenuSeparator());
     }
 
     std::vector<MenuEntry> V;
@@ -1101,7 +1076,7 @@ std::vector<MenuEntry> ListViewModel::BuildPopup(int row)
         V.push_back(cmd(11342, (k & 0x80) != 0));
     }
     if (type_tool()) {
-        V.push_back(Separator());
+        V.push_back(MenuSeparator());
         V.push_back(cmd(11308, (m & 0x80) != 0));
         if (tool_mask_ & TOOL_ZEB) {
             V.push_back(cmd(11309, (m & 0x200) != 0));
@@ -1111,7 +1086,7 @@ std::vector<MenuEntry> ListViewModel::BuildPopup(int row)
             V.push_back(cmd(11339, (k & 0x2) != 0));
         }
     }
-    P.push_back(Submenu(Pick("Types", "Functions"), std::move(V)));
+    P.push_back(MenuSubmenu(Pick("Types", "Functions"), std::move(V)));
 
     if (tool_mask_ & 0x4B) {
         std::vector<MenuEntry> F;
@@ -1119,7 +1094,7 @@ std::vector<MenuEntry> ListViewModel::BuildPopup(int row)
         F.push_back(cmd(11306, (m & 0x20) != 0));
         F.push_back(cmd(11312, (m & 0x1000) != 0));
         F.push_back(cmd(11332, (m & 0x8000000) != 0));
-        P.push_back(Submenu("Files", std::move(F)));
+        P.push_back(MenuSubmenu("Files", std::move(F)));
     } else if (!IsFileList()) {
         P.push_back(cmd(11303));
     }
@@ -1127,13 +1102,13 @@ std::vector<MenuEntry> ListViewModel::BuildPopup(int row)
         P.push_back(cmd(11319));
     if (type_tool() && !IsClassList())
         P.push_back(cmd(11340));
-    P.push_back(Separator());
-    P.push_back(Submenu("Export", {cmd(11337), cmd(11338)}));
+    P.push_back(MenuSeparator());
+    P.push_back(MenuSubmenu("Export", {cmd(11337), cmd(11338)}));
     P.push_back(cmd(11343));
     P.push_back(cmd(11344));
-    P.push_back(Separator());
+    P.push_back(MenuSeparator());
     P.push_back(cmd(11300));
-    P.push_back(Separator());
+    P.push_back(MenuSeparator());
     P.push_back(cmd(10058));
     return P;
 }

@@ -172,11 +172,7 @@ CVorListView::CVorListView(QWidget *main_window, const OptionsRecord *options, c
     model_.choose_source_file = [this]() -> std::string {
         if (choose_source_file)
             return choose_source_file();
-        QString path = QFileDialog::getOpenFileName(
-            this, "Select Source File", QString(),
-            "C/C++ Sources (*.c *.cpp *.cxx *.cc *.h *.hpp *.hxx);;All Files (*.*)", nullptr,
-            QFileDialog::DontUseNativeDialog);
-        return path.isEmpty() ? std::string() : path.toLocal8Bit().toStdString();
+        return ChooseSourceFileDialog(this);
     };
     model_.check_file_exists = [this](const std::string &path) {
         if (check_file_exists)

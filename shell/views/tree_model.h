@@ -61,6 +61,30 @@ struct MenuEntry {
     std::vector<MenuEntry> submenu;
 };
 
+// Building blocks of the popup descriptions.
+inline MenuEntry MenuSeparator()
+{
+    MenuEntry e;
+    e.kind = MenuEntry::SEPARATOR;
+    return e;
+}
+inline MenuEntry MenuInfo(int id, const std::string &text, bool is_default)
+{
+    MenuEntry e;
+    e.id = id;
+    e.text = text;
+    e.is_default = is_default;
+    return e;
+}
+inline MenuEntry MenuSubmenu(const std::string &text, std::vector<MenuEntry> entries)
+{
+    MenuEntry e;
+    e.kind = MenuEntry::SUBMENU;
+    e.text = text;
+    e.submenu = std::move(entries);
+    return e;
+}
+
 class TreeViewModel {
 public:
     TreeViewModel(const BrowseAdapter &adapter, uint32_t tool_mask, void **items, uint32_t count,

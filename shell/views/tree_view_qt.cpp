@@ -85,6 +85,14 @@ void AddMenuEntries(QMenu *menu, const std::vector<MenuEntry> &entries, QObject 
     }
 }
 
+std::string ChooseSourceFileDialog(QWidget *parent)
+{
+    QString path = QFileDialog::getOpenFileName(parent, "Select Source File", QString(),
+                                                "C/C++ Sources (*.c *.cpp *.cxx *.cc *.h *.hpp *.hxx);;All Files (*.*)",
+                                                nullptr, QFileDialog::DontUseNativeDialog);
+    return path.toLocal8Bit().toStdString();
+}
+
 CVorTreeView::CVorTreeView(QWidget *main_window, const OptionsRecord *options, const BrowseAdapter &adapter,
                            void **items, uint32_t count, uint32_t view_mode, uint32_t view_kind,
                            QWidget **owner_slot, int *session_active)
@@ -105,13 +113,10 @@ CVorTreeView::CVorTreeView(QWidget *main_window, const OptionsRecord *options, c
     model_.choose_source_file = [this]() -> std::string {
         if (choose_source_file)
             return choose_source_file();
-        QString path = QFileDialog::getOpenFileName(
-            this, "Select Source File", QString(),
-            "C/C++ Sources (*.c *.cpp *.cxx *.cc *.h *.hpp *.hxx);;All Files (*.*)", nullptr,
-            QFileDialog::DontUseNativeDialog);
-        if (path.isEmpty() || !QFileInfo::exists(path))
+        std::string path = ChooseSourceFileDialog(this);
+        if (path.empty() || !QFileInfo::exists(QString::fromLocal8Bit(path.c_str())))
             return std::string();
-        return path.toLocal8Bit().toStdString();
+        return path;
     };
     model_.open_list_view = [this](uint32_t kind) {
         QWidget *list = create_list_view ? create_list_view(kind) : nullptr;

@@ -23,6 +23,9 @@ std::vector<QIcon> BrowseViewImages();
 void AddMenuEntries(QMenu *menu, const std::vector<MenuEntry> &entries, QObject *owner,
                     const std::function<void(int)> &run);
 
+// The file dialog of Source View ("" when cancelled).
+std::string ChooseSourceFileDialog(QWidget *parent);
+
 class CVorTreeView : public QTreeWidget {
 public:
     // main_window: parent of the control (null: the view stays unshown and
