@@ -312,6 +312,8 @@ TreeNode::~TreeNode()
     while (!pending.empty()) {
         std::unique_ptr<TreeNode> n = std::move(pending.back());
         pending.pop_back();
+        if (!n)
+            continue;
         for (auto &c : n->children)
             pending.push_back(std::move(c));
         n->children.clear();

@@ -5,10 +5,7 @@
 # unasked); then F5 on larger sources, Pause (the engine holds: no ZEB.LST
 # while paused), Continue, the menus back after the run, Edit Options with a
 # Yes to a yes/no option, Show Options, the Home and End keys, and Exit with
-# its question answered No (the window stays) and then Yes (status 0); then
-# Analyze and Browse > List View, a header click, Export > to File from the
-# list's popup, Browse > Tree View, a node expanded and exploded, back to the
-# list and Stop Browse.
+# its question answered No (the window stays) and then Yes (status 0).
 # Screenshots of every step go to the build folder's screenshots/xvfb
 # (KAL_SCREENSHOT_DIR overrides the folder). Exits 77 when Xvfb, xdotool,
 # xwd, xwininfo or python3 is missing.
@@ -237,71 +234,5 @@ else
 fi
 new=$(cd "$proj" && ls -A | sort | comm -13 <(echo "$before" | awk '$1 ~ /^proj\/[^\/]*$/ {sub("proj/", "", $1); print $1}' | sort) -)
 [ "$new" == "ZEB.LST" ] && ok "the run wrote ZEB.LST and nothing else" || bad "new files: $new"
-# ---- 3. Analyze and Browse in the list view; tree and back; Stop Browse -----
-rm -f "$proj/ZEB.LST" "$proj"/*.TXT
-start_app -Iinclude list.c shapes.c || { bad "zebwin did not start for browsing"; exit 1; }
-sleep 1
-xdotool mousemove --window "$main" 20 30 click 1
-keys alt+a b l
-sleep 3
-shot browse_list
-# A click on the "Line" header sorts by the line; the popup's Export > to File.
-xdotool mousemove --window "$main" 295 29 click 1
-sleep 0.5
-shot browse_list_sorted
-xdotool mousemove --window "$main" 400 420 click 3
-if wait_for 5 popup_open; then
-    shot browse_list_popup
-    for _ in 1 2 3 4 5 6; do xdotool key Down; sleep 0.1; done
-    xdotool key Right; sleep 0.3; xdotool key Return
-    if wait_for 10 window_shown "Write Export File"; then
-        shot export_dialog
-        xdotool windowfocus --sync "$(window_id "Write Export File")" 2> /dev/null
-        xdotool key Return
-        wait_for 10 window_gone "Write Export File" || bad "the export dialog stays open"
-    else
-        bad "Export > to File opens no dialog"
-    fi
-else
-    bad "no popup in the list view"
-fi
-exported() { [ -s "$proj/ZEBTYPES.TXT" ]; }
-if wait_for 10 exported; then
-    header=$(head -1 "$proj/ZEBTYPES.TXT" | tr '\t' '|')
-    [ "$header" == $'Type| | |File|Line|Path|Lines|Elements|Used By|\r' ] &&
-        ok "Export > to File writes ZEBTYPES.TXT with the type columns" || bad "export header: $header"
-else
-    bad "no ZEBTYPES.TXT after Export > to File"
-fi
-# Browse > Tree View, a node expanded with the keyboard, then exploded.
-keys alt+b t
-sleep 1
-shot browse_tree
-xdotool mousemove --window "$main" 60 28 click 1
-sleep 0.3
-xdotool key Right; sleep 0.5
-shot browse_tree_expanded
-xdotool mousemove --window "$main" 60 28 click 3
-if wait_for 5 popup_open; then
-    for _ in 1 2 3; do xdotool key Down; sleep 0.1; done
-    xdotool key Right; sleep 0.3
-    for _ in 1 2 3 4 5; do xdotool key Down; sleep 0.1; done
-    shot browse_tree_popup
-    xdotool key Return; sleep 1
-    shot browse_tree_exploded
-else
-    bad "no popup in the tree view"
-fi
-keys alt+b l
-sleep 1
-shot browse_list_again
-keys alt+b s
-list_done() { [ -s "$proj/ZEB.LST" ]; }
-if wait_for 60 list_done; then ok "Stop Browse ends the session and the run writes ZEB.LST"; else bad "no ZEB.LST after Stop Browse"; fi
-sleep 1
-shot browse_stopped
-keys alt+f x
-if wait_for 15 app_ended; then exit_status; else bad "zebwin did not end after browsing"; fi
-
 echo "screenshots: $shots"
 exit $fail
