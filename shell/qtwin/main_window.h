@@ -76,6 +76,7 @@ public:
     static inline int signon_milliseconds = 8000;
     QPointer<CSignOnWindow> signon_window;
     int signon_timer = 0;
+    bool signon_shown_ = false;
     void CloseSignOn();
 
     // Browse sessions.
@@ -115,6 +116,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
