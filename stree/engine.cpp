@@ -30,6 +30,7 @@
 #include "stree/hierarchy.h"
 #include "stree/html_pages.h"
 #include "stree/model.h"
+#include "stree/oom.h"
 #include "stree/reports.h"
 #include "stree/scan.h"
 
@@ -95,6 +96,7 @@ static const ModuleState run_modules[] = {
     {"structure pages", html_pages_reset_state, html_pages_free_state},
     {"hierarchy writers", hierarchy_reset_state, hierarchy_free_state},
     {"report driver", reports_reset_state, reports_free_state},
+    {"object-oriented metrics", oom_reset_state, nullptr},
     {"scan driver", stree_scan_reset_state, stree_scan_free_state},
     {"database", database_reset_state, database_free_state},
     {"compiler types", opt_reset_compiler_type, nullptr},
