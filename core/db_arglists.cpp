@@ -14,8 +14,8 @@ namespace {
 
 void write_list(const char *default_name, const char *suffix, StringNode *list, const char *format)
 {
-    char path[260];
-    dbf_table_path(path, default_name, suffix);
+    std::string name = dbf_table_path(default_name, suffix);
+    const char *path = name.c_str();
     FILE *stream = output_open_reported(path, "w", "error opening %s: %s\n");
     if (!stream)
         return;

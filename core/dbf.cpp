@@ -266,7 +266,9 @@ DbfTable *dbf_open(const char *path, bool read_only)
     table->field_buffer_size = std::max<uint32_t>(50, longest + 1);
     table->field_buffer = static_cast<char *>(mem_calloc(table->field_buffer_size));
 
-    long p0 = table->header.header_size - 1;
+    // Records begin right after the header; an end-of-file mark behind the
+    // last record does not count.
+    long p0 = table->header.header_size;
     if (std::fseek(s, p0, SEEK_SET) != 0 || std::fseek(s, 0, SEEK_END) != 0) {
         free_table(table);
         return nullptr;
@@ -571,7 +573,7 @@ bool dbf_get_field(DbfTable *table, const char *name, void *output, uint32_t siz
     return false;
 }
 
-void dbf_table_path(char *output, const char *default_name, const char *suffix)
+std::string dbf_table_path(const char *default_name, const char *suffix)
 {
     std::string result;
     std::string name;
@@ -593,16 +595,14 @@ void dbf_table_path(char *output, const char *default_name, const char *suffix)
         result = directory + name + (suffix ? suffix : "");
     else
         result = default_name ? default_name : "";
-    if (result.size() > 259)
-        result.erase(259);
-    std::memcpy(output, result.c_str(), result.size() + 1);
+    return result;
 }
 
 DbfTable *dbf_open_table(const DbfFieldSpec *fields, const char *default_name, const char *suffix,
                          int mode)
 {
-    char path[260];
-    dbf_table_path(path, default_name, suffix);
+    std::string name = dbf_table_path(default_name, suffix);
+    const char *path = name.c_str();
     if (mode == DBF_MODE_CREATE && !dbf_create(path, fields)) {
         msg_printf("error: cannot create database file %s: %s\n", path, output_error_text(path, errno).c_str());
         output_failed = true;

@@ -175,6 +175,10 @@ void run_steps(int argc, char **argv)
     src_scan_file_arguments(argc, argv);
     GuiDisableStop();
 
+    if (pp_report_failed_files()) {
+        run_result = 1;
+        return;
+    }
     if (!file_any_scanned() && !calldef_list) {
         msg_printf("nothing to do!\n");
         return;
@@ -471,6 +475,7 @@ void ftree_register_library_functions()
 
 void ftree_reset_state()
 {
+    pp_reset_file_counts();
     ftree_reset_settings();
     log_file = nullptr;
     log_screen_too = false;

@@ -9,6 +9,7 @@
 #include <new>
 #include <unistd.h>
 
+#include "core/preprocessor.h"
 #include "core/deps.h"
 #include "core/files.h"
 #include "core/frames.h"
@@ -30,6 +31,7 @@
 #include "stree/hierarchy.h"
 #include "stree/html_pages.h"
 #include "stree/model.h"
+#include "stree/oom.h"
 #include "stree/reports.h"
 #include "stree/scan.h"
 
@@ -95,6 +97,7 @@ static const ModuleState run_modules[] = {
     {"structure pages", html_pages_reset_state, html_pages_free_state},
     {"hierarchy writers", hierarchy_reset_state, hierarchy_free_state},
     {"report driver", reports_reset_state, reports_free_state},
+    {"object-oriented metrics", oom_reset_state, nullptr},
     {"scan driver", stree_scan_reset_state, stree_scan_free_state},
     {"database", database_reset_state, database_free_state},
     {"compiler types", opt_reset_compiler_type, nullptr},
@@ -103,6 +106,7 @@ static const ModuleState run_modules[] = {
 
 void stree_reset_state()
 {
+    pp_reset_file_counts();
     log_file = nullptr;
     log_screen_too = false;
     list_stream = nullptr;
@@ -236,6 +240,10 @@ static void run_steps(int argc, char **argv)
     src_scan_file_arguments(argc, argv);
     GuiDisableStop();
 
+    if (pp_report_failed_files()) {
+        run_result = 1;
+        return;
+    }
     if (!file_any_scanned()) {
         msg_printf("nothing to do!\n");
         return;
