@@ -6,6 +6,7 @@
 #include "core/dbf.h"
 #include "core/messages.h"
 #include "core/options.h"
+#include "core/outputs.h"
 #include "core/strlist.h"
 #include "core/utils.h"
 
@@ -15,15 +16,12 @@ void write_list(const char *default_name, const char *suffix, StringNode *list, 
 {
     std::string name = dbf_table_path(default_name, suffix);
     const char *path = name.c_str();
-    FILE *stream = std::fopen(path, "w");
-    if (!stream) {
-        probe_file(path, true);
-        msg_printf("error opening %s: %s\n", path, std::strerror(errno));
+    FILE *stream = output_open_reported(path, "w", "error opening %s: %s\n");
+    if (!stream)
         return;
-    }
     for (StringNode *node = list; node; node = node->next)
         checked_fprintf(stream, format, node->text ? node->text : "");
-    std::fclose(stream);
+    output_close_reported(stream, path);
 }
 
 }  // namespace

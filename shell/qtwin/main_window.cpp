@@ -514,8 +514,8 @@ void CMainWindow::BrowseCommand(bool tree)
     if (browse_view) {
         if (tree != browse_view->IsTreeView()) {
             browse_view->SwitchView();
-            menu.ViewSwitched(tree);
-            ApplyMenu();
+            // A switch that failed leaves the view shown in the menu.
+            BrowseViewSwitched();
         }
         return;
     }
@@ -701,6 +701,14 @@ void CMainWindow::PumpBrowseMessages()
     if (browse_session_active)
         loop.exec();
     browse_loop_ = nullptr;
+}
+
+void CMainWindow::BrowseViewSwitched()
+{
+    if (!browse_view || !browse_session_active)
+        return;
+    menu.ViewSwitched(browse_view->IsTreeView());
+    ApplyMenu();
 }
 
 void CMainWindow::EndBrowseSession()

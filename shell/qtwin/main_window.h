@@ -86,6 +86,8 @@ public:
     void PumpBrowseMessages();
     // Ends the session's loop (Stop Browse, the view's close, a quit).
     void EndBrowseSession();
+    // The view switched between tree and list: the Browse menu follows.
+    void BrowseViewSwitched();
     // Answer to the end of the desktop session: false refuses it.
     bool QueryEndSession();
 

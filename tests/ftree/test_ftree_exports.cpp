@@ -256,15 +256,15 @@ TEST(FtreeExports, TablesAndLimits)
     EXPECT_FALSE(contains(limits, "empty.c")) << limits;
 }
 
-// An output that cannot be written is named with the system's text, and the
-// run goes on with the next one.
+// An output that cannot be written is named with the system's text, the run
+// goes on with the next one and ends with 1.
 TEST(FtreeExports, UnwritableOutputs)
 {
     ScratchDir scratch("zokexp", "ftree_exports");
     fs::create_directory("ZOK.DOT");
     fs::create_directory("ZOKFILES.TXT");
     EngineRun run = run_zok({"-DOT", "-GML", "-e", "-TAGSTAGS.d/none"});
-    ASSERT_EQ(run.result, 0) << run.output;
+    ASSERT_EQ(run.result, 1) << run.output;
     EXPECT_TRUE(contains(run.output, "error opening ZOK.DOT: is a directory")) << run.output;
     EXPECT_TRUE(contains(run.output, "error opening output file ZOKFILES.TXT: is a directory")) << run.output;
     EXPECT_TRUE(contains(run.output, "error opening TAGS.d/none: No such file or directory")) << run.output;

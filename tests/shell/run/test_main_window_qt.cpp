@@ -20,6 +20,7 @@
 #include "shell/qtwin/panes.h"
 #include "shell/qtwin/signon_window.h"
 #include "shell/qtwin/source_position.h"
+#include "shell/qtwin/engine_tree_view.h"
 #include "shell/qtwin/tree_browse_view.h"
 
 #ifdef GENERATOR_ZOK
@@ -832,9 +833,9 @@ private slots:
         w->browse_view_factory = [&](CMainWindow &m, bool tree, void **items, uint32_t count) -> BrowseView * {
             BrowseView *view = MakeEngineBrowseView(m, tree, items, count);
             QTimer::singleShot(0, w.get(), [&, view] {
-                if (auto *tree_view = dynamic_cast<TreeBrowseView *>(view)) {
-                    was_tree = true;
-                    if (auto *control = qobject_cast<QTreeWidget *>(tree_view->tree()))
+                if (auto *tree_view = dynamic_cast<EngineBrowseView *>(view)) {
+                    was_tree = tree_view->IsTreeView();
+                    if (auto *control = qobject_cast<QTreeWidget *>(tree_view->control()))
                         rows = control->topLevelItemCount();
                 }
                 w->Action(10058)->trigger();
@@ -845,6 +846,65 @@ private slots:
         w->Action(10041)->trigger();
         QVERIFY(was_tree);
         QVERIFY(rows > 0);
+        QVERIFY(!w->browse_session_active);
+        QVERIFY(w->message_pane->AllText().find("**** Analysis finished ****\n") != std::string::npos);
+    }
+
+    // Tree and list views switch both ways, through the Browse menu and the
+    // views' own commands, and the menu always names the view shown. A list
+    // session starts with the list.
+    void treeAndListViewsSwitch()
+    {
+        auto w = Make();
+        w->show();
+        std::vector<std::string> steps;
+        w->browse_view_factory = [&](CMainWindow &m, bool tree, void **items, uint32_t count) -> BrowseView * {
+            auto *view = static_cast<EngineBrowseView *>(MakeEngineBrowseView(m, tree, items, count));
+            QTimer::singleShot(0, w.get(), [&, view] {
+                auto state = [&](const char *what) {
+                    QTreeWidget *tree_control = qobject_cast<QTreeWidget *>(view->control());
+                    QTreeView *list_control = tree_control ? nullptr : qobject_cast<QTreeView *>(view->control());
+                    steps.push_back(std::string(what) + (view->IsTreeView() ? " tree" : " list") +
+                                    (w->Action(10055)->isEnabled() ? " T" : " -") +
+                                    (w->Action(10056)->isEnabled() ? "L" : "-") +
+                                    ((tree_control ? tree_control->topLevelItemCount()
+                                                   : list_control ? list_control->model()->rowCount() : 0) > 0
+                                         ? " rows"
+                                         : " empty"));
+                };
+                state("start");
+                w->Action(10056)->trigger();
+                state("10056");
+                w->Action(10055)->trigger();
+                state("10055");
+                w->Action(10056)->trigger();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                // The list's own Tree View command, then the tree's List View.
+                RunEngineViewCommand(view->control(), 11300);
+                state("11300");
+                RunEngineViewCommand(view->control(), 11200);
+                state("11200");
+                w->Action(10058)->trigger();
+                w->EndBrowseSession();
+            });
+            return view;
+        };
+        w->Action(10041)->trigger();
+        QCOMPARE(steps, (std::vector<std::string>{"start tree -L rows", "10056 list T- rows", "10055 tree -L rows",
+                                                  "11300 tree -L rows", "11200 list T- rows"}));
+        QVERIFY(!w->browse_session_active);
+        steps.clear();
+        w->browse_view_factory = [&](CMainWindow &m, bool tree, void **items, uint32_t count) -> BrowseView * {
+            auto *view = static_cast<EngineBrowseView *>(MakeEngineBrowseView(m, tree, items, count));
+            QTimer::singleShot(0, w.get(), [&, view] {
+                steps.push_back(view->IsTreeView() ? "tree" : "list");
+                // Stop Browse from the list's own popup ends the session.
+                RunEngineViewCommand(view->control(), 10058);
+            });
+            return view;
+        };
+        w->Action(10042)->trigger();
+        QCOMPARE(steps, std::vector<std::string>{"list"});
         QVERIFY(!w->browse_session_active);
         QVERIFY(w->message_pane->AllText().find("**** Analysis finished ****\n") != std::string::npos);
     }
