@@ -35,18 +35,6 @@ const char *name_of(const FileRecord *f)
     return f ? text_or_empty(f->name) : "";
 }
 
-double ratio(uint32_t part, uint32_t whole)
-{
-    return (double)part * 100.0 / (double)(whole ? whole : 1);
-}
-
-// Opens an output in text mode; on failure probes it and prints the message
-// with the name and the system's text.
-FILE *open_output(const char *name, const char *failure)
-{
-    return output_open_reported(name, "w", failure);
-}
-
 // A row of ZOKITEMS.TXT: "-a", "-V" and "-N" widen the choice; otherwise
 // only the functions expanded in a call tree.
 bool item_row(const FunctionEntry *e)

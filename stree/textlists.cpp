@@ -35,11 +35,6 @@ void stree_close_output(FILE *stream)
 
 namespace {
 
-FILE *open_table(const char *name, const char *failure = "\nerror opening output file %s: %s\n")
-{
-    return stree_open_output(name, failure);
-}
-
 bool has_members_or_body(const TypeDefinition *d)
 {
     if (d->members)
