@@ -29,13 +29,7 @@ double ratio(uint32_t part, uint32_t whole)
 
 FILE *table_open(const char *name, const char *failure)
 {
-    FILE *stream = output_open(name, "w");
-    if (!stream) {
-        int error = errno;
-        probe_file(name, true);
-        msg_printf(failure, name, output_error_text(name, error).c_str());
-    }
-    return stream;
+    return output_open_reported(name, "w", failure);
 }
 
 bool write_file_table(const char *name, char sep)
@@ -53,8 +47,7 @@ bool write_file_table(const char *name, char sep)
                         r->lines, sep, (unsigned long)r->size, sep, (unsigned long)r->comment_bytes, sep, r->loc, sep,
                         r->item_count, sep, r->multi_defs);
     }
-    close_written_file(f);
-    return true;
+    return output_close_reported(f, name);
 }
 
 bool write_directory_table(const char *name, char sep)
@@ -72,8 +65,7 @@ bool write_directory_table(const char *name, char sep)
                         (unsigned long)s->items, sep, (unsigned long)s->code_bytes, sep, ratio(s->code_bytes, s->bytes),
                         sep, (unsigned long)s->loc, sep, ratio(s->loc, s->lines));
     }
-    close_written_file(f);
-    return true;
+    return output_close_reported(f, name);
 }
 
 namespace {

@@ -78,7 +78,8 @@ void ftree_write_tables(FunctionEntry **items, uint32_t count)
                         (unsigned long)r->comment_bytes, sep, r->lines, sep, r->calls_made, sep, r->control_statements,
                         sep, r->brace_levels);
     }
-    close_written_file(f);
+    if (!output_close_reported(f, items_name))
+        return;
 
     if (!write_file_table("ZOKFILES.TXT", sep) || !write_directory_table("ZOKDIRS.TXT", sep))
         return;
