@@ -1,4 +1,5 @@
 #include "shell/qt/options_dialog.h"
+#include "shell/qt/question_box.h"
 
 #include <memory>
 
@@ -10,7 +11,10 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QApplication>
+#include <QPainter>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "shell/qt/qt_text.h"
@@ -20,6 +24,49 @@ namespace {
 
 constexpr auto q = &QtText;
 constexpr auto s = &StdText;
+
+// Draws a list line "syntax<TAB>description" in two columns: every
+// description starts at the same x, right of the widest syntax.
+class TwoColumnDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    int column = 0;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QString text = index.data(Qt::DisplayRole).toString();
+        qsizetype tab = text.indexOf('\t');
+        if (tab < 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        item.text.clear();
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+        painter->save();
+        painter->setPen(item.palette.color(QPalette::Normal, (option.state & QStyle::State_Selected)
+                                                                 ? QPalette::HighlightedText
+                                                                 : QPalette::Text));
+        painter->setFont(item.font);
+        int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+        painter->drawText(area.adjusted(0, 0, -std::max(0, area.width() - column), 0), flags, text.left(tab));
+        painter->drawText(area.adjusted(column, 0, 0, 0), flags, text.mid(tab + 1));
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QString text = index.data(Qt::DisplayRole).toString();
+        qsizetype tab = text.indexOf('\t');
+        if (tab >= 0)
+            size.setWidth(column + option.fontMetrics.horizontalAdvance(text.mid(tab + 1)) + 8);
+        return size;
+    }
+};
 
 } // namespace
 
@@ -38,6 +85,7 @@ COptionsDialog::COptionsDialog(OptionsRecord &record, const QString &template_na
     list_->setObjectName(QString::number(IDC_LIST));
     list_->setSortingEnabled(false);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setItemDelegate(new TwoColumnDelegate(list_));
     layout->addWidget(list_);
 
     auto *buttons = new QDialogButtonBox(this);
@@ -69,8 +117,17 @@ COptionsDialog::COptionsDialog(OptionsRecord &record, const QString &template_na
 void COptionsDialog::OnInitDialog()
 {
     list_->clear();
-    for (const auto &line : model_.Lines())
-        list_->addItem(q(line));
+    // The description column: right of the widest syntax, with a gap.
+    QFontMetrics metrics(list_->font());
+    int column = 0;
+    for (const auto &line : model_.Lines()) {
+        QString text = q(line);
+        list_->addItem(text);
+        qsizetype tab = text.indexOf('\t');
+        if (tab >= 0)
+            column = std::max(column, metrics.horizontalAdvance(text.left(tab)));
+    }
+    static_cast<TwoColumnDelegate *>(list_->itemDelegate())->column = column + 2 * metrics.averageCharWidth();
     initialised_ = true;
 }
 
@@ -132,6 +189,7 @@ PromptAnswer QtOptionPrompts::AskYesNo(const std::string &title, const std::stri
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     box.setWindowModality(Qt::ApplicationModal);
     box.setEscapeButton(QMessageBox::Cancel);
+    FitCaption(box);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return PromptAnswer::Yes;
@@ -146,6 +204,7 @@ void QtOptionPrompts::ShowError(const std::string &text, const std::string &capt
 {
     QMessageBox box(QMessageBox::Warning, q(caption), q(text), QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
+    FitCaption(box);
     box.exec();
 }
 
