@@ -196,6 +196,8 @@ void scan_one_file(const std::string &path)
     std::string fixed = path;
     path_fix_case(fixed);
     engine_scan_file(fixed.c_str());
+    // The messages of a file are out before the next one is read.
+    fflush(stdout);
 }
 
 struct DirEntry {

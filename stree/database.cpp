@@ -571,6 +571,7 @@ void read_definitions(ReaderIndex &index, SourceContext *context)
                 entry->name = mem_strdup(name.c_str());
                 entry->definition = owner->definition;
             }
+            stree_note_type_entry(entry);
             ++made;
             entry->definition->share_count = made;
             entry->id = s;
