@@ -449,10 +449,6 @@ static void scan_opened_file(SourceContext *ctx, const std::string &file_text)
     if (preprocess) {
         status = src_preprocess_and_parse(ctx, file_text, stree_parse_declarations);
     } else {
-        // The whole file is read into memory: positions are kept by the
-        // reader instead of asked of the stream for every identifier.
-        if (ctx->size > 0)
-            src_load_image(ctx);
         if (include_level == 0)
             main_context = ctx;
         stree_parse_declarations();
