@@ -7,6 +7,8 @@
 # Usage: linux_tree.sh [BINDIR] [quick|whole|both] [SOURCE_DIR]
 #   SOURCE_DIR: an unpacked tree (default: the tarball under /usr/src is
 #   unpacked into a temporary folder under /tmp).
+#   LIMIT (environment): seconds a run may take before it is stopped and
+#   reported as unfinished (default 3600).
 set -u
 bin=$(realpath "${1:-build/bin}")
 which=${2:-both}
@@ -43,12 +45,16 @@ measure() {
     local t0 t1 peak
     mkdir -p "$dir"
     t0=$(date +%s%N)
-    (cd "$dir" && /usr/bin/time -f '%M' -o "$work/peak" taskset -c 0 "$@" >"$work/$label.out" 2>&1)
+    (cd "$dir" && /usr/bin/time -f '%M' -o "$work/peak" timeout "${LIMIT:-3600}" taskset -c 0 "$@" \
+        >"$work/$label.out" 2>&1)
     local rc=$?
     t1=$(date +%s%N)
     peak=$(tail -n 1 "$work/peak")
     secs=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", (b - a) / 1e9 }')
-    printf '  %-6s %8ss  peak %6d MB  exit %d\n' "$label" "$secs" $((peak / 1024)) "$rc"
+    [[ $peak =~ ^[0-9]+$ ]] || peak=0
+    printf '  %-6s %8ss  peak %6d MB  exit %d' "$label" "$secs" $((peak / 1024)) "$rc"
+    [ "$rc" -eq 124 ] && printf '  (stopped after %s s, unfinished)' "${LIMIT:-3600}"
+    printf '\n'
 }
 # One comparison over a list of folders of the tree.
 compare() {

@@ -96,9 +96,9 @@ for m in (1, 2, 4, 8):
     # that is not sorted.
     write('callers%d.c' % m, 'int g(void);\n' + ''.join('int c%d(void) { return g(); }\n' % ((i * 7919) % (10000 * m))
                                                       for i in range(10000 * m)))
-    # Messages: 20,000 warnings per step (unknown characters, reported with
+    # Messages: 20,000 warnings per step (a control character, reported with
     # -charwarn).
-    write('msgs%d.c' % m, ''.join('int x%d; @\n' % i for i in range(20000 * m)))
+    write('msgs%d.c' % m, ''.join('int x%d; \x01\n' % i for i in range(20000 * m)))
 PY
 
 files_args() { echo "+$work/files$1/*.c"; }
