@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 #include "core/poll.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 
 FILE *log_file = nullptr;
 MessagePositionSource msg_position_source = nullptr;

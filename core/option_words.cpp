@@ -18,7 +18,7 @@
 #include "core/source.h"
 #include "core/strlist.h"
 #include "core/utils.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 
 bool opt_starts_with(const char *word, const char *prefix)
 {

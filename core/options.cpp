@@ -16,7 +16,7 @@
 #include "core/source.h"
 #include "core/strlist.h"
 #include "core/utils.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 
 StringNode *option_list = nullptr;
 StringNode *file_argument_list = nullptr;

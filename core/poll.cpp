@@ -6,9 +6,9 @@
 #include <chrono>
 #include <thread>
 
-#include "shell/bridge.h"
+#include "core/bridge.h"
 
-// The run flags of the bridge (shell/bridge.h): the window or the console sets
+// The run flags of the bridge (core/bridge.h): the window or the console sets
 // them, the polls read them; both forms of the bridge share these.
 int32_t run_paused = 0;
 int32_t run_stop_requested = 0;

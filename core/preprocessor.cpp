@@ -9,14 +9,15 @@
 #include <sys/stat.h>
 
 #include "core/files.h"
-#include "core/gcpp.h"
+#include "core/gcpp/gcpp.h"
 #include "core/messages.h"
 #include "core/paths.h"
+#include "core/pp/pp.h"
 #include "core/poll.h"
 #include "core/settings.h"
 #include "core/source.h"
 #include "core/utils.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 
 std::string pp_stream_name;
 int (*pp_run_hook)(int argc, char **argv, bool gnu) = nullptr;

@@ -10,7 +10,7 @@
 #include "core/settings.h"
 #include "core/source.h"
 #include "core/utils.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 
 char token_text[TOKEN_TEXT_MAX + 1];
 size_t token_length;

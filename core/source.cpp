@@ -21,7 +21,7 @@
 #include "core/scanner.h"
 #include "core/settings.h"
 #include "core/utils.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 #include "core/engine.h"
 
 SourceContext *src_stack = nullptr;

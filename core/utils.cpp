@@ -12,7 +12,7 @@
 #include "core/dbf.h"
 #include "core/messages.h"
 #include "core/poll.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 
 uint32_t time_preprocessing = 0;
 uint32_t time_analysis = 0;

@@ -11,7 +11,7 @@
 #include "core/poll.h"
 #include "ftree/model.h"
 #include "ftree/reports.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 
 namespace {
 

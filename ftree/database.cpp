@@ -17,7 +17,7 @@
 #include "ftree/model.h"
 #include "ftree/reports.h"
 #include "ftree/settings.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 
 namespace {
 

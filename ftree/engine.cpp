@@ -32,7 +32,7 @@
 #include "ftree/pending.h"
 #include "ftree/reports.h"
 #include "ftree/settings.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 
 void opt_reset_compiler_type();
 void opt_count_cplusplus_macros();

@@ -17,7 +17,7 @@
 #include "ftree/model.h"
 #include "core/nametab.h"
 #include "ftree/settings.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 
 char *ftree_decl_text;
 uint32_t ftree_noname_count;

@@ -25,7 +25,7 @@
 #include "ftree/parser.h"
 #include "ftree/pending.h"
 #include "ftree/settings.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 
 uint32_t ftree_xref_counter;
 uint32_t ftree_expansion_counter;

@@ -3,7 +3,7 @@
 // goes to standard error and the output stream, no box is shown, there is
 // no window to poll.
 #include "navigator/navigator.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 
 void GuiAddMessage(const char *text)
 {

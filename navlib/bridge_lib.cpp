@@ -7,7 +7,7 @@
 
 #include "navlib/navlib.h"
 #include "navlib/query.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 
 void GuiAddMessage(const char *text)
 {

@@ -18,7 +18,7 @@
 #include "stree/settings.h"
 #include "core/source.h"
 #include "core/utils.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 #include "stree/model.h"
 #include "stree/reports.h"
 

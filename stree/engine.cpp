@@ -24,7 +24,7 @@
 #include "core/strlist.h"
 #include "core/tree.h"
 #include "core/utils.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 #include "stree/database.h"
 #include "stree/hierarchy.h"
 #include "stree/html_pages.h"

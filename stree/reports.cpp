@@ -22,7 +22,7 @@
 #include "core/stats.h"
 #include "core/strlist.h"
 #include "core/utils.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 #include "stree/database.h"
 #include "stree/hierarchy.h"
 #include "stree/html_pages.h"

@@ -18,7 +18,7 @@ fi
 work=$(mktemp -d)
 profile=$(mktemp -d)
 trap 'rm -rf "$work" "$profile"' EXIT
-cp "$tests/fixtures/pages_c"/* "$work/"
+cp "$tests/fixtures/stree/pages_c"/* "$work/"
 (cd "$work" && "$bin/zeb" -I -HTML -RTF main.c >zeb.out 2>&1) || {
     cat "$work/zeb.out" >&2
     exit 1

@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "shell/bridge.h"
+#include "core/bridge.h"
 
 
 namespace console_bridge {

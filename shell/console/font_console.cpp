@@ -7,7 +7,7 @@
 
 #include "core/messages.h"
 #include "core/options.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 
 // Lines read from the last colour description file that held a key, an "="
 // and a value.

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "core/poll.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 #include "shell/qtbridge/bridge_sinks.h"
 
 

@@ -21,7 +21,7 @@
 
 #include "core/engine.h"
 #include "core/poll.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 #include "shell/qt/options_dialog.h"
 #include "shell/qtwin/panes.h"
 #include "shell/qtwin/signon_window.h"

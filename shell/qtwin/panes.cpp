@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include "shell/bridge.h"
+#include "core/bridge.h"
 #include "shell/options/options.h"
 #include "shell/qtwin/source_position.h"
 

@@ -16,7 +16,7 @@
 #include "core/files.h"
 #include "core/poll.h"
 #include "core/source.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 #include "stree/database.h"
 #include "stree/model.h"
 

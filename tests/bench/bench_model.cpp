@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/bridge.h"
+#include "core/bridge.h"
 #include "stree/engine.h"
 
 namespace fs = std::filesystem;

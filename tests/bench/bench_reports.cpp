@@ -14,7 +14,7 @@
 #include "core/frames.h"
 #include "stree/settings.h"
 #include "core/source.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 #include "stree/engine.h"
 #include "stree/model.h"
 #include "stree/reports.h"

@@ -13,7 +13,7 @@
 #include "core/messages.h"
 #include "core/scanner.h"
 #include "core/source.h"
-#include "shell/bridge.h"
+#include "core/bridge.h"
 #include "stree/engine.h"
 #include "stree/scan.h"
 

@@ -19,7 +19,7 @@ check() { if ! "$@"; then echo "FAILED: $*"; fail=1; fi; }
 
 # 1. A small tree: write, check, read back, compare the lists.
 mkdir -p "$work/src" "$work/db" "$work/one" "$work/two"
-cp "$tests"/fixtures/database/*.[ch] "$work/src/"
+cp "$tests"/fixtures/stree/database/*.[ch] "$work/src/"
 cd "$work/src" || exit 1
 check "$zeb" -G../db/PROJ -I -oone.lst draw.c undo.c > ../one/messages.txt
 check $checker ../db/PROJ
@@ -51,7 +51,7 @@ done
 # 2. C++ classes with bases: the same for a C++ source.
 mkdir -p "$work/cpp"
 cd "$work/cpp" || exit 1
-cp "$tests/fixtures/database/classes.cpp" .
+cp "$tests/fixtures/stree/database/classes.cpp" .
 check "$zeb" -C++ -G -b -oone.lst classes.cpp > messages.txt
 check $checker KAL
 check "$zeb" -C++ -g -b -otwo.lst > read.txt
@@ -63,7 +63,7 @@ check diff <(strip one.lst) <(strip two.lst)
 # every name, member and base read through the table ids is the model's.
 mkdir -p "$work/names"
 cd "$work/names" || exit 1
-cp "$tests"/fixtures/database/*.cpp "$tests"/fixtures/database/*.[ch] .
+cp "$tests"/fixtures/stree/database/*.cpp "$tests"/fixtures/stree/database/*.[ch] .
 for case in "-C++ bases.cpp" "-C++ classes.cpp" "- draw.c"; do
     set -- $case
     option=$1; [ "$option" = "-" ] && option=""

@@ -19,8 +19,8 @@ fail=0
 check() { if ! "$@"; then echo "FAILED: $*"; fail=1; fi; }
 
 mkdir -p "$work/c" "$work/cpp" "$work/db"
-cp "$tests"/fixtures/ftree_reports/c/* "$work/c/"
-cp "$tests"/fixtures/ftree_reports/cpp/* "$work/cpp/"
+cp "$tests"/fixtures/ftree/ftree_reports/c/* "$work/c/"
+cp "$tests"/fixtures/ftree/ftree_reports/cpp/* "$work/cpp/"
 
 cd "$work/c" || exit 1
 check "$zok" -G../db/C -I -m main.c util.c > messages.txt
@@ -47,7 +47,7 @@ check $checker ../db/KAL ZOK.LST
 # caller: the summary's connections equal the tables' edges, and check()
 # is called twice, not four times.
 mkdir -p "$work/alias" && cd "$work/alias" || exit 1
-cp "$tests"/fixtures/ftree_alias_caller/alias.c .
+cp "$tests"/fixtures/ftree/ftree_alias_caller/alias.c .
 check "$zok" -G -Z -oalias.lst alias.c > messages.txt
 check $checker KAL alias.lst
 check grep -q '^check()  (2) <C> <alias.c, [0-9]*> <2 calls to, 0 calls from>' alias.lst

@@ -11,7 +11,7 @@ if ! command -v dot >/dev/null; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$tests"/fixtures/exports/* "$work"/
+cp "$tests"/fixtures/stree/exports/* "$work"/
 printf 'struct Pair { int a; int b; };\nstruct Holder { struct Pair p; };\n' > "$work/odd\"name.h"
 cd "$work"
 for option in -DOT -DOT+ -DOT'*'; do

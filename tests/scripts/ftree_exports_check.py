@@ -84,7 +84,7 @@ def unescape_dot(label):
 
 work = tempfile.mkdtemp()
 try:
-    fixture = os.path.join(tests_dir, "fixtures", "ftree_exports")
+    fixture = os.path.join(tests_dir, "fixtures", "ftree", "ftree_exports")
     for name in os.listdir(fixture):
         shutil.copy(os.path.join(fixture, name), work)
     # A file name with a quote: the labels must stay readable.

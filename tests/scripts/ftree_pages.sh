@@ -36,7 +36,7 @@ run_zok() {
 
 # The C project with every list that has a page form.
 mkdir -p "$work/c"
-cp "$tests"/fixtures/ftree_reports/c/* "$work/c/"
+cp "$tests"/fixtures/ftree/ftree_reports/c/* "$work/c/"
 run_zok "$work/c" -m -HTML -RTF -HTMLHELP -Z main.c util.c
 lint_pages "$work/c"
 python3 "$tests/scripts/html_links.py" "$work/c" zok "int main()|static int depth()" || fail "links of the C pages"
@@ -56,7 +56,7 @@ x=$(grep -o '<A NAME="x[1-9][0-9]*">' "$work/c/zokxref.htm" | sort -u | wc -l)
 # The pages and the RTF file of the C project against the expected files
 # (the scratch folder and the dates masked); KAL_UPDATE_EXPECTED=1 writes
 # them instead.
-expected="$tests/expected/ftree_pages"
+expected="$tests/expected/ftree/ftree_pages"
 masked() {
     sed -e "s#$work#WORK#g" -e 's#[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]#MM/DD/YYYY#g' \
         -e 's#TIME: [0-9:]*#TIME: HH:MM:SS#' "$1"
@@ -89,7 +89,7 @@ fi
 # Names with <, > and &, a name in "others"; a prefix in capitals and a
 # folder of its own.
 mkdir -p "$work/cpp/html"
-cp "$tests"/fixtures/ftree_pages/cpp/* "$work/cpp/"
+cp "$tests"/fixtures/ftree/ftree_pages/cpp/* "$work/cpp/"
 run_zok "$work/cpp" -C++ -m -HTMLhtml -HTMLPREFOO -RTF -Z ops.cpp
 lint_pages "$work/cpp/html"
 python3 "$tests/scripts/html_links.py" "$work/cpp/html" foo "bool operator <()|bool operator >()|Point operator &()|int _hidden()" \
@@ -102,7 +102,7 @@ sed -n '/NAME="others"/,/Back to/p' "$work/cpp/html/foonames.htm" | grep -q '_hi
 # "-NOREL" expands a function at every occurrence, its anchor stays single
 # (xmllint would complain of a repeated anchor).
 mkdir -p "$work/norel"
-cp "$tests"/fixtures/ftree_reports/c/* "$work/norel/"
+cp "$tests"/fixtures/ftree/ftree_reports/c/* "$work/norel/"
 run_zok "$work/norel" -m -NOREL -d3 -HTML -RTF main.c util.c
 lint_pages "$work/norel"
 python3 "$tests/scripts/html_links.py" "$work/norel" zok "" || fail "links of the -NOREL pages"
@@ -115,7 +115,7 @@ k=0
 for opts in "-R -c" "-f" "-a -V -z -y -C" "-l1 -noundef -u" "-Qutil.c -S+ -Smain" "-Snothere"; do
     k=$((k + 1))
     mkdir -p "$work/o$k"
-    cp "$tests"/fixtures/ftree_reports/c/* "$work/o$k/"
+    cp "$tests"/fixtures/ftree/ftree_reports/c/* "$work/o$k/"
     # shellcheck disable=SC2086
     run_zok "$work/o$k" -m $opts -HTML -RTF -Z main.c util.c
     lint_pages "$work/o$k"

@@ -37,7 +37,7 @@ compare() {
 }
 
 fail=0
-fix="$tests/fixtures/gcpp/oracle"
+fix="$tests/fixtures/core/gcpp/oracle"
 for src in "$fix"/*.c; do
     compare "$(basename "$src")" "$src" -I"$fix/inc1" -I"$fix/inc2" -DFROM_COMMAND_LINE=3
     rc=$?

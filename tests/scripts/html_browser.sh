@@ -42,7 +42,7 @@ run_zeb() {
     # $1: fixture folder; the rest: zeb arguments
     local project=$1
     shift
-    cp -r "$tests/fixtures/$project" "$work/$project"
+    cp -r "$tests/fixtures/stree/$project" "$work/$project"
     (cd "$work/$project" && "$zeb" "$@" >zeb.out 2>&1) || {
         echo "zeb failed in $project:"
         cat "$work/$project/zeb.out"
@@ -62,7 +62,7 @@ cases+=("file://$work/pages_cpp_out/projmain.htm" proj CALL,XREF,NAME,FILE,CLASS
 
 # zok's pages of the small C project of its reports.
 mkdir -p "$work/zok_c"
-cp "$tests"/fixtures/ftree_reports/c/* "$work/zok_c/"
+cp "$tests"/fixtures/ftree/ftree_reports/c/* "$work/zok_c/"
 (cd "$work/zok_c" && "$bin/zok" -m -HTML main.c util.c >zok.out 2>&1) || {
     echo "zok failed:"
     cat "$work/zok_c/zok.out"

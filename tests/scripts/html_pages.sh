@@ -48,7 +48,7 @@ run_zeb() {
     local project=$1
     shift
     mkdir -p "$work/$project"
-    cp "$tests/fixtures/$project"/* "$work/$project/"
+    cp "$tests/fixtures/stree/$project"/* "$work/$project/"
     (cd "$work/$project" && "$zeb" "$@" >zeb.out 2>&1)
     local rc=$?
     if [ $rc -ne 0 ]; then

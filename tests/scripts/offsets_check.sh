@@ -13,7 +13,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 project="$work/q\"x*"
 mkdir -p "$project" || exit 1
-cp -r "$tests/fixtures/textlists/." "$project/" || exit 1
+cp -r "$tests/fixtures/stree/textlists/." "$project/" || exit 1
 cd "$project" || exit 1
 
 if ! "$bin/zeb" -I -O+ main.c >"$work/run.txt" 2>&1; then

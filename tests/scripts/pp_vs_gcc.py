@@ -100,7 +100,7 @@ def fixtures(pp_cli, tests):
     for name, ours, theirs in FIXTURES:
         work = tempfile.mkdtemp()
         try:
-            src = os.path.join(tests, "fixtures", "pp", name)
+            src = os.path.join(tests, "fixtures", "core", "pp", name)
             shutil.copytree(src, work, dirs_exist_ok=True)
             r = compare(pp_cli, "main.c", ours, theirs, work)
             if r is None:

@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <chrono>
 
-#include "shell/bridge.h"
+#include "core/bridge.h"
 #include "core/engine.h"
 
 EngineRun run_engine(const std::vector<std::string> &words, bool yes_no)
@@ -58,6 +58,30 @@ std::vector<std::string> split_lines(const std::string &text)
     return lines;
 }
 
+// Expected files and fixtures are grouped by the folder of what they test
+// (tests/expected/<area>/<set>, tests/fixtures/<area>/<set>). Callers name a
+// set ("reports/c", "ftree_exports"); the area comes from this table. A path
+// that already starts with an area folder is taken as it is.
+std::filesystem::path grouped_test_data(const std::filesystem::path &relative)
+{
+    static const std::pair<const char *, const char *> areas[] = {
+        {"deps", "core"},        {"pageframe", "core"},   {"stats", "core"},
+        {"pp", "core"},          {"gcpp", "core"},        {"browse", "stree"},
+        {"exports", "stree"},    {"model", "stree"},      {"pages", "stree"},
+        {"reports", "stree"},    {"textlists", "stree"},  {"database", "stree"},
+        {"pages_c", "stree"},    {"pages_cpp", "stree"},  {"ftree_asm", "ftree"},
+        {"ftree_browse", "ftree"}, {"ftree_exports", "ftree"}, {"ftree_pages", "ftree"},
+        {"ftree_reports", "ftree"}, {"ftree_alias_caller", "ftree"}, {"views", "shell"},
+    };
+    if (relative.empty())
+        return relative;
+    std::string first = relative.begin()->string();
+    for (const auto &[set, area] : areas)
+        if (first == set)
+            return std::filesystem::path(area) / relative;
+    return relative;
+}
+
 ScratchDir::ScratchDir(const std::string &stem, const std::string &fixture)
 {
     previous_ = std::filesystem::current_path();
@@ -66,7 +90,7 @@ ScratchDir::ScratchDir(const std::string &stem, const std::string &fixture)
         throw std::runtime_error("cannot make a scratch folder " + tmpl);
     dir_ = tmpl;
     if (!fixture.empty())
-        std::filesystem::copy(test_source_dir() / "fixtures" / fixture, dir_,
+        std::filesystem::copy(test_source_dir() / "fixtures" / grouped_test_data(fixture), dir_,
                               std::filesystem::copy_options::recursive);
     std::filesystem::current_path(dir_);
 }
@@ -110,7 +134,7 @@ bool updating_expected()
 
 void expect_matches_file(const std::string &actual, const std::filesystem::path &relative)
 {
-    std::filesystem::path path = test_source_dir() / "expected" / relative;
+    std::filesystem::path path = test_source_dir() / "expected" / grouped_test_data(relative);
     if (updating_expected()) {
         write_file(path, actual);
         return;

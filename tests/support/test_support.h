@@ -18,7 +18,7 @@ EngineRun run_engine(const std::vector<std::string> &words, bool yes_no = true);
 // A fresh directory "/tmp/<stem>-XXXXXX" that is the current directory while
 // the object lives; removed afterwards. For one stem the path always has the
 // same length, so outputs that centre or pad a path stay comparable once the
-// path is masked. With a fixture name, tests/fixtures/<fixture> is copied in.
+// path is masked. With a fixture name, tests/fixtures/<area>/<fixture> is copied in.
 class ScratchDir {
 public:
     explicit ScratchDir(const std::string &stem = "kaltest", const std::string &fixture = "");
@@ -45,7 +45,10 @@ std::string mask_output(const std::string &text, const std::string &scratch = ""
 // True when KAL_UPDATE_EXPECTED=1 is in the environment: the comparisons
 // below then write the expected files instead of comparing (review the diff).
 bool updating_expected();
-// Compares a text with tests/expected/<relative>, or writes it there.
+// The path below tests/expected/ or tests/fixtures/ of a set of test data
+// named by its set ("reports/c"): the set's area folder in front.
+std::filesystem::path grouped_test_data(const std::filesystem::path &relative);
+// Compares a text with tests/expected/<area>/<relative>, or writes it there.
 void expect_matches_file(const std::string &actual, const std::filesystem::path &relative);
 // Reads a file that a stream wrote, after closing the stream.
 std::string close_and_read(FILE *&stream, const std::filesystem::path &path);

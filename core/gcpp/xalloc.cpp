@@ -1,0 +1,443 @@
+#include "core/gcpp/xalloc.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/gcpp/gcpp.h"
+
+int xmem_mode = 1;
+uint64_t xmem_limit = uint64_t(1) << 30;
+uint32_t xmem_fail_at = 0;
+
+namespace {
+XmemNode **table = nullptr;
+// Counters (all reset by the clean-up).
+uint64_t held_bytes, peak_bytes;
+uint32_t prog_allocs, prog_frees;
+uint64_t total_bytes;
+uint32_t total_allocs, total_frees;
+uint32_t calls_malloc, calls_calloc, calls_realloc, calls_free, calls_realloc_null, calls_alloc, calls_dealloc;
+uint32_t calls_new, calls_delete, calls_strdup;
+bool trace_alloc, trace_free;
+uint32_t trace_alloc_nr, trace_free_nr;
+uint32_t live_records;
+
+void reset_counters()
+{
+    held_bytes = peak_bytes = 0;
+    prog_allocs = prog_frees = 0;
+    total_bytes = 0;
+    total_allocs = total_frees = 0;
+    calls_malloc = calls_calloc = calls_realloc = calls_free = calls_realloc_null = calls_alloc = calls_dealloc = 0;
+    calls_new = calls_delete = calls_strdup = 0;
+    live_records = 0;
+}
+
+uint32_t bucket_of(const void *p)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)) % XMEM_BUCKETS;
+}
+
+// True when a block of this size may be taken now.
+bool within_limit(size_t size)
+{
+    if (xmem_fail_at && prog_allocs + 1 == xmem_fail_at)
+        return false;
+    return held_bytes + size <= xmem_limit;
+}
+
+// Removes the record at index i of node n (previous node prev) in bucket b.
+void drop_record(uint32_t b, XmemNode *prev, XmemNode *n, uint32_t i)
+{
+    --n->count;
+    --live_records;
+    if (n->count == 0) {
+        if (prev)
+            prev->next = n->next;
+        else
+            table[b] = n->next;
+        std::free(n->records);
+        std::free(n);
+    } else if (i != n->count) {
+        n->records[i] = n->records[n->count];
+    }
+}
+
+bool locate(void *p, uint32_t &b, XmemNode *&prev, XmemNode *&node, uint32_t &index)
+{
+    if (!table || !p)
+        return false;
+    b = bucket_of(p);
+    prev = nullptr;
+    for (XmemNode *n = table[b]; n; prev = n, n = n->next)
+        for (uint32_t i = 0; i < n->count; ++i)
+            if (n->records[i].pointer == p) {
+                node = n;
+                index = i;
+                return true;
+            }
+    return false;
+}
+} // namespace
+
+int x_message(const char *, ...)
+{
+    return 0;
+}
+
+void x_free_hook(void *, uint32_t, uint32_t, uint32_t, const char *) {}
+
+bool x_check_hook(size_t)
+{
+    return false;
+}
+
+void x_set_mode(int mode)
+{
+    xmem_mode = mode;
+}
+
+void x_bail_out()
+{
+    x_free_all();
+    gcpp_exit(1);
+}
+
+void test_null(void *pointer, size_t size)
+{
+    if (xmem_mode && pointer && reinterpret_cast<uintptr_t>(pointer) < 4) {
+        x_message("\nWARNING: test_null(): probably use of illegal pointer %08lx", (unsigned long)(uintptr_t)pointer);
+        pointer = nullptr;
+    }
+    if (!pointer) {
+        x_message("\nOUT OF MEMORY: %lu bytes", (unsigned long)size);
+        x_free_all();
+        gcpp_exit(1);
+    }
+}
+
+void *x_record(void *pointer, size_t size, const char *caller)
+{
+    if (!table) {
+        table = static_cast<XmemNode **>(std::calloc(XMEM_BUCKETS, sizeof(XmemNode *)));
+        if (!table)
+            x_bail_out();
+        total_bytes += XMEM_BUCKETS * sizeof(XmemNode *);
+        ++total_allocs;
+    }
+    uint32_t b = bucket_of(pointer);
+    XmemNode *node = nullptr, *last = nullptr;
+    for (XmemNode *n = table[b]; n; n = n->next) {
+        last = n;
+        if (n->count < XMEM_RECORDS_PER_NODE) {
+            node = n;
+            break;
+        }
+    }
+    if (!node) {
+        node = static_cast<XmemNode *>(std::malloc(sizeof(XmemNode)));
+        if (!node)
+            x_bail_out();
+        node->records = static_cast<XmemRecord *>(std::malloc(XMEM_RECORDS_PER_NODE * sizeof(XmemRecord)));
+        if (!node->records) {
+            std::free(node);
+            x_bail_out();
+        }
+        node->next = nullptr;
+        node->count = 0;
+        if (last)
+            last->next = node;
+        else
+            table[b] = node;
+        total_bytes += sizeof(XmemNode) + XMEM_RECORDS_PER_NODE * sizeof(XmemRecord);
+        total_allocs += 2;
+    }
+    XmemRecord &r = node->records[node->count++];
+    ++live_records;
+    r.pointer = pointer;
+    r.size = static_cast<uint32_t>(size);
+    r.copy = nullptr;
+    r.caller = caller;
+    r.free_nr = 0;
+    r.alloc_nr = ++prog_allocs;
+    held_bytes += size;
+    if (held_bytes > peak_bytes)
+        peak_bytes = held_bytes;
+    total_bytes += size;
+    ++total_allocs;
+    return pointer;
+}
+
+XmemRecord *x_find_record(void *pointer)
+{
+    if (!table || !pointer || reinterpret_cast<uintptr_t>(pointer) < 4)
+        return nullptr;
+    uint32_t b, i;
+    XmemNode *prev, *n;
+    if (!locate(pointer, b, prev, n, i))
+        return nullptr;
+    return &n->records[i];
+}
+
+// Removes the record of a block; give_back: C free of the block too.
+static void release(void *pointer, bool give_back)
+{
+    uint32_t b, i;
+    XmemNode *prev, *n;
+    if (!locate(pointer, b, prev, n, i))
+        return;
+    XmemRecord &r = n->records[i];
+    if (xmem_mode == 2 && give_back) {
+        ++prog_frees;
+        if (r.copy) {
+            x_message("\nWARNING: freeing free pointer %08lx, alloc_nr %lu, free_nr %lu",
+                      (unsigned long)(uintptr_t)pointer, (unsigned long)r.alloc_nr, (unsigned long)r.free_nr);
+            return;
+        }
+        r.copy = std::malloc(r.size ? r.size : 1);
+        if (!r.copy)
+            x_bail_out();
+        std::memcpy(r.copy, pointer, r.size);
+        r.free_nr = prog_frees;
+        return;
+    }
+    x_free_hook(pointer, r.size, r.alloc_nr, prog_frees, "free");
+    if (give_back) {
+        std::free(pointer);
+        ++prog_frees;
+        ++total_frees;
+    }
+    held_bytes -= r.size;
+    total_bytes -= r.size;
+    drop_record(b, prev, n, i);
+}
+
+void x_release_record(void *pointer, const char *caller)
+{
+    if (!table || !pointer)
+        return;
+    if (reinterpret_cast<uintptr_t>(pointer) < 4) {
+        x_message("\nWARNING: probably freeing illegal pointer %08lx, freeing requested by %s()",
+                  (unsigned long)(uintptr_t)pointer, caller);
+        return;
+    }
+    release(pointer, true);
+}
+
+void *x_alloc(size_t size, const char *caller)
+{
+    ++calls_alloc;
+    void *p = nullptr;
+    if (xmem_mode == 0) {
+        p = std::malloc(size ? size : 1);
+    } else if (within_limit(size)) {
+        p = std::malloc(size ? size : 1);
+        if (p)
+            x_record(p, size, caller);
+    }
+    test_null(p, size);
+    return p;
+}
+
+void *x_malloc(size_t size)
+{
+    ++calls_malloc;
+    return x_alloc(size, "malloc");
+}
+
+void *x_calloc(size_t count, size_t size)
+{
+    ++calls_calloc;
+    if (xmem_mode == 0) {
+        void *p = std::calloc(count, size);
+        test_null(p, count * size);
+        return p;
+    }
+    unsigned __int128 product = (unsigned __int128)count * size;
+    if (product > 0xFFFFFFFFu) {
+        x_message("\nWARNING: calloc(cnt, size): cnt * size (%lu * %lu) exceeds 2^32-1, no allocation",
+                  (unsigned long)count, (unsigned long)size);
+        return nullptr;
+    }
+    size_t n = static_cast<size_t>(product);
+    void *p = x_alloc(n, "calloc");
+    std::memset(p, 0, n);
+    test_null(p, n);
+    return p;
+}
+
+void *x_realloc(void *pointer, size_t size)
+{
+    ++calls_realloc;
+    if (xmem_mode == 0)
+        return std::realloc(pointer, size ? size : 1);
+    XmemRecord *old = nullptr;
+    if (!pointer) {
+        x_message("\nREMARK: realloc(%08lx, %lu) with NULL pointer (-> malloc)", 0ul, (unsigned long)size);
+        ++calls_realloc_null;
+    } else {
+        old = x_find_record(pointer);
+        if (!old)
+            x_message("\nWARNING: realloc(%08lx, %lu) with illegal pointer", (unsigned long)(uintptr_t)pointer,
+                      (unsigned long)size);
+        else if (std::strcmp(old->caller, "alloca") == 0)
+            x_message("\nWARNING: realloc(%08lx, %lu) with \"alloca\" pointer", (unsigned long)(uintptr_t)pointer,
+                      (unsigned long)size);
+    }
+    uint64_t old_size = old ? old->size : 0;
+    void *p = nullptr;
+    if (held_bytes - old_size + size <= xmem_limit && !(xmem_fail_at && prog_allocs + 1 == xmem_fail_at))
+        p = std::realloc(pointer, size ? size : 1);
+    if (p) {
+        if (pointer)
+            release(pointer, false);
+        x_record(p, size, "realloc");
+        --prog_allocs;
+        if (!pointer)
+            ++prog_allocs;   // a realloc of null is an allocation
+        return p;
+    }
+    if (old)
+        release(pointer, true);
+    return nullptr;
+}
+
+void x_free(void *pointer)
+{
+    ++calls_free;
+    x_dealloc(pointer, "free");
+}
+
+void x_dealloc(void *pointer, const char *caller)
+{
+    ++calls_dealloc;
+    if (!pointer) {
+        x_message("\nWARNING: freeing NULL pointer");
+        return;
+    }
+    if (xmem_mode == 0) {
+        std::free(pointer);
+        return;
+    }
+    x_release_record(pointer, caller);
+}
+
+void x_compare_shadow(const unsigned char *block, const unsigned char *copy, uint32_t size)
+{
+    uint32_t i = 0;
+    while (i < size) {
+        if (block[i] == copy[i]) {
+            ++i;
+            continue;
+        }
+        uint32_t start = i;
+        while (i < size && block[i] != copy[i])
+            ++i;
+        x_message(" offset %ld", (long)start);
+        if (i - start > 1)
+            x_message("...%ld ", (long)(i - 1));
+    }
+}
+
+void x_print_statistics()
+{
+    x_message("\n\nmemory statistics");
+    x_message("\ntotal: bytes allocated: %lu, allocs: %lu, frees: %lu", (unsigned long)total_bytes,
+              (unsigned long)total_allocs, (unsigned long)total_frees);
+    x_message("\nfrom program: bytes allocated: %lu/%lu, allocs: %lu, frees: %lu", (unsigned long)held_bytes,
+              (unsigned long)peak_bytes, (unsigned long)prog_allocs, (unsigned long)prog_frees);
+    x_message("\ntotal function-calls: allocs: %lu, reallocs: %lu (%lu), frees: %lu", (unsigned long)calls_alloc,
+              (unsigned long)calls_realloc, (unsigned long)calls_realloc_null, (unsigned long)calls_dealloc);
+    x_message("\nmalloc:   %lu\ncalloc:   %lu\nrealloc:  %lu\nfree:     %lu\nnew:      %lu\ndelete:   %lu",
+              (unsigned long)calls_malloc, (unsigned long)calls_calloc, (unsigned long)calls_realloc,
+              (unsigned long)calls_free, (unsigned long)calls_new, (unsigned long)calls_delete);
+    x_message("\nstrdup:   %lu", (unsigned long)calls_strdup);
+    x_message("\nmemtrace %u: memory trace %s", (unsigned)xmem_mode,
+              xmem_mode == 0 ? "off" : xmem_mode == 1 ? "on" : "on, with alloc buffer copying");
+    x_message("\nallocation overhead: %d (front %d, end %d)", 0, 0, 0);
+    x_message("\n\n");
+}
+
+void x_chkfree(int free_flag)
+{
+    trace_alloc = trace_free = false;
+    trace_alloc_nr = trace_free_nr = 0;
+    x_message("\n******** XMEM CLEAN-UP (freeing %sabled) ********", free_flag ? "en" : "dis");
+    x_print_statistics();
+    uint32_t unfreed = 0;
+    uint64_t unfreed_bytes = 0;
+    if (table) {
+        for (uint32_t b = 0; b < XMEM_BUCKETS; ++b) {
+            XmemNode *n = table[b];
+            while (n) {
+                XmemNode *next = n->next;
+                for (uint32_t i = 0; i < n->count; ++i) {
+                    XmemRecord &r = n->records[i];
+                    if (!r.copy) {
+                        x_message("\nWARNING: %s unfreed block %08lx, alloc_nr %lu, size %lu (+%lu)",
+                                  free_flag ? "freeing" : "", (unsigned long)(uintptr_t)r.pointer,
+                                  (unsigned long)r.alloc_nr, (unsigned long)r.size, 0ul);
+                        x_message(", allocated with '%s'", r.caller);
+                        ++unfreed;
+                        unfreed_bytes += r.size;
+                    } else {
+                        if (xmem_mode == 2 && std::memcmp(r.pointer, r.copy, r.size) != 0) {
+                            x_message("\nWARNING: block %08lx changed after freeing", (unsigned long)(uintptr_t)r.pointer);
+                            x_compare_shadow(static_cast<unsigned char *>(r.pointer),
+                                             static_cast<unsigned char *>(r.copy), r.size);
+                        }
+                        if (free_flag)
+                            std::free(r.copy);
+                    }
+                    x_free_hook(r.pointer, r.size, r.alloc_nr, 0, "x_chkfree");
+                    if (free_flag)
+                        std::free(r.pointer);
+                }
+                if (free_flag) {
+                    std::free(n->records);
+                    std::free(n);
+                }
+                n = next;
+            }
+        }
+        if (free_flag) {
+            std::free(table);
+            table = nullptr;
+        }
+    }
+    if (unfreed)
+        x_message("\n!!!! %lu unfreed blocks with %lu (+%lu) bytes found !!!!\n", (unsigned long)unfreed,
+                  (unsigned long)unfreed_bytes, 0ul);
+    reset_counters();
+}
+
+void x_free_all()
+{
+    x_chkfree(1);
+}
+
+uint32_t x_live_blocks()
+{
+    return live_records;
+}
+uint64_t x_live_bytes()
+{
+    return held_bytes;
+}
+uint32_t x_alloc_count()
+{
+    return prog_allocs;
+}
+uint32_t x_bucket_nodes(uint32_t bucket)
+{
+    uint32_t k = 0;
+    if (table)
+        for (XmemNode *n = table[bucket]; n; n = n->next)
+            ++k;
+    return k;
+}
+uint32_t x_bucket_of(const void *pointer)
+{
+    return bucket_of(pointer);
+}

@@ -1,0 +1,303 @@
+// Whole ZOK.LST files of zok runs over a small C project and a small C++
+// project under a table of options, compared with the expected files under
+// tests/expected/ftree/ftree_reports/ (creation date and scratch folder masked).
+// Every list is checked for its cross-reference numbers; "-F" gives the
+// same list in the ASCII line set. A generated layered call graph with 2^40
+// call paths gives a list that grows with the number of calls.
+//
+// KAL_UPDATE_EXPECTED=1 writes the expected files instead of comparing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A scratch folder of fixed length, so that centred titles keep their
+// place; its random part is masked.
+class FixedScratch {
+public:
+    explicit FixedScratch(const std::string &fixture)
+    {
+        previous_ = fs::current_path();
+        char tmpl[] = "/tmp/zokrpt-XXXXXX";
+        char *made = mkdtemp(tmpl);
+        EXPECT_NE(made, nullptr);
+        dir_ = made ? made : tmpl;
+        if (!fixture.empty())
+            fs::copy(test_source_dir() / "fixtures" / "ftree/ftree_reports" / fixture, dir_);
+        fs::current_path(dir_);
+    }
+    ~FixedScratch()
+    {
+        std::error_code ec;
+        fs::current_path(previous_, ec);
+        fs::remove_all(dir_, ec);
+    }
+    const std::string &path() const { return dir_; }
+
+private:
+    std::string dir_;
+    fs::path previous_;
+};
+
+std::string mask(const std::string &text, const std::string &scratch)
+{
+    std::string out = text;
+    for (size_t at = out.find(scratch); at != std::string::npos; at = out.find(scratch, at))
+        out.replace(at + scratch.size() - 6, 6, "XXXXXX");
+    static const std::regex created(
+        R"(File creation date: [A-Z][a-z][a-z] [A-Z][a-z][a-z] [ 0-9]\d \d\d:\d\d:\d\d \d{4})");
+    return std::regex_replace(out, created, "File creation date: Www Mmm dd hh:mm:ss yyyy");
+}
+
+// The line-drawing characters mapped to the ASCII set of "-F".
+std::string to_ascii(const std::string &text)
+{
+    static const std::vector<std::pair<std::string, std::string>> map = {
+        {"═", "-"}, {"║", "|"}, {"╔", "+"}, {"╗", "+"}, {"╚", "+"}, {"╝", "+"}, {"╦", "+"}, {"╩", "+"},
+        {"╠", "+"}, {"╣", "+"}, {"╬", "+"}, {"─", "-"}, {"│", "|"}, {"┌", "+"}, {"┐", "+"}, {"└", "+"},
+        {"┘", "+"}, {"┬", "+"}, {"┴", "+"}, {"├", "+"}, {"┤", "+"}, {"┼", "+"}};
+    std::string out = text;
+    for (auto &[from, to] : map)
+        for (size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size()))
+            out.replace(at, from.size(), to);
+    return out;
+}
+
+// The call-tree section: from its title to the next boxed title.
+std::vector<std::string> tree_section(const std::vector<std::string> &lines)
+{
+    std::vector<std::string> section;
+    bool inside = false;
+    for (size_t i = 0; i < lines.size(); i++) {
+        const std::string &line = lines[i];
+        if (line.find("FUNCTION CALLTREE HIERARCHY") != std::string::npos ||
+            line.find("FUNCTION CALLED-BY HIERARCHY") != std::string::npos) {
+            inside = true;
+            i++;
+            continue;
+        }
+        if (inside && (line.rfind("╔", 0) == 0 || line.rfind("+---", 0) == 0))
+            break;
+        if (inside)
+            section.push_back(line);
+    }
+    return section;
+}
+
+// Every number is given once, in ascending order, at a line that expands
+// it (unless "-NOREL" repeats expansions); every "(n)" of the list names
+// a number given in the trees.
+void check_cross_references(const std::string &list, bool norel)
+{
+    std::vector<std::string> lines = split_lines(list);
+    static const std::regex expansion(R"(\S  \((\d+)\) (<[DMPCAL]+>)?( <|$))");
+    std::map<unsigned, int> given;
+    unsigned last = 0;
+    for (const std::string &line : tree_section(lines)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, expansion))
+            continue;
+        unsigned n = std::stoul(m[1]);
+        if (!given.count(n)) {
+            EXPECT_EQ(n, last + 1) << line;
+            last = n;
+        }
+        given[n]++;
+        if (!norel)
+            EXPECT_EQ(given[n], 1) << "number expanded twice: " << line;
+    }
+    static const std::regex reference(R"(\((\d+)\))");
+    for (const std::string &line : lines) {
+        if (line.find("TOTAL NUMBER OF FUNCTIONS REFERENCED") != std::string::npos)
+            continue;
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), reference); it != std::sregex_iterator(); ++it) {
+            unsigned n = std::stoul((*it)[1]);
+            if (n != 0)
+                EXPECT_TRUE(given.count(n)) << "(" << n << ") has no expansion: " << line;
+        }
+    }
+}
+
+struct Case {
+    const char *fixture;
+    const char *name;
+    std::vector<std::string> words;
+};
+
+std::vector<std::string> sources(const std::string &fixture)
+{
+    if (fixture == "c")
+        return {"main.c", "util.c"};
+    return {"-C++", "main.cpp", "shapes.cpp"};
+}
+
+std::string run_list(const Case &c, const std::string &scratch, std::vector<std::string> extra = {})
+{
+    std::vector<std::string> words = c.words;
+    words.insert(words.end(), extra.begin(), extra.end());
+    for (auto &s : sources(c.fixture))
+        words.push_back(s);
+    EngineRun run = run_engine(words);
+    EXPECT_EQ(run.result, 0) << run.output;
+    return mask(read_file("ZOK.LST"), scratch);
+}
+
+void compare_expected(const std::string &name, const std::string &actual)
+{
+    fs::path expected = test_source_dir() / "expected" / "ftree/ftree_reports" / name;
+    if (std::getenv("KAL_UPDATE_EXPECTED")) {
+        fs::create_directories(expected.parent_path());
+        write_file(expected, actual);
+        return;
+    }
+    ASSERT_TRUE(fs::exists(expected)) << expected;
+    EXPECT_EQ(read_file(expected), actual) << name;
+}
+
+const Case cases[] = {
+    {"c", "default", {}},
+    {"c", "m", {"-m"}},
+    {"c", "mplus", {"-m+"}},
+    {"c", "R", {"-R", "-c"}},
+    {"c", "f", {"-f", "-c"}},
+    {"c", "a", {"-a", "-m"}},
+    {"c", "V", {"-V"}},
+    {"c", "d2", {"-m", "-d2"}},
+    {"c", "l", {"-m", "-l"}},
+    {"c", "l1", {"-m", "-l1"}},
+    {"c", "i", {"-m", "-iadd", "-ihelper"}},
+    {"c", "noundef", {"-m", "-noundef"}},
+    {"c", "norel", {"-m", "-NOREL"}},
+    {"c", "nolib", {"-m", "-NOLIB", "-LIBint printf()"}},
+    {"c", "S", {"-Sreport", "-Sping", "-SSHOUT", "-SQUIET", "-SNOWHERE"}},
+    {"c", "Q", {"-Qutil.c"}},
+    {"c", "lists", {"-m", "-c", "-Z", "-z", "-y", "-u"}},
+    {"c", "sorted", {"-m", "-cs", "-Zs"}},
+    {"c", "tables", {"-m", "-C"}},
+    {"c", "tables_by_line", {"-m", "-Cs"}},
+    {"c", "N", {"-N"}},
+    {"cpp", "default", {"-c", "-Z", "-C"}},
+    {"cpp", "R", {"-R"}},
+    {"cpp", "a", {"-a", "-u", "-y", "-z"}},
+};
+
+TEST(FtreeReports, WholeListsMatchExpected)
+{
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + "_" + c.name);
+        FixedScratch scratch(c.fixture);
+        bool norel = std::string(c.name) == "norel";
+        std::string list = run_list(c, scratch.path());
+        compare_expected(std::string(c.fixture) + "_" + c.name + ".lst", list);
+        check_cross_references(list, norel);
+        // "-F": the same list in the ASCII line set.
+        std::string ascii = run_list(c, scratch.path(), {"-F"});
+        EXPECT_EQ(to_ascii(list), ascii);
+    }
+}
+
+TEST(FtreeReports, AsciiFramesExpected)
+{
+    Case c{"c", "F", {"-m", "-F", "-c", "-Z"}};
+    FixedScratch scratch(c.fixture);
+    compare_expected("c_F.lst", run_list(c, scratch.path()));
+}
+
+// A function that calls nothing, with nothing at all to report.
+TEST(FtreeReports, NoItemsFound)
+{
+    FixedScratch scratch("");
+    write_file("empty.c", "int x;\n");
+    EngineRun run = run_engine({"empty.c"});
+    EXPECT_NE(run.output.find("no items found"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists("ZOK.LST"));
+    // Also with "-time", which appends to the list, and a list named with "-o".
+    EngineRun named = run_engine({"-time", "-onamed.lst", "empty.c"});
+    EXPECT_NE(named.output.find("no items found"), std::string::npos) << named.output;
+    EXPECT_FALSE(fs::exists("named.lst"));
+}
+
+// A layered graph: 40 layers of two functions, each calling both of the
+// next layer, has 2^40 call paths. Every record is expanded once, so the
+// list stays linear in the number of calls.
+TEST(FtreeReports, LayeredGraphGivesLinearList)
+{
+    FixedScratch scratch("");
+    const int layers = 40;
+    std::string src;
+    for (int l = layers; l >= 0; l--)
+        for (int k = 0; k < 2; k++) {
+            src += "void f" + std::to_string(l) + "_" + std::to_string(k) + "(void)\n{\n";
+            if (l < layers)
+                for (int j = 0; j < 2; j++)
+                    src += "    f" + std::to_string(l + 1) + "_" + std::to_string(j) + "();\n";
+            src += "}\n";
+        }
+    src += "int main(void)\n{\n    f0_0();\n    f0_1();\n    return 0;\n}\n";
+    write_file("layers.c", src);
+    EngineRun run = run_engine({"-m", "layers.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    std::string list = read_file("ZOK.LST");
+    std::vector<std::string> section = tree_section(split_lines(list));
+    // One line per call (2 per function of 40 layers, 2 from main) and the
+    // root lines, separators and blank lines: linear in the calls.
+    size_t calls = (size_t)layers * 2 * 2 + 2;
+    EXPECT_LT(section.size(), 3 * calls) << section.size();
+    EXPECT_EQ(list.find("...recursive call"), std::string::npos);
+    check_cross_references(list, false);
+    // The deepest function is reached through main at depth 41.
+    EXPECT_NE(list.find("void f40_1()  (" ), std::string::npos);
+
+    // "-NOREL" with "-dn": every path to depth n, exactly 2 + 4 + ... lines.
+    for (int depth : {1, 2, 5, 10}) {
+        EngineRun limited = run_engine({"-m", "-NOREL", "-d" + std::to_string(depth), "layers.c"});
+        ASSERT_EQ(limited.result, 0);
+        std::vector<std::string> lines = tree_section(split_lines(read_file("ZOK.LST")));
+        // Lines of main's tree: 2^1 + ... + 2^depth child lines below it.
+        size_t children = 0;
+        bool in_main = false;
+        for (const std::string &line : lines) {
+            if (line.rfind("int main()", 0) == 0)
+                in_main = true;
+            else if (in_main && line.empty())
+                break;
+            else if (in_main && line.find("void f") != std::string::npos)
+                children++;
+        }
+        EXPECT_EQ(children, (size_t(1) << (depth + 1)) - 2) << depth;
+    }
+}
+
+// A call chain far deeper than a recursive walk's stack would allow.
+TEST(FtreeReports, LongChainNoStackOverflow)
+{
+    FixedScratch scratch("");
+    const int n = 12000;
+    std::string src;
+    for (int i = n; i >= 0; i--) {
+        src += "void c" + std::to_string(i) + "(void) { ";
+        if (i < n)
+            src += "c" + std::to_string(i + 1) + "(); ";
+        src += "}\n";
+    }
+    write_file("chain.c", src);
+    EngineRun run = run_engine({"-W0", "-mc0", "-m", "chain.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    std::string list = read_file("ZOK.LST");
+    EXPECT_NE(list.find("void c12000()  (12001)"), std::string::npos);
+    EXPECT_NE(list.find("MAXIMUM CALL PATH DEPTH              : 12000"), std::string::npos);
+}
+
+}  // namespace
