@@ -6,6 +6,7 @@
 #include "core/dbf.h"
 #include "core/messages.h"
 #include "core/options.h"
+#include "core/outputs.h"
 #include "core/strlist.h"
 #include "core/utils.h"
 
@@ -13,17 +14,14 @@ namespace {
 
 void write_list(const char *default_name, const char *suffix, StringNode *list, const char *format)
 {
-    char path[260];
-    dbf_table_path(path, default_name, suffix);
-    FILE *stream = std::fopen(path, "w");
-    if (!stream) {
-        probe_file(path, true);
-        msg_printf("error opening %s: %s\n", path, std::strerror(errno));
+    std::string name = dbf_table_path(default_name, suffix);
+    const char *path = name.c_str();
+    FILE *stream = output_open_reported(path, "w", "error opening %s: %s\n");
+    if (!stream)
         return;
-    }
     for (StringNode *node = list; node; node = node->next)
         checked_fprintf(stream, format, node->text ? node->text : "");
-    std::fclose(stream);
+    output_close_reported(stream, path);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // dBASE III table layer.
 #include "core/dbf.h"
+#include "core/outputs.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -135,11 +136,23 @@ uint32_t make_time_key(uint32_t sec, uint32_t min, uint32_t hour, uint32_t yday,
     return key;
 }
 
+// Opens a table file; a directory, device, pipe or socket is refused (errno
+// EISDIR or EINVAL) before it is opened, so a pipe cannot block the run.
+static FILE *open_table_file(const char *path, const char *mode)
+{
+    struct stat st;
+    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return nullptr;
+    }
+    return std::fopen(path, mode);
+}
+
 FILE *dbf_fopen_any_case(const char *path, const char *mode, char **found_path)
 {
     if (found_path)
         *found_path = nullptr;
-    FILE *stream = std::fopen(path, mode);
+    FILE *stream = open_table_file(path, mode);
     if (stream || errno != ENOENT) {
         if (stream && found_path)
             *found_path = mem_strdup(path);
@@ -166,7 +179,7 @@ FILE *dbf_fopen_any_case(const char *path, const char *mode, char **found_path)
     if (match.empty())
         return nullptr;
     std::string other = slash == std::string::npos ? match : full.substr(0, slash + 1) + match;
-    stream = std::fopen(other.c_str(), mode);
+    stream = open_table_file(other.c_str(), mode);
     if (stream && found_path)
         *found_path = mem_strdup(other.c_str());
     return stream;
@@ -174,7 +187,7 @@ FILE *dbf_fopen_any_case(const char *path, const char *mode, char **found_path)
 
 bool dbf_create(const char *path, const DbfFieldSpec *fields)
 {
-    FILE *stream = std::fopen(path, "wb");
+    FILE *stream = open_table_file(path, "wb");
     if (!stream)
         return false;
     set_stream_buffer(stream);
@@ -253,7 +266,9 @@ DbfTable *dbf_open(const char *path, bool read_only)
     table->field_buffer_size = std::max<uint32_t>(50, longest + 1);
     table->field_buffer = static_cast<char *>(mem_calloc(table->field_buffer_size));
 
-    long p0 = table->header.header_size - 1;
+    // Records begin right after the header; an end-of-file mark behind the
+    // last record does not count.
+    long p0 = table->header.header_size;
     if (std::fseek(s, p0, SEEK_SET) != 0 || std::fseek(s, 0, SEEK_END) != 0) {
         free_table(table);
         return nullptr;
@@ -558,7 +573,7 @@ bool dbf_get_field(DbfTable *table, const char *name, void *output, uint32_t siz
     return false;
 }
 
-void dbf_table_path(char *output, const char *default_name, const char *suffix)
+std::string dbf_table_path(const char *default_name, const char *suffix)
 {
     std::string result;
     std::string name;
@@ -580,18 +595,17 @@ void dbf_table_path(char *output, const char *default_name, const char *suffix)
         result = directory + name + (suffix ? suffix : "");
     else
         result = default_name ? default_name : "";
-    if (result.size() > 259)
-        result.erase(259);
-    std::memcpy(output, result.c_str(), result.size() + 1);
+    return result;
 }
 
 DbfTable *dbf_open_table(const DbfFieldSpec *fields, const char *default_name, const char *suffix,
                          int mode)
 {
-    char path[260];
-    dbf_table_path(path, default_name, suffix);
+    std::string name = dbf_table_path(default_name, suffix);
+    const char *path = name.c_str();
     if (mode == DBF_MODE_CREATE && !dbf_create(path, fields)) {
-        msg_printf("error: cannot create database file %s: %s\n", path, strerror(errno));
+        msg_printf("error: cannot create database file %s: %s\n", path, output_error_text(path, errno).c_str());
+        output_failed = true;
         return nullptr;
     }
     DbfTable *table = dbf_open(path);

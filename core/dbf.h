@@ -6,6 +6,7 @@
 // core/poll and nothing else of the core, so that the navigators and the
 // query libraries can link it without the engine.
 #pragma once
+#include <string>
 #include <cstdint>
 #include <cstdio>
 
@@ -109,8 +110,10 @@ inline bool dbf_put_number(DbfTable *table, const char *name, int32_t value)
 
 DbfTable *dbf_open_table(const DbfFieldSpec *fields, const char *default_name,
                          const char *suffix, int mode);
-// output: room for 260 characters (the path is cut there).
-void dbf_table_path(char *output, const char *default_name, const char *suffix);
+// The path of a table: the base's directory and name part (at most 6
+// characters of it) followed by the suffix, else the default name. The path
+// itself is never cut.
+std::string dbf_table_path(const char *default_name, const char *suffix);
 
 bool dbf_source_changed(const char *directory, const char *name, uint32_t stored_key,
                         uint32_t stored_size);

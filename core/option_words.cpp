@@ -10,6 +10,7 @@
 #include "core/engine.h"
 #include "core/frames.h"
 #include "core/messages.h"
+#include "core/outputs.h"
 #include "core/options.h"
 #include "core/paths.h"
 #include "core/poll.h"
@@ -78,12 +79,24 @@ bool opt_name_list_word(const char *label, const char *rest, void (*line_callbac
     return true;
 }
 
+std::string log_file_name;
+
+bool opt_close_log()
+{
+    if (!log_file)
+        return true;
+    std::string name;
+    name.swap(log_file_name);
+    return output_close_reported(log_file, name.c_str());
+}
+
 void opt_log_word(const char *word, const char *log_name)
 {
     if (log_file)
         return;
     bool append = opt_starts_with(word, "LL");
-    log_file = std::fopen(log_name, append ? "a" : "w");
+    log_file = output_open(log_name, append ? "a" : "w");
+    log_file_name = log_name;
     if (!log_file) {
         msg_option_error("'-L': cannot open logging file, write to screen");
         return;

@@ -41,6 +41,9 @@ void opt_database_base(const char *name, char *&base, const char *default_base);
 bool opt_name_list_word(const char *label, const char *rest, void (*line_callback)(FILE *),
                         StringNode **list, const char *missing_name_message);
 // -L[L][+]: screen output into the log file.
+// Closes the log file of "-L"; false (after "error writing ...") when a write
+// to it failed.
+bool opt_close_log();
 void opt_log_word(const char *word, const char *log_name);
 // -dn: limit = n - 1 (n < 1 gives 0, bounded by no_limit - 1); no digit: unchanged.
 void opt_depth_word(const char *rest, uint32_t &limit, uint32_t no_limit);

@@ -3,7 +3,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/messages.h"
+#include "core/utils.h"
 
 std::string output_kind_text(const char *name)
 {
@@ -55,4 +60,48 @@ bool output_close(FILE *stream)
     if (!ok)
         errno = error ? error : EIO;
     return ok;
+}
+
+void probe_file(const char *name, bool remove)
+{
+    if (!name)
+        return;
+    // Only a regular file is ever probed: opening a pipe could block, and
+    // removing would delete a device or a directory entry that is no output.
+    struct stat st;
+    if (lstat(name, &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    int fd = remove ? open(name, O_WRONLY) : open(name, O_RDONLY);
+    if (fd < 0)
+        return;
+    close(fd);
+    if (remove)
+        unlink(name);
+}
+
+bool output_failed = false;
+
+FILE *output_open_reported(const char *name, const char *mode, const char *format)
+{
+    FILE *stream = output_open(name, mode);
+    if (stream)
+        return stream;
+    // The reason is the open's own: the probe may fail for another one.
+    int error = errno;
+    probe_file(name, true);
+    msg_printf(format, name ? name : "", output_error_text(name, error).c_str());
+    output_failed = true;
+    return nullptr;
+}
+
+bool output_close_reported(FILE *&stream, const char *name)
+{
+    FILE *closing = stream;
+    stream = nullptr;
+    if (output_close(closing))
+        return true;
+    int error = errno;
+    msg_printf("error writing %s: %s\n", name ? name : "", output_error_text(name, error).c_str());
+    output_failed = true;
+    return false;
 }

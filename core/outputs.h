@@ -16,3 +16,18 @@ std::string output_kind_text(const char *name);
 std::string output_error_text(const char *name, int error);
 // Flushes and closes an output; false (errno set) when a write failed.
 bool output_close(FILE *stream);
+
+// ---- Outputs of a run ------------------------------------------------------
+// Set when an output the user asked for could not be opened or written; the
+// engines then end the run with 1 after writing the others. Cleared at the
+// start of a run.
+extern bool output_failed;
+
+// Opens an output; on failure shows format (two "%s": the name and the
+// reason, the error of this open or what the name is; the format ends the
+// line), removes what the open left, sets output_failed and gives null.
+FILE *output_open_reported(const char *name, const char *mode, const char *format);
+// Closes an output opened by output_open_reported (stream null afterwards);
+// when a write or the close failed, shows "error writing %s: %s", sets
+// output_failed and gives false. A null stream is a success.
+bool output_close_reported(FILE *&stream, const char *name);

@@ -8,6 +8,7 @@
 
 #include "core/frames.h"
 #include "core/messages.h"
+#include "core/outputs.h"
 #include "core/paths.h"
 #include "core/poll.h"
 #include "core/settings.h"
@@ -47,12 +48,7 @@ std::string lower_case(std::string text)
 // Opens a help project in the current directory; on failure reports it.
 FILE *open_project_file(const std::string &name)
 {
-    FILE *f = fopen(name.c_str(), "w");
-    if (!f) {
-        probe_file(name.c_str(), true);
-        msg_printf("\nerror opening output file %s: %s\n", name.c_str(), strerror(errno));
-    }
-    return f;
+    return output_open_reported(name.c_str(), "w", "\nerror opening output file %s: %s\n");
 }
 
 } // namespace
@@ -202,10 +198,13 @@ FILE *html_open_output_file(const char *name, const char *mode)
 {
     std::string path = html_dir.empty() ? std::string(name) : html_dir + "/" + name;
     path_simplify(path);
-    FILE *f = fopen(path.c_str(), mode);
+    FILE *f = output_open(path.c_str(), mode);
     if (!f && !path.empty()) {
+        int error = errno;
         path.pop_back();
-        f = fopen(path.c_str(), mode);
+        f = output_open(path.c_str(), mode);
+        if (!f)
+            errno = error;
     }
     return f;
 }

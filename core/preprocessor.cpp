@@ -11,6 +11,7 @@
 #include "core/files.h"
 #include "core/gcpp/gcpp.h"
 #include "core/messages.h"
+#include "core/outputs.h"
 #include "core/paths.h"
 #include "core/pp/pp.h"
 #include "core/poll.h"
@@ -42,7 +43,7 @@ std::string pointer_sizes;
      M86("L", "__LARGE__", nullptr, ts, "*4,4"), M86("H", "__HUGE__", nullptr, ts, "*4,4")}
 #define ANY_MODEL(mac, ts) {M86("", mac, nullptr, ts, "*4,4")}
 
-const CompilerType compiler_types[19] = {
+const CompilerType compiler_types[compiler_type_count] = {
     {"MSC51", "L", {"MSDOS", "M_I86", nullptr}, {nullptr},
      {M86("S", "M_I86SM", nullptr, "0,1,2,2,4,4,8,8", "*2,2"),
       M86("M", "M_I86MM", nullptr, "0,1,2,2,4,4,8,8", "*2,4"),
@@ -82,7 +83,23 @@ const CompilerType compiler_types[19] = {
       M86("SB", "__i960SB", nullptr, "0,1,2,4,4,4,8,16", "*4,4"),
       M86("MC", "__i960MC", nullptr, "0,1,2,4,4,4,8,16", "*4,4"),
       M86("CA", "__i960CA", nullptr, "0,1,2,4,4,4,8,16", "*4,4")}},
+    // Its macros and include directories are those of system_compiler.
+    {"GNUC12", "", {nullptr}, {nullptr}, {M86("", nullptr, nullptr, "1,1,2,4,8,4,8,16", "*8,8")}},
 };
+
+int effective_compiler_type()
+{
+    return compiler_type_index >= 0 ? compiler_type_index : system_compiler_type;
+}
+
+// The "__cplusplus" item of the system compiler's C++ macros, or null.
+static const char *system_cplusplus_value()
+{
+    for (const char *const *m = system_compiler.cplusplus_macros; *m; ++m)
+        if (std::strncmp(*m, "__cplusplus=", 12) == 0)
+            return *m;
+    return nullptr;
+}
 
 struct AltToken {
     const char *word;
@@ -122,7 +139,7 @@ void opt_set_compiler_type(const char *text)
     size_t comma = upper.find(',');
     std::string name = upper.substr(0, comma);
     int row = -1;
-    for (int i = 0; i < 19; ++i)
+    for (int i = 0; i < compiler_type_count; ++i)
         if (name == compiler_types[i].name)
             row = i;
     if (row < 0) {
@@ -200,15 +217,18 @@ void src_add_alt_token_args(char **vector, unsigned &index)
 // The compiler-type items of the vector; builtin adds the "-S" sizes.
 static void add_compiler_items(std::vector<std::string> &out, bool builtin)
 {
-    if (compiler_type_index < 0) {
-        if (builtin && !type_sizes.empty()) {
-            out.push_back("-S" + type_sizes);
-            out.push_back("-S" + pointer_sizes);
-        }
-        return;
+    int row = effective_compiler_type();
+    const CompilerType &type = compiler_types[row];
+    const MemoryModel &model = type.models[compiler_type_index >= 0 ? memory_model_index : 0];
+    if (row == system_compiler_type) {
+        bool cpp = (option_word_a & OPT_CPLUSPLUS) != 0;
+        for (const char *const *m = system_compiler.macros; *m; ++m)
+            out.push_back(std::string("-D") + *m);
+        // "__cplusplus" is the language item itself (see the vector).
+        for (const char *const *m = cpp ? system_compiler.cplusplus_macros : system_compiler.c_macros; *m; ++m)
+            if (std::strncmp(*m, "__cplusplus=", 12) != 0)
+                out.push_back(std::string("-D") + *m);
     }
-    const CompilerType &type = compiler_types[compiler_type_index];
-    const MemoryModel &model = type.models[memory_model_index];
     for (unsigned i = 0; i < 3 && type.macros[i]; ++i)
         out.push_back(std::string("-D") + type.macros[i]);
     if (option_word_a & OPT_CPLUSPLUS)
@@ -245,7 +265,8 @@ std::vector<std::string> src_build_pp_arguments(const char *dir, const char *nam
             v.push_back("-lang-c");
     } else {
         v.push_back(b ? "-P" : "-lang-c++");
-        v.push_back("-D__cplusplus");
+        const char *value = effective_compiler_type() == system_compiler_type ? system_cplusplus_value() : nullptr;
+        v.push_back(std::string("-D") + (value ? value : "__cplusplus"));
         if (!(option_word_b & OPT_NOREPLACE))
             for (const AltToken &t : alt_tokens)
                 v.push_back(std::string("-D") + t.word + "=" + t.op);
@@ -259,6 +280,10 @@ std::vector<std::string> src_build_pp_arguments(const char *dir, const char *nam
         }
         v.push_back("-I" + dir_text);
     }
+    // The system compiler's own include directories come after the user's.
+    if (effective_compiler_type() == system_compiler_type)
+        for (const char *const *d = cpp ? system_compiler.cplusplus_include_dirs : system_compiler.c_include_dirs; *d; ++d)
+            v.push_back(std::string("-I") + *d);
     for (StringNode *n = define_texts; n; n = n->next)
         v.push_back(std::string("-D") + (n->text ? n->text : ""));
     if (b && !(warning_mask & 32))
@@ -324,7 +349,11 @@ int src_run_preprocessor()
     }
     struct stat st;
     if (stat(absolute.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        msg_printf("error: temporary preprocessor filename is also directory name: %s\n", absolute.c_str());
+        if (S_ISDIR(st.st_mode))
+            msg_printf("error: temporary preprocessor filename is also directory name: %s\n", absolute.c_str());
+        else
+            msg_printf("error: temporary preprocessor file %s: %s\n", absolute.c_str(),
+                       output_kind_text(absolute.c_str()).c_str());
         pp_stream_name.clear();
         return -3;
     }
@@ -389,10 +418,33 @@ void src_remove_stream()
         std::remove(pp_stream_name.c_str());
 }
 
+unsigned pp_files_run;
+unsigned pp_files_failed;
+
+void pp_reset_file_counts()
+{
+    pp_files_run = pp_files_failed = 0;
+}
+
+bool pp_report_failed_files()
+{
+    if (pp_files_failed == 0)
+        return false;
+    if (pp_files_failed == pp_files_run) {
+        msg_printf("preprocessing failed for every source file (%u)\n", pp_files_failed);
+        return true;
+    }
+    msg_printf("preprocessing failed for %u of %u source files\n", pp_files_failed, pp_files_run);
+    return false;
+}
+
 int src_preprocess_and_parse(SourceContext *ctx, const std::string &path, void (*parse)())
 {
     main_context = ctx;
     int status = src_run_preprocessor();
+    ++pp_files_run;
+    if (status != 0)
+        ++pp_files_failed;
     if (status == 0)
         parse();
     if (src_current != ctx) {

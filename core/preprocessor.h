@@ -34,6 +34,15 @@ void src_remove_stream();
 // include counts are booked. Gives src_run_preprocessor's result.
 int src_preprocess_and_parse(SourceContext *ctx, const std::string &path, void (*parse)());
 
+// Top-level files of the run that were preprocessed, and those of them whose
+// preprocessing failed (reset at the start of a run).
+extern unsigned pp_files_run;
+extern unsigned pp_files_failed;
+void pp_reset_file_counts();
+// After the scan: names the failed files' count; true when files were
+// preprocessed and every one failed (the run then ends with 1).
+bool pp_report_failed_files();
+
 // Builds the argument vector for the source "%s%s" of dir and name, as the
 // driver passes it (argument 0 "DEDIDA", the stream name last). gnu selects
 // the GNU-derived preprocessor's form. Also sets pp_stream_name.
@@ -66,7 +75,25 @@ struct CompilerType {
     MemoryModel models[6];
 };
 
-extern const CompilerType compiler_types[19];
+// The table's rows; the last is this platform's compiler ("GNUC12"), the
+// selection when no "-T" is given.
+constexpr int compiler_type_count = 20;
+constexpr int system_compiler_type = 19;
+extern const CompilerType compiler_types[compiler_type_count];
+
+// What the system compiler's row carries beyond the table's fixed fields:
+// its predefined macros ("-D" texts, each list ends with a null) and the
+// include directories searched after the user's.
+struct SystemCompiler {
+    const char *const *macros;              // both languages
+    const char *const *c_macros;            // C only
+    const char *const *cplusplus_macros;    // C++ only
+    const char *const *c_include_dirs;
+    const char *const *cplusplus_include_dirs;
+};
+extern const SystemCompiler system_compiler;
+// The selected row, or the system compiler's when no "-T" selected one.
+int effective_compiler_type();
 extern int32_t compiler_type_index;
 extern uint32_t memory_model_index;
 extern uint32_t compiler_macro_count;

@@ -9,6 +9,7 @@
 #include "core/files.h"
 #include "core/frames.h"
 #include "core/messages.h"
+#include "core/outputs.h"
 #include "core/pageframe.h"
 #include "core/poll.h"
 #include "core/settings.h"
@@ -548,12 +549,9 @@ void stats_write_directory_report(const char *label)
 void stats_write_file_list()
 {
     std::string name = std::string(product_abbreviation) + "FILES.LST";
-    FILE *f = fopen(name.c_str(), "w");
-    if (!f) {
-        probe_file(name.c_str(), true);
-        msg_printf("error opening %s: %s\n", name.c_str(), strerror(errno));
+    FILE *f = output_open_reported(name.c_str(), "w", "error opening %s: %s\n");
+    if (!f)
         return;
-    }
     msg_printf("writing scanned file list %s\n", name.c_str());
     file_sort_and_number((option_word_c & OPT_FILES_BY_NAME) ? 0 : 1);
     for (FileRecord *r = file_table; r; r = r->next) {
@@ -562,7 +560,7 @@ void stats_write_file_list()
         checked_fprintf(f, "%s%s\n", text_of(r->dir), text_of(r->name));
     }
     file_sort_and_number(0);
-    close_written_file(f);
+    output_close_reported(f, name.c_str());
 }
 
 void stats_reset_state()
@@ -573,7 +571,7 @@ void stats_reset_state()
 
 bool stats_write_run_time_report(const std::string &list_name)
 {
-    FILE *stream = list_name.empty() ? nullptr : std::fopen(list_name.c_str(), "a");
+    FILE *stream = list_name.empty() ? nullptr : output_open(list_name.c_str(), "a");
     struct Phase {
         const char *label;
         uint32_t ms;
@@ -602,7 +600,7 @@ bool stats_write_run_time_report(const std::string &list_name)
     } catch (const RunAbort &) {
         written = false;
     }
-    if (stream)
-        std::fclose(stream);
+    if (stream && !output_close_reported(stream, list_name.c_str()))
+        written = false;
     return written;
 }

@@ -80,23 +80,6 @@ uint32_t stat_file_time(const char *name)
                          static_cast<uint32_t>(1900 + tm_buf.tm_year));
 }
 
-void probe_file(const char *name, bool remove)
-{
-    if (!name)
-        return;
-    // Only a regular file is ever probed: opening a pipe could block, and
-    // removing would delete a device or a directory entry that is no output.
-    struct stat st;
-    if (lstat(name, &st) != 0 || !S_ISREG(st.st_mode))
-        return;
-    int fd = remove ? open(name, O_WRONLY) : open(name, O_RDONLY);
-    if (fd < 0)
-        return;
-    close(fd);
-    if (remove)
-        unlink(name);
-}
-
 static uint64_t clock_now_ms()
 {
     if (elapsed_clock_hook)

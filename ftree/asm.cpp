@@ -9,6 +9,7 @@
 #include <string>
 #include <strings.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/files.h"
@@ -37,9 +38,14 @@ const char *public_word = "GLOBL";
 std::string previous_text = "\n";
 uint32_t previous_kind = TOKEN_OPERATOR;
 std::string comment_check_previous;
+// The token read just before the current one (GNU directives are a "."
+// followed by their word).
+std::string token_before;
 
 // Names declared public in the current top-level file and its includes.
 StringList public_names = nullptr;
+// Names a GNU ".type" line declares as data: their labels are no procedures.
+std::unordered_set<std::string> data_names;
 
 bool is(const std::string &text, const char *word)
 {
@@ -80,9 +86,19 @@ bool is_begin_word(const std::string &t)
     return is(t, "PROC") || is(t, "CPROC") || strlist_contains_nocase(t.c_str(), asm_begin_words);
 }
 
+// The current token is the public directive: "PUBLIC" in MASM style;
+// ".globl" or ".global" in GNU style, where the bare word is just a symbol.
+bool is_public_directive(const std::string &t)
+{
+    if (masm_style)
+        return is(t, public_word);
+    return (is(t, "GLOBL") || is(t, "GLOBAL")) && token_before == ".";
+}
+
 bool is_end_word(const std::string &t)
 {
-    return is(t, "ENDP") || is(t, "CEND") || strlist_contains_nocase(t.c_str(), asm_end_words) || is(t, public_word);
+    return is(t, "ENDP") || is(t, "CEND") || strlist_contains_nocase(t.c_str(), asm_end_words) ||
+           is_public_directive(t);
 }
 
 bool is_call_word(const std::string &t)
@@ -91,8 +107,26 @@ bool is_call_word(const std::string &t)
         return true;
     if (masm_style)
         return is(t, "INVOKE");
-    return is(t, "CALLJ") || is(t, "CALLJX") || is(t, "CALLS") || is(t, "CALLX") ||
-           strlist_contains_nocase(t.c_str(), asm_call_words);
+    // AT&T syntax adds the operand size to the mnemonic.
+    return is(t, "CALLQ") || is(t, "CALLL") || is(t, "CALLW") || is(t, "CALLJ") || is(t, "CALLJX") ||
+           is(t, "CALLS") || is(t, "CALLX") || strlist_contains_nocase(t.c_str(), asm_call_words);
+}
+
+// GNU directives whose operands are string literals.
+bool is_string_directive(const std::string &t)
+{
+    return !masm_style && token_before == "." && (is(t, "string") || is(t, "ascii") || is(t, "asciz"));
+}
+
+bool is_type_directive(const std::string &t)
+{
+    return !masm_style && token_before == "." && is(t, "type");
+}
+
+// A public label that starts a procedure: not one of data.
+bool is_procedure_label(const std::string &label)
+{
+    return strlist_contains(public_names, label.c_str()) && !data_names.count(label);
 }
 
 }  // namespace
@@ -209,6 +243,7 @@ int ftree_next_asm_token()
                 continue;
             }
         }
+        token_before = comment_check_previous;
         comment_check_previous = token_text;
         return 1;
     }
@@ -255,6 +290,57 @@ int ftree_asm_include()
 
 namespace {
 
+// Reads over the rest of a directive line. A string literal on it is read
+// over whole, so that no text inside it is taken for a comment or a token.
+// The line feed is the current token afterwards; -1 at the end of the input.
+int skip_directive_line()
+{
+    for (;;) {
+        int c = scan_next_nonblank();
+        if (c == '"') {
+            for (c = scan_get_char(); c != SCAN_EOF && c != '"' && c != '\n'; c = scan_get_char())
+                if (c == '\\') {
+                    c = scan_get_char();
+                    if (c == SCAN_EOF || c == '\n')
+                        break;
+                }
+            if (c != '\n' && c != SCAN_EOF)
+                continue;
+        }
+        if (c != SCAN_EOF)
+            scan_unget_char(c);
+        if (ftree_next_asm_token() < 0)
+            return -1;
+        if (is_line_end(token_text))
+            return 1;
+    }
+}
+
+// The rest of a ".type name, kind" line: a name of the kind "@object" (or
+// "%object", "@tls_object", "@gnu_unique_object", "@common") is data.
+int read_type_line()
+{
+    std::string name, kind;
+    bool in_name = true;
+    for (;;) {
+        if (ftree_next_asm_token() < 0)
+            return -1;
+        std::string t = token_text;
+        if (is_line_end(t))
+            break;
+        if (t == ",")
+            in_name = false;
+        else if (in_name)
+            name += t;
+        else if (token_kind == TOKEN_IDENTIFIER)
+            kind = t;
+    }
+    const size_t n = kind.size();
+    if (!name.empty() && ((n >= 6 && strcasecmp(kind.c_str() + n - 6, "object") == 0) || is(kind, "common")))
+        data_names.insert(name);
+    return 1;
+}
+
 // The callee of a call instruction whose operand runs to the end of the
 // line. The line feed is consumed; false at the end of the input.
 bool read_call_operand(std::string &operand)
@@ -279,6 +365,14 @@ std::string callee_of(const std::string &operand, const std::string &word)
     size_t blank = operand.rfind(' ');
     if (operand.find_first_of("()[]+-") == std::string::npos && blank != std::string::npos)
         callee = operand.substr(blank + 1);
+    if (!masm_style) {
+        // A symbol modifier ("name@PLT") is no part of the name.
+        size_t at = callee.rfind('@');
+        if (at != std::string::npos && at > 0 && at + 1 < callee.size() &&
+            callee.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_", at + 1) ==
+                std::string::npos)
+            callee.resize(at);
+    }
     callee = without_underscore(callee);
     if (is(word, "CALLS"))
         callee = "I80960_system_procedure_call_" + callee;
@@ -323,11 +417,15 @@ int ftree_parse_asm_procedure(FunctionEntry *procedure)
             }
         } else if (is_end_word(current)) {
             return 0;
+        } else if (is_string_directive(current) || is_type_directive(current)) {
+            if ((is_string_directive(current) ? skip_directive_line() : read_type_line()) < 0)
+                return -1;
+            current = "\n";
+            kind = TOKEN_OPERATOR;
         } else if (current == ":" && previous_kind == TOKEN_IDENTIFIER) {
             int c = scan_next_nonblank();
             scan_unget_char(c);
-            if (c != '[' && without_underscore(previous_text) != procedure->name &&
-                strlist_contains(public_names, previous_text.c_str()))
+            if (c != '[' && without_underscore(previous_text) != procedure->name && is_procedure_label(previous_text))
                 return 1;
         } else if (is_include_word(current) && follows_includes()) {
             if (ftree_asm_include() < 0)
@@ -372,14 +470,6 @@ int read_public_names()
     }
 }
 
-int skip_rest_of_line()
-{
-    while (!is_line_end(token_text))
-        if (ftree_next_asm_token() < 0)
-            return -1;
-    return 1;
-}
-
 }  // namespace
 
 void ftree_parse_asm_file(const char *extension)
@@ -391,8 +481,10 @@ void ftree_parse_asm_file(const char *extension)
         previous_text = "\n";
         previous_kind = TOKEN_OPERATOR;
         strlist_free(&public_names);
+        data_names.clear();
     }
     comment_check_previous.clear();
+    token_before.clear();
     for (;;) {
         if (ftree_next_asm_token() < 0)
             break;
@@ -417,8 +509,7 @@ void ftree_parse_asm_file(const char *extension)
             kind = token_kind;
         } else if (masm_style && is(current, "PROTO") && previous_kind == TOKEN_IDENTIFIER) {
             ftree_add_function(previous_text.c_str(), "", FUNC_PROTOTYPE);
-        } else if (current == ":" && previous_kind == TOKEN_IDENTIFIER &&
-                   strlist_contains(public_names, previous_text.c_str())) {
+        } else if (current == ":" && previous_kind == TOKEN_IDENTIFIER && is_procedure_label(previous_text)) {
             int c = scan_next_nonblank();
             scan_unget_char(c);
             if (c != '[') {
@@ -431,8 +522,12 @@ void ftree_parse_asm_file(const char *extension)
                 break;
             current = token_text;
             kind = token_kind;
-            if (!is(current, "globl")) {
-                r = skip_rest_of_line();
+            if (is_type_directive(current)) {
+                r = read_type_line();
+                current = "\n";
+                kind = TOKEN_OPERATOR;
+            } else if (!is_public_directive(current)) {
+                r = skip_directive_line();
                 current = "\n";
                 kind = TOKEN_OPERATOR;
             }
@@ -443,7 +538,7 @@ void ftree_parse_asm_file(const char *extension)
         }
         if (r < 0)
             break;
-        if (is(current, public_word)) {
+        if (is_public_directive(current)) {
             if (read_public_names() < 0)
                 break;
             current = "\n";
@@ -454,6 +549,7 @@ void ftree_parse_asm_file(const char *extension)
     }
     if (ftree_include_level == 0) {
         strlist_free(&public_names);
+        data_names.clear();
         masm_style = false;
         comment_chars = ";#/";
         public_word = "GLOBL";

@@ -321,9 +321,14 @@ void ftree_read_database()
         };
         // FS rows grouped by their FD row (an index instead of a walk per row).
         uint32_t fs_count = tables.fs->header.record_count;
+        // A row naming no FD row of the table (0, negative, beyond the
+        // count) is damage, not a size to allocate.
+        uint32_t fd_count = tables.fd->header.record_count;
         std::vector<std::vector<uint32_t>> rows_of_fd;
         for (uint32_t j = 1; j <= fs_count && dbf_read_record(tables.fs, nullptr, j); j++) {
             uint32_t d = get_number(tables.fs, "ID_D");
+            if (d == 0 || d > fd_count)
+                throw ReadFailure{"reading"};
             if (d >= rows_of_fd.size())
                 rows_of_fd.resize(d + 1);
             rows_of_fd[d].push_back(j);

@@ -14,6 +14,8 @@
 #include "core/files.h"
 #include "core/frames.h"
 #include "core/messages.h"
+#include "core/option_words.h"
+#include "core/outputs.h"
 #include "core/options.h"
 #include "core/pageframe.h"
 #include "core/poll.h"
@@ -83,28 +85,6 @@ void close_quietly(FILE *&stream)
     }
 }
 
-void close_checked(FILE *&stream)
-{
-    if (!stream)
-        return;
-    if (std::fflush(stream) != 0 || std::ferror(stream))
-        fatal_disk_full();
-    FILE *closing = stream;
-    stream = nullptr;
-    if (std::fclose(closing) != 0)
-        fatal_disk_full();
-}
-
-void report_output_open_failure(const char *format, const char *name)
-{
-    int error = errno;
-    errno = 0;
-    probe_file(name, true);
-    if (errno)
-        error = errno;
-    msg_printf("%s\n", str_format(format, name, std::strerror(error)).c_str());
-}
-
 bool output_names_clash()
 {
     bool html = (option_word_b & FOPT_HTML) != 0;
@@ -122,6 +102,12 @@ bool output_names_clash()
         msg_printf("error: identical names for HTML-output file and RTF-output file\n");
         return true;
     }
+    // Both tag files default to one name; the second would silently replace
+    // the first.
+    if ((option_word_b & FOPT_TAGS) && (option_word_b & FOPT_CTAGS) && tags_name == ctags_name) {
+        msg_printf("error: identical names for TAGS file and CTAGS file\n");
+        return true;
+    }
     return false;
 }
 
@@ -129,26 +115,30 @@ bool output_names_clash()
 // head of the list. False when an output could not be opened.
 bool open_output_streams()
 {
-    list_stream = std::fopen(output_name.c_str(), "w");
+    list_stream = output_open_reported(output_name.c_str(), "w", "\nerror opening output file %s: %s\n");
     if (!list_stream) {
-        report_output_open_failure("\nerror opening output file %s: %s", output_name.c_str());
+        // The main list could not be written: the run failed.
+        run_result = 1;
         return false;
     }
     list_name_copy = output_name;
     std::setvbuf(list_stream, list_buffer, _IOFBF, LIST_BUFFER_SIZE);
     msg_progress("\nwriting output file %s", output_name.c_str());
     if (function_count > 0 && (option_word_b & FOPT_HTML)) {
-        if (!ftree_html_open_pages())
-            return false;
-        msg_progress(", HTML-output files");
+        // Pages that cannot be opened leave the other outputs to be written.
+        if (ftree_html_open_pages()) {
+            msg_progress(", HTML-output files");
+        } else {
+            option_word_b &= ~FOPT_HTML;
+            output_failed = true;
+        }
     }
     if (function_count > 0 && (option_word_b & FOPT_RTF)) {
-        rtf_stream = std::fopen(rtf_name.c_str(), "w");
-        if (!rtf_stream) {
-            report_output_open_failure("\nerror opening RTF output file %s: %s", rtf_name.c_str());
-            return false;
-        }
-        msg_progress(", RTF-output file %s", rtf_name.c_str());
+        rtf_stream = output_open_reported(rtf_name.c_str(), "w", "\nerror opening RTF output file %s: %s\n");
+        if (rtf_stream)
+            msg_progress(", RTF-output file %s", rtf_name.c_str());
+        else
+            option_word_b &= ~FOPT_RTF;
     }
     msg_progress("\n");
     list_write_banner(list_stream);
@@ -191,6 +181,10 @@ void run_steps(int argc, char **argv)
     src_scan_file_arguments(argc, argv);
     GuiDisableStop();
 
+    if (pp_report_failed_files()) {
+        run_result = 1;
+        return;
+    }
     if (!file_any_scanned() && !calldef_list) {
         msg_printf("nothing to do!\n");
         return;
@@ -222,7 +216,7 @@ void run_steps(int argc, char **argv)
         list_name_copy.clear();
     } else if (output) {
         stats_write_report("functions", (option_word_a & FOPT_P) != 0);
-        close_checked(list_stream);
+        output_close_reported(list_stream, output_name.c_str());
     }
     if (html_calltree_stream) {
         html_end_calltree_page();
@@ -233,7 +227,7 @@ void run_steps(int argc, char **argv)
     }
     if (rtf_stream) {
         rtf_end_document(ZOK_TOOL_NAME);
-        close_checked(rtf_stream);
+        output_close_reported(rtf_stream, rtf_name.c_str());
         rtf_write_help_project();
     }
     time_output += elapsed_ms();
@@ -487,6 +481,7 @@ void ftree_register_library_functions()
 
 void ftree_reset_state()
 {
+    pp_reset_file_counts();
     ftree_reset_settings();
     log_file = nullptr;
     log_screen_too = false;
@@ -524,7 +519,7 @@ void ftree_free_state()
     options_free_state();
     ftree_free_settings();
     utils_free_state();
-    close_quietly(log_file);
+    opt_close_log();
     log_screen_too = false;
     ftree_close_tables();
     ftree_pages_free_state();
@@ -540,6 +535,7 @@ void ftree_free_state()
 int engine_main(int argc, char **argv)
 {
     run_result = 0;
+    output_failed = false;
     first_file_of_run = true;
     run_working_dir.clear();
     saved_working_dir = current_directory();
@@ -570,6 +566,9 @@ int engine_main(int argc, char **argv)
     } catch (...) {
         run_result = 1;
     }
+    // An output that could not be written fails the run, after the others.
+    if (output_failed)
+        run_result = 1;
     time_misc += elapsed_ms();
     if (run_result == 0 && time_report &&
         !stats_write_run_time_report((option_word_a & FOPT_NO_OUTPUT) ? std::string() : list_name_copy))

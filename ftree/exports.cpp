@@ -113,13 +113,7 @@ FILE *open_export(FunctionEntry **items, uint32_t count, const char *progress, c
     number_items(items, count);
     if (graph)
         ftree_clear_visited();
-    FILE *stream = output_open(name, "w");
-    if (!stream) {
-        int error = errno;
-        probe_file(name, true);
-        msg_printf("error opening %s: %s\n", name, output_error_text(name, error).c_str());
-    }
-    return stream;
+    return output_open_reported(name, "w", "error opening %s: %s\n");
 }
 
 // ---------------------------------------------------------------- petal files

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/file_tables.h"
 #include "core/files.h"
 #include "core/frames.h"
 #include "core/messages.h"
@@ -34,24 +35,6 @@ const char *name_of(const FileRecord *f)
     return f ? text_or_empty(f->name) : "";
 }
 
-double ratio(uint32_t part, uint32_t whole)
-{
-    return (double)part * 100.0 / (double)(whole ? whole : 1);
-}
-
-// Opens an output in text mode; on failure probes it and prints the message
-// with the name and the system's text.
-FILE *open_output(const char *name, const char *failure)
-{
-    FILE *stream = output_open(name, "w");
-    if (!stream) {
-        int error = errno;
-        probe_file(name, true);
-        msg_printf(failure, name, output_error_text(name, error).c_str());
-    }
-    return stream;
-}
-
 // A row of ZOKITEMS.TXT: "-a", "-V" and "-N" widen the choice; otherwise
 // only the functions expanded in a call tree.
 bool item_row(const FunctionEntry *e)
@@ -76,7 +59,7 @@ void ftree_write_tables(FunctionEntry **items, uint32_t count)
     const char *failure = "\nerror opening output file %s: %s\n";
 
     const char *items_name = "ZOKITEMS.TXT";
-    FILE *f = open_output(items_name, failure);
+    FILE *f = table_open(items_name, failure);
     if (!f)
         return;
     msg_printf("writing formatted output: %s", items_name);
@@ -95,64 +78,21 @@ void ftree_write_tables(FunctionEntry **items, uint32_t count)
                         (unsigned long)r->comment_bytes, sep, r->lines, sep, r->calls_made, sep, r->control_statements,
                         sep, r->brace_levels);
     }
-    close_written_file(f);
-
-    const char *files_name = "ZOKFILES.TXT";
-    f = open_output(files_name, failure);
-    if (!f)
+    if (!output_close_reported(f, items_name))
         return;
-    msg_printf(", %s", files_name);
-    checked_fprintf(f, "FILE%cLINES%cSIZE%cCOMMENT%cLOC%cFUNCTIONS%cMULTIPLE\n", sep, sep, sep, sep, sep, sep);
-    for (FileRecord *r = file_table; r; r = r->next) {
-        poll_gui_events();
-        if (!(r->flags & FILE_SCANNED) && r->item_count == 0 && r->multi_defs == 0)
-            continue;
-        checked_fprintf(f, "%s%s%c%u%c%lu%c%lu%c%u%c%u%c%u\n", dir_of(r), name_of(r), sep, r->lines, sep,
-                        (unsigned long)r->size, sep, (unsigned long)r->comment_bytes, sep, r->loc, sep, r->item_count,
-                        sep, r->multi_defs);
-    }
-    close_written_file(f);
 
-    const char *dirs_name = "ZOKDIRS.TXT";
-    f = open_output(dirs_name, failure);
-    if (!f)
+    if (!write_file_table("ZOKFILES.TXT", sep) || !write_directory_table("ZOKDIRS.TXT", sep))
         return;
-    msg_printf(", %s", dirs_name);
-    checked_fprintf(f, "DIRECTORY%cFILES%cSIZE%cLINES%cFUNCTIONS%cCODE SIZE%cCODE RATIO%cLOC%cLOC RATIO\n", sep, sep,
-                    sep, sep, sep, sep, sep, sep);
-    for (DirectoryStats *s = directory_stats; s; s = s->next) {
-        poll_gui_events();
-        checked_fprintf(f, "%s%c%lu%c%lu%c%lu%c%lu%c%lu%c%.2lf%c%lu%c%.2lf\n", text_or_empty(s->path), sep,
-                        (unsigned long)s->files, sep, (unsigned long)s->bytes, sep, (unsigned long)s->lines, sep,
-                        (unsigned long)s->items, sep, (unsigned long)s->code_bytes, sep, ratio(s->code_bytes, s->bytes),
-                        sep, (unsigned long)s->loc, sep, ratio(s->loc, s->lines));
-    }
-    close_written_file(f);
     msg_printf("\n");
 }
 
 namespace {
 
-enum class LimitKind { FileBytes, FileLines, FileLoc, FileFunctions, FileComment, FuncLines, FuncControls, FuncBraces };
-
-struct LimitSection {
-    LimitKind kind;
-    const uint32_t *limit;
-};
+enum class LimitKind { FuncLines, FuncControls, FuncBraces };
 
 std::string limit_title(LimitKind kind, unsigned long limit)
 {
     switch (kind) {
-    case LimitKind::FileBytes:
-        return str_format("METRIC: BYTES PER FILE (limit: <= %lu)", limit);
-    case LimitKind::FileLines:
-        return str_format("METRIC: LINES PER FILE (limit: <= %lu)", limit);
-    case LimitKind::FileLoc:
-        return str_format("METRIC: LOC (LINES OF CODE) PER FILE (limit: <= %lu)", limit);
-    case LimitKind::FileFunctions:
-        return str_format("METRIC: %s PER FILE (limit: <= %lu)", "FUNCTIONS", limit);
-    case LimitKind::FileComment:
-        return str_format("METRIC: COMMENT PORTION PER FILE (limit: >= %lu%%)", limit);
     case LimitKind::FuncLines:
         return str_format("METRIC: LINES PER FUNCTION (limit: <= %lu)", limit);
     case LimitKind::FuncControls:
@@ -161,53 +101,6 @@ std::string limit_title(LimitKind kind, unsigned long limit)
         return str_format("METRIC: BRACE NESTING LEVELS PER FUNCTION (limit: <= %lu)", limit);
     }
     return "";
-}
-
-bool is_file_limit(LimitKind k)
-{
-    return k < LimitKind::FuncLines;
-}
-
-// The file's value when it is beyond the limit; the row is written here.
-bool write_file_row(FILE *f, LimitKind kind, uint32_t limit, const FileRecord *r)
-{
-    const char *dir = dir_of(r), *name = name_of(r);
-    switch (kind) {
-    case LimitKind::FileBytes:
-        if (r->size <= limit)
-            return false;
-        checked_fprintf(f, "%s%s : %lu bytes\n", dir, name, (unsigned long)r->size);
-        return true;
-    case LimitKind::FileLines:
-        if (r->lines <= limit)
-            return false;
-        checked_fprintf(f, "%s%s : %lu lines\n", dir, name, (unsigned long)r->lines);
-        return true;
-    case LimitKind::FileLoc:
-        if (r->loc <= limit)
-            return false;
-        checked_fprintf(f, "%s%s : %lu LOC\n", dir, name, (unsigned long)r->loc);
-        return true;
-    case LimitKind::FileFunctions:
-        if (r->item_count <= limit)
-            return false;
-        checked_fprintf(f, "%s%s : %lu %s\n", dir, name, (unsigned long)r->item_count, "functions");
-        return true;
-    case LimitKind::FileComment: {
-        // An empty file has no portion at all, so it is never below a limit.
-        if (r->size == 0)
-            return false;
-        if ((option_word_a & FOPT_PREPROCESS) && !(r->flags & FILE_SCANNED))
-            return false;
-        double portion = (double)r->comment_bytes * 100.0 / (double)r->size;
-        if (!(portion < (double)limit))
-            return false;
-        checked_fprintf(f, "%s%s : %.2f%%\n", dir, name, portion);
-        return true;
-    }
-    default:
-        return false;
-    }
 }
 
 bool write_function_row(FILE *f, LimitKind kind, uint32_t limit, const FunctionEntry *e)
@@ -231,9 +124,8 @@ bool write_function_row(FILE *f, LimitKind kind, uint32_t limit, const FunctionE
             return false;
         checked_fprintf(f, "%s%s : %u levels, <%s%s, %u>\n", e->name, "()", r->brace_levels, dir, name, r->line);
         return true;
-    default:
-        return false;
     }
+    return false;
 }
 
 }  // namespace
@@ -241,47 +133,42 @@ bool write_function_row(FILE *f, LimitKind kind, uint32_t limit, const FunctionE
 void ftree_write_limits(FunctionEntry **items, uint32_t count)
 {
     const char *name = "ZOKLIMIT.LST";
-    FILE *f = open_output(name, "error opening %s: %s\n");
+    FILE *f = table_open(name, "error opening %s: %s\n");
     if (!f)
         return;
     msg_printf("writing metrics limits file %s\n", name);
     ftree_sort_items(items, count, ftree_compare_name);
 
-    const LimitSection sections[] = {
-        {LimitKind::FileBytes, &limit_bytes_file},          {LimitKind::FileLines, &limit_lines_file},
-        {LimitKind::FileLoc, &limit_loc_file},              {LimitKind::FileFunctions, &limit_functions_file},
-        {LimitKind::FileComment, &limit_comment_file},      {LimitKind::FuncLines, &limit_lines_function},
-        {LimitKind::FuncControls, &limit_controls_function}, {LimitKind::FuncBraces, &limit_braces_function},
+    const FileLimits file_limits = {limit_bytes_file, limit_lines_file, limit_loc_file, limit_functions_file,
+                                     limit_comment_file};
+    write_file_limit_sections(f, file_limits, "FUNCTIONS", "functions", (option_word_a & FOPT_PREPROCESS) != 0,
+                              false);
+    const struct {
+        LimitKind kind;
+        uint32_t limit;
+    } sections[] = {
+        {LimitKind::FuncLines, limit_lines_function},
+        {LimitKind::FuncControls, limit_controls_function},
+        {LimitKind::FuncBraces, limit_braces_function},
     };
-    for (const LimitSection &s : sections) {
-        const uint32_t limit = *s.limit;
-        if (limit == FTREE_NO_LIMIT)
+    for (const auto &s : sections) {
+        if (s.limit == FTREE_NO_LIMIT)
             continue;
-        std::string title = limit_title(s.kind, limit);
+        std::string title = limit_title(s.kind, s.limit);
         list_write_boxed_title(f, title.c_str(), -1, 0, 2);
         bool any = false;
-        if (is_file_limit(s.kind)) {
-            for (FileRecord *r = file_table; r; r = r->next) {
-                poll_gui_events();
-                if (write_file_row(f, s.kind, limit, r))
-                    any = true;
-            }
-            if (!any)
-                checked_fputs("All files within given limit!\n", f);
-        } else {
-            ftree_clear_visited();
-            for (uint32_t i = 0; i < count; i++) {
-                poll_gui_events();
-                FunctionRecord *r = items[i]->record;
-                if (r->visited)
-                    continue;
-                r->visited = 1;
-                if (write_function_row(f, s.kind, limit, items[i]))
-                    any = true;
-            }
-            if (!any)
-                checked_fputs("All functions within given limit!\n", f);
+        ftree_clear_visited();
+        for (uint32_t i = 0; i < count; i++) {
+            poll_gui_events();
+            FunctionRecord *r = items[i]->record;
+            if (r->visited)
+                continue;
+            r->visited = 1;
+            if (write_function_row(f, s.kind, s.limit, items[i]))
+                any = true;
         }
+        if (!any)
+            checked_fputs("All functions within given limit!\n", f);
         checked_fputs("\n\n", f);
     }
     close_written_file(f);

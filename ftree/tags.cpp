@@ -26,13 +26,9 @@ constexpr size_t PATTERN_TOTAL = 1000;
 
 FILE *open_tag_file(const char *name, const char *progress)
 {
-    FILE *stream = output_open(name, "wb");
-    if (!stream) {
-        int error = errno;
-        probe_file(name, true);
-        msg_printf("error opening %s: %s\n", name, output_error_text(name, error).c_str());
+    FILE *stream = output_open_reported(name, "wb", "error opening %s: %s\n");
+    if (!stream)
         return nullptr;
-    }
     msg_printf(progress, name);
     return stream;
 }
@@ -42,7 +38,13 @@ bool tagged(const FunctionEntry *e)
     const FunctionRecord *r = e->record;
     if (!(r->status & FUNC_DEFINED) || ftree_is_placeholder(e))
         return false;
-    return !(r->file && r->file->dir && std::strcmp(r->file->dir, FILE_PSEUDO_DIR) == 0);
+    if (r->file && r->file->dir && std::strcmp(r->file->dir, FILE_PSEUDO_DIR) == 0)
+        return false;
+    // A tab or line end in the path would split the tag line: left out.
+    for (const char *part : {r->file ? r->file->dir : nullptr, r->file ? r->file->name : nullptr})
+        if (part && std::strpbrk(part, "\t\r\n"))
+            return false;
+    return true;
 }
 
 std::string tag_path(const FunctionRecord *r)
@@ -50,6 +52,16 @@ std::string tag_path(const FunctionRecord *r)
     if (!r->file)
         return "";
     return std::string(r->file->dir ? r->file->dir : "") + (r->file->name ? r->file->name : "");
+}
+
+// Editors of the vi family binary-search a tag file in byte order of the
+// name, so the lines follow that order; equal names keep the list order.
+int compare_tag_names(const void *a, const void *b)
+{
+    const FunctionEntry *ea = *static_cast<FunctionEntry *const *>(a);
+    const FunctionEntry *eb = *static_cast<FunctionEntry *const *>(b);
+    int c = std::strcmp(ea->name, eb->name);
+    return c ? c : ftree_compare_name(a, b);
 }
 
 }  // namespace
@@ -129,7 +141,7 @@ void ftree_write_tags(FunctionEntry **items, uint32_t count)
     FILE *stream = open_tag_file(name.c_str(), "writing TAGS file %s\n");
     if (!stream)
         return;
-    ftree_sort_items(items, count, ftree_compare_name);
+    ftree_sort_items(items, count, compare_tag_names);
     ftree_clear_visited();
     for (uint32_t i = 0; i < count; i++) {
         poll_gui_events();
@@ -138,7 +150,7 @@ void ftree_write_tags(FunctionEntry **items, uint32_t count)
             continue;
         checked_fprintf(stream, "%s\t%s\t%u\n", e->name, tag_path(e->record).c_str(), e->record->line);
     }
-    close_written_file(stream);
+    output_close_reported(stream, name.c_str());
 }
 
 void ftree_write_ctags(FunctionEntry **items, uint32_t count)
@@ -147,7 +159,7 @@ void ftree_write_ctags(FunctionEntry **items, uint32_t count)
     FILE *stream = open_tag_file(name.c_str(), "writing CTAGS file %s\n");
     if (!stream)
         return;
-    ftree_sort_items(items, count, ftree_compare_name);
+    ftree_sort_items(items, count, compare_tag_names);
     ftree_clear_visited();
     for (uint32_t i = 0; i < count; i++) {
         poll_gui_events();
@@ -161,5 +173,5 @@ void ftree_write_ctags(FunctionEntry **items, uint32_t count)
             continue;
         checked_fprintf(stream, "%s\t%s\t%s\n", e->name, path.c_str(), pattern.c_str());
     }
-    close_written_file(stream);
+    output_close_reported(stream, name.c_str());
 }

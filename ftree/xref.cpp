@@ -2,7 +2,10 @@
 // list ("-Z"), the call reference list ("-z") and the source file cross
 // links ("-y"). They name functions by the numbers the call trees gave.
 #include <cstring>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/files.h"
 #include "core/frames.h"
@@ -134,6 +137,31 @@ void ftree_write_call_references(FunctionEntry **items, uint32_t count)
 {
     ftree_sort_items(items, count, ftree_compare_name);
     ftree_clear_visited();
+
+    // The calls into each function, gathered once in the order the list
+    // shows them: by calling file in file-table order, then by calling entry
+    // in list order, then in source order.
+    struct CallPlace {
+        const FileRecord *file;
+        uint32_t line;
+    };
+    std::unordered_map<const FileRecord *, std::vector<const FunctionRecord *>> callers_by_file;
+    for (uint32_t k = 0; k < count; k++) {
+        const FunctionRecord *cr = items[k]->record;
+        if (cr->xref_number != 0 && cr->file)
+            callers_by_file[cr->file].push_back(cr);
+    }
+    std::unordered_map<const FunctionRecord *, std::vector<CallPlace>> calls_into;
+    for (FileRecord *file = file_table; file; file = file->next) {
+        auto group = callers_by_file.find(file);
+        if (group == callers_by_file.end())
+            continue;
+        for (const FunctionRecord *cr : group->second)
+            for (CallNode *n = cr->calls; n; n = n->next)
+                if (n->callee && n->callee->record)
+                    calls_into[n->callee->record].push_back({file, n->line});
+    }
+
     bool titled = false;
     for (uint32_t i = 0; i < count; i++) {
         FunctionEntry *e = items[i];
@@ -153,29 +181,23 @@ void ftree_write_call_references(FunctionEntry **items, uint32_t count)
         r->visited = 1;
         checked_fprintf(list_stream, "%s()  (%u) [%u]: %u", e->name, r->xref_number, r->file ? r->file->number : 0,
                         r->line);
-        for (FileRecord *file = file_table; file; file = file->next) {
-            bool group = false;
+        auto calls = calls_into.find(r);
+        if (calls != calls_into.end()) {
+            const FileRecord *group = nullptr;
             size_t written = 0;
-            for (uint32_t k = 0; k < count; k++) {
-                FunctionRecord *cr = items[k]->record;
-                if (cr->xref_number == 0 || cr->file != file)
-                    continue;
-                for (CallNode *n = cr->calls; n; n = n->next) {
-                    if (!n->callee || n->callee->record != r)
-                        continue;
-                    if (!group) {
-                        group = true;
-                        std::string head = str_format("\n      [%u]:", file->number);
-                        checked_fputs(head.c_str(), list_stream);
-                        written = head.size();
-                    } else if (written > 77) {
-                        checked_fputs("\n          ", list_stream);
-                        written = 11;
-                    }
-                    std::string number = str_format(" %u", n->line);
-                    checked_fputs(number.c_str(), list_stream);
-                    written += number.size();
+            for (const CallPlace &call : calls->second) {
+                if (call.file != group) {
+                    group = call.file;
+                    std::string head = str_format("\n      [%u]:", call.file->number);
+                    checked_fputs(head.c_str(), list_stream);
+                    written = head.size();
+                } else if (written > 77) {
+                    checked_fputs("\n          ", list_stream);
+                    written = 11;
                 }
+                std::string number = str_format(" %u", call.line);
+                checked_fputs(number.c_str(), list_stream);
+                written += number.size();
             }
         }
         checked_fputs("\n\n", list_stream);
@@ -186,11 +208,64 @@ void ftree_write_call_references(FunctionEntry **items, uint32_t count)
     checked_fputs("\n", list_stream);
 }
 
+namespace {
+
+// The files of one side of a file's cross links, in file-table order.
+using FileSet = std::set<size_t>;
+
+void write_linked_files(const FileSet *linked, const std::vector<FileRecord *> &files,
+                        std::vector<FileRecord *> &marked, const char *none)
+{
+    // The marks tell which files were written for the file in hand.
+    for (FileRecord *g : marked)
+        g->mark = 0;
+    marked.clear();
+    if (!linked || linked->empty()) {
+        checked_fputs(none, list_stream);
+        return;
+    }
+    for (size_t index : *linked) {
+        FileRecord *g = files[index];
+        checked_fprintf(list_stream, "      %s%s\n", g->dir ? g->dir : "", g->name ? g->name : "");
+        g->mark = 1;
+        marked.push_back(g);
+    }
+}
+
+}  // namespace
+
 void ftree_write_file_links(FunctionEntry **items, uint32_t count)
 {
     ftree_sort_items(items, count, ftree_compare_name);
-    bool titled = false;
+
+    // Which files call into which, from one pass over the calls.
+    std::vector<FileRecord *> files;
+    std::unordered_map<const FileRecord *, size_t> file_index;
     for (FileRecord *f = file_table; f; f = f->next) {
+        file_index.emplace(f, files.size());
+        files.push_back(f);
+    }
+    std::unordered_map<const FileRecord *, FileSet> referencing, referenced;
+    for (uint32_t i = 0; i < count; i++) {
+        const FunctionRecord *r = items[i]->record;
+        auto g = file_index.find(r->file);
+        if (g == file_index.end())
+            continue;
+        // f's functions called from g: g references f.
+        for (CallNode *n = r->calls; n; n = n->next)
+            if (n->callee && n->callee->record && (n->callee->record->status & FUNC_DEFINED) &&
+                n->callee->record->file != r->file)
+                referencing[n->callee->record->file].insert(g->second);
+        // g's functions called from f: f references g.
+        if (r->status & FUNC_DEFINED)
+            for (CallerNode *c = r->callers; c; c = c->next)
+                if (c->caller && c->caller->record && c->caller->record->file != r->file)
+                    referenced[c->caller->record->file].insert(g->second);
+    }
+
+    std::vector<FileRecord *> marked;
+    bool titled = false;
+    for (FileRecord *f : files) {
         if (f->item_count == 0)
             continue;
         poll_gui_events();
@@ -198,55 +273,15 @@ void ftree_write_file_links(FunctionEntry **items, uint32_t count)
             titled = true;
             boxed_title("SOURCE FILE CROSS LINK LIST (option -y)");
             msg_printf("writing source file cross link list (option -y)\n");
+            file_clear_marks();
         }
-        // Files whose functions call a function defined in f.
-        file_clear_marks();
-        bool any = false;
-        for (FileRecord *g = file_table; g; g = g->next) {
-            if (g == f || g->mark)
-                continue;
-            bool calls = false;
-            for (uint32_t i = 0; i < count && !calls; i++) {
-                FunctionRecord *r = items[i]->record;
-                if (r->file != g)
-                    continue;
-                for (CallNode *n = r->calls; n && !calls; n = n->next)
-                    if (n->callee && n->callee->record && n->callee->record->file == f &&
-                        (n->callee->record->status & FUNC_DEFINED))
-                        calls = true;
-            }
-            if (calls) {
-                checked_fprintf(list_stream, "      %s%s\n", g->dir ? g->dir : "", g->name ? g->name : "");
-                g->mark = 1;
-                any = true;
-            }
-        }
-        if (!any)
-            checked_fputs("      <no files with referencing functions>\n", list_stream);
+        auto calling = referencing.find(f);
+        write_linked_files(calling == referencing.end() ? nullptr : &calling->second, files, marked,
+                           "      <no files with referencing functions>\n");
         checked_fprintf(list_stream, "%s%s\n", f->dir ? f->dir : "", f->name ? f->name : "");
-        // Files defining a function called from f.
-        file_clear_marks();
-        any = false;
-        for (FileRecord *g = file_table; g; g = g->next) {
-            if (g == f || g->mark)
-                continue;
-            bool called = false;
-            for (uint32_t i = 0; i < count && !called; i++) {
-                FunctionRecord *r = items[i]->record;
-                if (r->file != g || !(r->status & FUNC_DEFINED))
-                    continue;
-                for (CallerNode *c = r->callers; c && !called; c = c->next)
-                    if (c->caller && c->caller->record && c->caller->record->file == f)
-                        called = true;
-            }
-            if (called) {
-                checked_fprintf(list_stream, "      %s%s\n", g->dir ? g->dir : "", g->name ? g->name : "");
-                g->mark = 1;
-                any = true;
-            }
-        }
-        if (!any)
-            checked_fputs("      <no files with referenced functions>\n", list_stream);
+        auto called = referenced.find(f);
+        write_linked_files(called == referenced.end() ? nullptr : &called->second, files, marked,
+                           "      <no files with referenced functions>\n");
         checked_fputs("\n", list_stream);
     }
 }

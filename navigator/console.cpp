@@ -9,12 +9,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "core/messages.h"
 #include "core/outputs.h"
@@ -33,12 +35,27 @@ int run_result = 0;
 bool output_is_file = false;
 bool disk_error_shown = false;
 
+// Reports a failed write once, with the system's reason, and makes the run
+// end as an error.
+void report_write_error(int error)
+{
+    run_result = NAV_NOT_FOUND;
+    if (disk_error_shown)
+        return;
+    disk_error_shown = true;
+    const char *what = output_is_file ? "output file" : "standard output";
+    // Never back to the stream that failed.
+    output_is_file = false;
+    output = stdout;
+    std::string text = std::string("\ndisk full or disk writing error - execution stopped\n") + what + ": " +
+                       std::strerror(error ? error : EIO) + "\n";
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
 void write_error()
 {
-    if (!disk_error_shown) {
-        disk_error_shown = true;
-        nav_print_error("\ndisk full or disk writing error - execution stopped\n");
-    }
+    report_write_error(errno);
     throw NavExit{};
 }
 
@@ -46,6 +63,7 @@ void print_text(const std::string &text)
 {
     if (disk_error_shown)
         return;
+    errno = 0;
     if (std::fputs(text.c_str(), output) == EOF || std::ferror(output))
         write_error();
 }
@@ -53,6 +71,7 @@ void print_text(const std::string &text)
 // The state of one run, cleared at its start.
 struct Settings {
     std::string editor;
+    bool editor_chosen = false;
     std::string batch_form;
     std::string item;
     std::string pattern;
@@ -67,21 +86,31 @@ struct Settings {
     uint32_t record_filter = 0;
 };
 
-std::string editor_default()
+// The editor template: the first of "-E", ZEBNEDIT (ZOKNEDIT), KALNEDIT,
+// $VISUAL, $EDITOR and vi that names a program; a template without a
+// program word is refused with a message and the next one is taken.
+std::string choose_editor(const std::string &option)
 {
-    const char *e = std::getenv(nav_build->edit_variable);
-    if (e && *e)
-        return e;
-    e = std::getenv("KALNEDIT");
-    if (e && *e)
-        return e;
-    e = std::getenv("VISUAL");
-    if (e && *e)
-        return std::string(e) + " +%d %s";
-    e = std::getenv("EDITOR");
-    if (e && *e)
-        return std::string(e) + " +%d %s";
-    return "vi +%d %s";
+    std::vector<std::string> chain;
+    if (!option.empty())
+        chain.push_back(option);
+    for (const char *name : {nav_build->edit_variable, "KALNEDIT"}) {
+        const char *e = std::getenv(name);
+        if (e && *e)
+            chain.push_back(e);
+    }
+    for (const char *name : {"VISUAL", "EDITOR"}) {
+        const char *e = std::getenv(name);
+        if (e && *e)
+            chain.push_back(std::string(e) + " +%d %s");
+    }
+    chain.push_back("vi +%d %s");
+    for (const std::string &form : chain) {
+        if (nav_template_has_program(form))
+            return form;
+        nav_print_error("error - editor command '%s' names no program\n", form.c_str());
+    }
+    return chain.back();
 }
 
 void open_output(const char *name)
@@ -91,11 +120,19 @@ void open_output(const char *name)
     FILE *stream = output_open(name, "w");
     if (!stream) {
         int error = errno;
-        nav_print("error - cannot open file '%s': %s\n", name, output_error_text(name, error).c_str());
+        nav_print_error("error - cannot open file '%s': %s\n", name, output_error_text(name, error).c_str());
         return;
     }
     output = stream;
     output_is_file = true;
+}
+
+// A question: printed to the output stream (and to the terminal as well
+// when that is a file), then answered by a key.
+char ask(const std::string &question)
+{
+    nav_print("%s", question.c_str());
+    return nav_ask_yes_no_quit(output_is_file ? question.c_str() : nullptr);
 }
 
 // "-F": every file of the database but the pseudo file.
@@ -161,25 +198,51 @@ int contents(const std::string &item)
     }
     if (!found)
         return result;
+    // One pass over the definitions of the file and one over the symbols,
+    // each symbol kept with its definition; printed by definition, then by
+    // symbol record, as a search per definition would find them.
+    struct Entry {
+        std::string name;
+        uint32_t line;
+    };
+    struct Definition {
+        uint32_t line;
+        std::vector<Entry> entries;
+    };
+    std::vector<Definition> definitions;
+    std::unordered_map<uint32_t, size_t> index;
     for (uint32_t definition = nav_search_number(t.definitions, "ID_SRC", found); definition;
          definition = nav_search_number(t.definitions, "ID_SRC", found, true)) {
-        uint32_t definition_line = nav_number_field(t.definitions, "LINE");
-        for (uint32_t symbol = nav_search_number(t.symbols, "ID_D", definition); symbol;
-             symbol = nav_search_number(t.symbols, "ID_D", definition, true)) {
-            std::string name = nav_text_field(t.symbols, "NAME");
-            uint32_t status = nav_number_field(t.symbols, "STATUS");
-            if (name == nav_placeholder_name || !(status & nav_build->contents_mask))
-                continue;
-            uint32_t line = definition_line;
-            if (!nav_build->function_build) {
-                if (nav_number_field(t.symbols, "ID_SRC") != found)
-                    continue;
-                line = nav_number_field(t.symbols, "LINE");
-            }
-            result = NAV_FOUND;
-            nav_print("%s\t%u\n", name.c_str(), line);
-        }
+        index.emplace(definition, definitions.size());
+        definitions.push_back({nav_number_field(t.definitions, "LINE"), {}});
     }
+    if (definitions.empty())
+        return result;
+    uint32_t count = t.symbols->header.record_count;
+    for (uint32_t symbol = 1; symbol <= count; ++symbol) {
+        if (!dbf_read_record(t.symbols, nullptr, symbol))
+            break;
+        auto at = index.find(nav_number_field(t.symbols, "ID_D"));
+        if (at == index.end())
+            continue;
+        std::string name = nav_text_field(t.symbols, "NAME");
+        uint32_t status = nav_number_field(t.symbols, "STATUS");
+        if (name == nav_placeholder_name || !(status & nav_build->contents_mask))
+            continue;
+        Definition &d = definitions[at->second];
+        uint32_t line = d.line;
+        if (!nav_build->function_build) {
+            if (nav_number_field(t.symbols, "ID_SRC") != found)
+                continue;
+            line = nav_number_field(t.symbols, "LINE");
+        }
+        d.entries.push_back({std::move(name), line});
+    }
+    for (const Definition &d : definitions)
+        for (const Entry &e : d.entries) {
+            result = NAV_FOUND;
+            nav_print("%s\t%u\n", e.name.c_str(), e.line);
+        }
     return result;
 }
 
@@ -190,7 +253,7 @@ bool file_exists(const NavLocation &location)
 }
 
 // The name search with its forms: "-a", "-B", "-b", "-e" and the name line.
-int name_search(const Settings &s, const std::string &pattern, int mode)
+int name_search(Settings &s, const std::string &pattern, int mode)
 {
     NavTables &t = nav_tables;
     if (!nav_search_text(t.symbols, "NAME", pattern, mode)) {
@@ -233,24 +296,26 @@ int name_search(const Settings &s, const std::string &pattern, int mode)
                                    location.size))
                 result = NAV_FOUND_CHANGED;
         } else if (s.edit) {
-            nav_print("'%s' found - edit? (Y[es] N[o] Q[uit]) ", name.c_str());
-            char answer = nav_ask_yes_no_quit();
+            char answer = ask(str_format("'%s' found - edit? (Y[es] N[o] Q[uit]) ", name.c_str()));
             if (answer == 'Q')
                 break;
             if (answer == 'N')
                 continue;
             if (!file_exists(location)) {
-                nav_print("error, file '%s' not found\n", location.text.c_str());
+                nav_print_error("error, file '%s' not found\n", location.text.c_str());
             } else if (dbf_source_changed(location.directory.c_str(), location.name.c_str(),
                                           location.ftime, location.size)) {
-                nav_print("file '%s' has changed, database may be not up-to-date - continue? "
-                          "(Y[es] N[o] Q[uit]) ",
-                          location.text.c_str());
-                answer = nav_ask_yes_no_quit();
+                answer = ask(str_format("file '%s' has changed, database may be not up-to-date - continue? "
+                                        "(Y[es] N[o] Q[uit]) ",
+                                        location.text.c_str()));
                 if (answer == 'Q')
                     break;
                 if (answer == 'N')
                     continue;
+            }
+            if (!s.editor_chosen) {
+                s.editor = choose_editor(s.editor);
+                s.editor_chosen = true;
             }
             nav_emit_location(location.text, location.line, s.editor, true);
         } else if (nav_build->function_build) {
@@ -269,16 +334,16 @@ void finish_output()
 {
     if (output_is_file) {
         FILE *stream = output;
+        errno = 0;
+        if (!output_close(stream))
+            report_write_error(errno);
         output = stdout;
         output_is_file = false;
-        if (!output_close(stream) && !disk_error_shown) {
-            disk_error_shown = true;
-            std::fputs("\ndisk full or disk writing error - execution stopped\n", stderr);
-        }
     }
-    if (std::fflush(stdout) != 0 && !disk_error_shown) {
-        disk_error_shown = true;
-        std::fputs("\ndisk full or disk writing error - execution stopped\n", stderr);
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        output_is_file = false;
+        report_write_error(errno);
     }
 }
 
@@ -291,7 +356,6 @@ int run(int argc, char **argv)
         return 0;
     }
     s.batch_form = "%s %d";
-    s.editor = editor_default();
     nav_base_from_environment();
 
     for (int i = 1; i < argc; ++i) {
@@ -365,7 +429,7 @@ int run(int argc, char **argv)
     nav_complete_base();
 
     if (!nav_open_tables(DBF_MODE_CHECK)) {
-        nav_print("error opening database\n");
+        nav_print_error("error opening database\n");
         return NAV_NOT_FOUND;
     }
     result = NAV_NOT_FOUND;
@@ -399,11 +463,11 @@ void nav_print_error(const char *format, ...)
     va_end(args);
     std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
-    if (output != stdout || !isatty(STDOUT_FILENO) || !isatty(STDERR_FILENO)) {
-        // Written once more to the output stream, unless that is the same
-        // terminal as standard error.
+    // Written once more into the "-o" file.
+    if (output_is_file && !disk_error_shown) {
+        errno = 0;
         if (std::fputs(text.c_str(), output) == EOF || std::ferror(output) || std::fflush(output) != 0)
-            disk_error_shown = true;
+            report_write_error(errno);
     }
 }
 
@@ -454,11 +518,16 @@ std::string nav_expand_form(const std::string &location, unsigned line, const st
     return out;
 }
 
-std::vector<std::string> nav_command_words(const std::string &location, unsigned line,
-                                           const std::string &form)
+namespace {
+
+// The words of a command template with its first "%s" and "%d" replaced;
+// program_substituted tells whether a replacement fell into the first word.
+std::vector<std::string> template_words(const std::string &location, unsigned line, const std::string &form,
+                                        bool &program_substituted)
 {
     std::vector<std::string> words;
     bool line_done = false, location_done = false;
+    program_substituted = false;
     std::string word;
     bool in_word = false;
     char quote = 0;
@@ -481,19 +550,19 @@ std::vector<std::string> nav_command_words(const std::string &location, unsigned
             continue;
         }
         in_word = true;
-        if (c == '%' && i + 1 < form.size()) {
-            if (form[i + 1] == 'd' && !line_done) {
+        if (c == '%' && i + 1 < form.size() && ((form[i + 1] == 'd' && !line_done) ||
+                                                 (form[i + 1] == 's' && !location_done))) {
+            if (form[i + 1] == 'd') {
                 word += std::to_string(line);
                 line_done = true;
-                ++i;
-                continue;
-            }
-            if (form[i + 1] == 's' && !location_done) {
+            } else {
                 word += location;
                 location_done = true;
-                ++i;
-                continue;
             }
+            if (words.empty())
+                program_substituted = true;
+            ++i;
+            continue;
         }
         word += c;
     }
@@ -504,6 +573,23 @@ std::vector<std::string> nav_command_words(const std::string &location, unsigned
     return words;
 }
 
+}  // namespace
+
+std::vector<std::string> nav_command_words(const std::string &location, unsigned line,
+                                           const std::string &form)
+{
+    bool program_substituted = false;
+    return template_words(location, line, form, program_substituted);
+}
+
+bool nav_template_has_program(const std::string &form)
+{
+    bool program_substituted = false;
+    // The location stands in a word of its own when the form has neither.
+    std::vector<std::string> words = template_words("", 0, form, program_substituted);
+    return words.size() > 1 && !words[0].empty() && !program_substituted;
+}
+
 void nav_emit_location(const std::string &location, unsigned line, const std::string &form, bool run)
 {
     if (form.empty())
@@ -512,9 +598,13 @@ void nav_emit_location(const std::string &location, unsigned line, const std::st
         nav_print("%s\n", nav_expand_form(location, line, form).c_str());
         return;
     }
-    std::vector<std::string> words = nav_command_words(location, line, form);
-    if (words.empty())
+    if (!nav_template_has_program(form)) {
+        nav_print_error("error - editor command '%s' names no program\n", form.c_str());
         return;
+    }
+    // A location that would read as an option of the editor is made a path.
+    std::vector<std::string> words =
+        nav_command_words(!location.empty() && location[0] == '-' ? "./" + location : location, line, form);
     std::fflush(output);
     std::fflush(stdout);
     std::vector<char *> argv;
@@ -524,7 +614,7 @@ void nav_emit_location(const std::string &location, unsigned line, const std::st
     pid_t pid = 0;
     int error = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
     if (error != 0) {
-        nav_print("error - cannot start '%s': %s\n", words[0].c_str(), std::strerror(error));
+        nav_print_error("error - cannot start '%s': %s\n", words[0].c_str(), std::strerror(error));
         return;
     }
     int status = 0;
@@ -532,17 +622,48 @@ void nav_emit_location(const std::string &location, unsigned line, const std::st
     }
 }
 
-char nav_ask_yes_no_quit()
+namespace {
+
+// The terminal and its mode while a question waits for a key, so that a
+// signal ending the program leaves the terminal as it found it.
+volatile sig_atomic_t question_fd = -1;
+struct termios question_saved;
+const int question_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+struct sigaction question_previous[std::size(question_signals)];
+
+void restore_terminal_on_signal(int signal)
+{
+    int fd = question_fd;
+    if (fd >= 0)
+        tcsetattr(fd, TCSANOW, &question_saved);
+    for (size_t i = 0; i < std::size(question_signals); ++i)
+        if (question_signals[i] == signal)
+            sigaction(signal, &question_previous[i], nullptr);
+    raise(signal);
+}
+
+}  // namespace
+
+char nav_ask_yes_no_quit(const char *prompt_on_terminal)
 {
     std::fflush(output);
     std::fflush(stdout);
     char answer = 'Q';
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY);
     if (fd >= 0) {
+        if (prompt_on_terminal && ::write(fd, prompt_on_terminal, std::strlen(prompt_on_terminal)) < 0) {
+        }
         struct termios saved;
         bool raw = tcgetattr(fd, &saved) == 0;
         if (raw) {
             tcflush(fd, TCIFLUSH);
+            question_saved = saved;
+            question_fd = fd;
+            struct sigaction action = {};
+            action.sa_handler = restore_terminal_on_signal;
+            sigemptyset(&action.sa_mask);
+            for (size_t i = 0; i < std::size(question_signals); ++i)
+                sigaction(question_signals[i], &action, &question_previous[i]);
             struct termios keys = saved;
             keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
             keys.c_cc[VMIN] = 1;
@@ -563,8 +684,17 @@ char nav_ask_yes_no_quit()
                 break;
             }
         }
-        if (raw)
+        if (raw) {
             tcsetattr(fd, TCSANOW, &saved);
+            question_fd = -1;
+            for (size_t i = 0; i < std::size(question_signals); ++i)
+                sigaction(question_signals[i], &question_previous[i], nullptr);
+        }
+        if (prompt_on_terminal) {
+            char echo[2] = {answer, '\n'};
+            if (::write(fd, echo, 2) < 0) {
+            }
+        }
         ::close(fd);
     }
     nav_print("%c\n", answer);

@@ -19,12 +19,19 @@ std::string nav_expand_form(const std::string &location, unsigned line, const st
 // a form with neither gets the location as a word of its own.
 std::vector<std::string> nav_command_words(const std::string &location, unsigned line,
                                            const std::string &form);
+// Whether a command template names a program: its first word exists and
+// takes neither the location nor the line.
+bool nav_template_has_program(const std::string &form);
 // Prints the expanded form and a newline, or with run set starts it as a
 // command (no shell) and waits for it; its exit status is ignored. An empty
-// form does nothing.
+// form does nothing; a command template without a program is refused with
+// a message, and a location beginning with "-" is given as "./" and the
+// location.
 void nav_emit_location(const std::string &location, unsigned line, const std::string &form, bool run);
 // Reads keys from the terminal without echo until Y, N or Q (upper-cased),
 // prints that letter and a newline and returns it. No terminal, or the end of
-// its input, answers Q.
-char nav_ask_yes_no_quit();
+// its input, answers Q. A prompt given is shown on the terminal as well (the
+// output goes to a file), and the answer after it. A signal while the key is
+// awaited restores the terminal's mode before it takes effect.
+char nav_ask_yes_no_quit(const char *prompt_on_terminal = nullptr);
 void nav_print_usage();

@@ -11,10 +11,13 @@
 
 #include "core/dbf.h"
 
-// Results of the navigator engines.
-constexpr int NAV_REFUSED = 0;
-constexpr int NAV_NOT_FOUND = 100;
-constexpr int NAV_FOUND = 101;
+// Results of the navigator engines (the first three as the query libraries'
+// headers publish them).
+#ifndef NAV_RESULTS_DEFINED
+#define NAV_RESULTS_DEFINED
+enum { NAV_REFUSED = 0, NAV_NOT_FOUND = 100, NAV_FOUND = 101 };
+enum { NAV_NAME_SIZE = 256, NAV_FILE_SIZE = 513, NAV_LOCATION_SIZE = 524 };
+#endif
 constexpr int NAV_FOUND_CHANGED = 102;
 
 // Match modes of a text search.
@@ -77,7 +80,12 @@ void nav_complete_base();
 // that fails, after the message "error: cannot open database file %s\n" or
 // "error: internal structure database file %s incorrect\n". Tables opened
 // before stay open until nav_close_tables.
+// A symbols table of the other kind of database (a function database given
+// to the structure build, or the reverse) fails with "not a function
+// database\n" or "not a data-type database\n" through nav_print_error and
+// sets nav_wrong_kind.
 bool nav_open_tables(int mode);
+extern bool nav_wrong_kind;
 void nav_close_tables();
 
 // The first record from 1 (first) or after the table's last read record

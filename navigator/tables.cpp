@@ -3,8 +3,12 @@
 // the source location of a symbol.
 #include "navigator/navigator.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "core/messages.h"
@@ -115,26 +119,73 @@ uint32_t search_from(DbfTable *table, uint32_t first, const char *field_name, in
     return 0;
 }
 
-// Opens one table of the database named by the navigator's base.
-DbfTable *open_table(const DbfFieldSpec *fields, const char *default_name, const char *suffix,
-                     int mode)
+// The path of one table of the database named by the navigator's base.
+std::string table_path(const char *default_name, const char *suffix)
 {
     // The table layer names tables after its base: lend it the navigator's.
     char *saved = database_base;
     database_base = nav_database_base.empty() ? nullptr : mem_strdup(nav_database_base.c_str());
-    char path[260];
-    dbf_table_path(path, default_name, suffix);
+    std::string path = dbf_table_path(default_name, suffix);
     std::free(database_base);
     database_base = saved;
+    return path;
+}
 
-    DbfTable *table = dbf_open(path, true);
+// The system's reason when a table path cannot be reached for another
+// reason than that no such file exists ("" otherwise).
+std::string system_refusal(const std::string &path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 || errno == ENOENT)
+        return std::string();
+    return std::string(": ") + std::strerror(errno);
+}
+
+// Whether the symbols table of the other kind of database opens with its
+// structure where this build looked for its own.
+bool other_kind_present(int mode)
+{
+    const NavBuild &other = nav_build->function_build ? nav_structure_build : nav_function_build;
+    std::string path = table_path(other.default_names[1], other.suffixes[1]);
+    DbfTable *table = dbf_open(path.c_str(), true);
+    if (!table)
+        return false;
+    bool present = mode != DBF_MODE_CHECK || dbf_check_structure(table, other.fields[1]);
+    dbf_close(table);
+    return present;
+}
+
+void say_wrong_kind()
+{
+    nav_wrong_kind = true;
+    nav_print_error(nav_build->function_build ? "not a function database\n" : "not a data-type database\n");
+}
+
+// Opens one table of the database named by the navigator's base. The
+// symbols table, opened first, also tells a database of the other kind.
+DbfTable *open_table(int index, int mode)
+{
+    const DbfFieldSpec *fields = nav_build->fields[index];
+    std::string path = table_path(nav_build->default_names[index], nav_build->suffixes[index]);
+    bool first = index == 1;
+    DbfTable *table = dbf_open(path.c_str(), true);
     if (!table) {
-        nav_print("error: cannot open database file %s\n", path);
+        std::string why = system_refusal(path);
+        if (first && why.empty() && other_kind_present(mode)) {
+            say_wrong_kind();
+            return nullptr;
+        }
+        nav_print_error("error: cannot open database file %s%s\n", path.c_str(), why.c_str());
         return nullptr;
     }
     if (mode == DBF_MODE_CHECK && !dbf_check_structure(table, fields)) {
+        const NavBuild &other = nav_build->function_build ? nav_structure_build : nav_function_build;
+        bool other_kind = first && dbf_check_structure(table, other.fields[1]);
         dbf_close(table);
-        nav_print("error: internal structure database file %s incorrect\n", path);
+        if (other_kind)
+            say_wrong_kind();
+        else
+            nav_print_error("error: internal structure database file %s incorrect\n", path.c_str());
         return nullptr;
     }
     return table;
@@ -179,6 +230,7 @@ const NavBuild nav_function_build = {
 const NavBuild *nav_build = &nav_structure_build;
 NavTables nav_tables = {};
 std::string nav_database_base;
+bool nav_wrong_kind = false;
 void (*nav_scan_hook)() = nullptr;
 
 void nav_base_from_environment()
@@ -202,9 +254,9 @@ bool nav_open_tables(int mode)
     static const int order[5] = {1, 2, 3, 4, 0};
     DbfTable **slots[5] = {&nav_tables.names, &nav_tables.symbols, &nav_tables.definitions,
                            &nav_tables.elements, &nav_tables.files};
+    nav_wrong_kind = false;
     for (int i : order) {
-        *slots[i] = open_table(nav_build->fields[i], nav_build->default_names[i],
-                               nav_build->suffixes[i], mode);
+        *slots[i] = open_table(i, mode);
         if (!*slots[i])
             return false;
     }

@@ -2,6 +2,7 @@
 // packs a request, the dispatcher turns it into the query engine's argument
 // vector, runs it and lets the caller's window work. A request made while
 // another runs (from a window handler the pump dispatched) is refused.
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,9 +12,23 @@
 #include "navlib/navlib.h"
 #include "navlib/query.h"
 
-int nav_busy = 0;
+std::atomic<int> nav_busy{0};
 void (*nav_pump_hook)() = nullptr;
 uint32_t nav_last_pump_tick = 0;
+
+void nav_pump_messages()
+{
+    uint32_t now = poll_tick_count();
+    if (static_cast<uint32_t>(now - nav_last_pump_tick) < 90)
+        return;
+    if (nav_pump_hook)
+        nav_pump_hook();
+    else if (navlib_host_pump_events)
+        navlib_host_pump_events();
+    nav_last_pump_tick = poll_tick_count();
+    if (nav_query_running && navlib_host_ending && navlib_host_ending())
+        nav_abort();
+}
 
 namespace {
 
@@ -37,24 +52,40 @@ std::string base_option(const char *database)
     return "-f" + directory + name;
 }
 
-}  // namespace
-
-void nav_pump_messages()
+// Whether a database text names a table file of the other kind of
+// database (KALSS.DBF given to the function build).
+bool names_other_kind(const char *database)
 {
-    uint32_t now = poll_tick_count();
-    if (static_cast<uint32_t>(now - nav_last_pump_tick) < 90)
-        return;
-    if (nav_pump_hook)
-        nav_pump_hook();
-    else if (navlib_host_pump_events)
-        navlib_host_pump_events();
-    nav_last_pump_tick = poll_tick_count();
+    std::string text = database;
+    size_t slash = text.rfind('/');
+    std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot < 3)
+        return false;
+    char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(name[dot - 2])));
+    char table = static_cast<char>(std::toupper(static_cast<unsigned char>(name[dot - 1])));
+    char other = nav_build->function_build ? 'S' : 'F';
+    return kind == other && std::strchr("NSDEFI", table) != nullptr;
 }
+
+int dispatch(const NavRequest &r);
+
+}  // namespace
 
 int nav_dispatch_request(const NavRequest &r)
 {
-    if (nav_busy)
+    int idle = 0;
+    if (!nav_busy.compare_exchange_strong(idle, 1))
         return NAV_REFUSED;
+    int result = dispatch(r);
+    nav_busy = 0;
+    return result;
+}
+
+namespace {
+
+int dispatch(const NavRequest &r)
+{
     if (r.op < NAV_GET_LOCATION || r.op > NAV_GET_NEXT_FILE || !r.database)
         return NAV_REFUSED;
 #ifdef NAV_FUNCTION_BUILD
@@ -93,13 +124,16 @@ int nav_dispatch_request(const NavRequest &r)
         *r.arg = 0;
         break;
     }
+    if (names_other_kind(r.database)) {
+        nav_host_error(nav_build->function_build ? "not a function database\n" : "not a data-type database\n");
+        return NAV_NOT_FOUND;
+    }
     words.push_back(modes[r.op]);
     if (r.op >= NAV_GET_FIRST_NAME && r.op <= NAV_GET_NEXT_DEF_NAME)
         words.push_back("*");
     else if (r.op < NAV_GET_FIRST_FILE)
         words.push_back(r.arg);
 
-    nav_busy = 1;
     nav_out_arg = r.arg;
     nav_out1 = r.out1;
     nav_out2 = r.out2;
@@ -110,9 +144,10 @@ int nav_dispatch_request(const NavRequest &r)
     int result = nav_run_query(static_cast<int>(words.size()), argv.data());
     nav_pump_messages();
     nav_out_arg = nav_out1 = nav_out2 = nullptr;
-    nav_busy = 0;
     return result;
 }
+
+}  // namespace
 
 #ifdef NAV_FUNCTION_BUILD
 #define NAV_EXPORT(name) zokn##name

@@ -4,14 +4,17 @@
 #include "navlib/query.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/messages.h"
 #include "core/poll.h"
 #include "navigator/navigator.h"
+#include "navlib/navlib.h"
 
 NavCursors nav_cursors = {0, 0, 0};
+bool nav_query_running = false;
 char *nav_out_arg = nullptr;
 char *nav_out1 = nullptr;
 char *nav_out2 = nullptr;
@@ -229,10 +232,21 @@ int run(int argc, char **argv, int &result)
     }
     if (!q.have_pattern && !q.files)
         return NAV_REFUSED;
+    std::string item = q.pattern;
     int mode = nav_prepare_pattern(q.pattern);
     nav_complete_base();
-    if (!nav_open_tables(DBF_MODE_CHECK))
+    if (!nav_open_tables(DBF_MODE_CHECK)) {
+        if (nav_wrong_kind)
+            nav_host_error(nav_build->function_build ? "not a function database\n" : "not a data-type database\n");
         return result;
+    }
+    // An item that is a name of the database is that name, not a pattern
+    // ("char *" is no prefix of "char").
+    if ((q.location || q.used || q.users) && item != q.pattern &&
+        nav_search_text(nav_tables.symbols, "NAME", item, DBF_MATCH_EXACT)) {
+        q.pattern = item;
+        mode = DBF_MATCH_EXACT;
+    }
     if (q.files)
         return list_file(q.files_start, result);
     if (q.used)
@@ -247,6 +261,14 @@ int run(int argc, char **argv, int &result)
 }  // namespace
 
 void nav_output_hook(const char *) {}
+
+void nav_host_error(const char *text)
+{
+    if (navlib_host_message)
+        navlib_host_message(text);
+    else
+        std::fputs(text, stderr);
+}
 
 void nav_print(const char *format, ...)
 {
@@ -276,11 +298,13 @@ int nav_run_query(int argc, char **argv)
     int result = NAV_NOT_FOUND;
     nav_tables = {};
     nav_database_base.clear();
+    nav_query_running = true;
     try {
         result = run(argc, argv, result);
     } catch (const NavAbort &) {
     } catch (const RunAbort &) {
     }
+    nav_query_running = false;
     nav_close_tables();
     return result;
 }

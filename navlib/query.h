@@ -1,5 +1,6 @@
 // The query engine of the navigator query libraries and its dispatcher.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // Operations of a request, equal to the exports' ordinals.
@@ -39,8 +40,16 @@ extern char *nav_out_arg;
 extern char *nav_out1;
 extern char *nav_out2;
 
-// 1 while a request runs: a nested request is refused.
-extern int nav_busy;
+// 1 while a request runs: a request made meanwhile, from a handler the pump
+// dispatched or from another thread, is refused.
+extern std::atomic<int> nav_busy;
+// True while nav_run_query runs (the pump may end the request there).
+extern bool nav_query_running;
+// Ends the running request with the result it has.
+[[noreturn]] void nav_abort();
+// A message the host must see (a database of the wrong kind): to the host's
+// navlib_host_message when it has one, else to standard error.
+void nav_host_error(const char *text);
 
 // Answers one request given as an argument vector (element 0 the library's
 // name): NAV_FOUND, NAV_NOT_FOUND or NAV_REFUSED.

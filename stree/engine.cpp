@@ -9,10 +9,12 @@
 #include <new>
 #include <unistd.h>
 
+#include "core/preprocessor.h"
 #include "core/deps.h"
 #include "core/files.h"
 #include "core/frames.h"
 #include "core/messages.h"
+#include "core/option_words.h"
 #include "core/outputs.h"
 #include "core/options.h"
 #include "core/pageframe.h"
@@ -29,6 +31,7 @@
 #include "stree/hierarchy.h"
 #include "stree/html_pages.h"
 #include "stree/model.h"
+#include "stree/oom.h"
 #include "stree/reports.h"
 #include "stree/scan.h"
 
@@ -94,6 +97,7 @@ static const ModuleState run_modules[] = {
     {"structure pages", html_pages_reset_state, html_pages_free_state},
     {"hierarchy writers", hierarchy_reset_state, hierarchy_free_state},
     {"report driver", reports_reset_state, reports_free_state},
+    {"object-oriented metrics", oom_reset_state, nullptr},
     {"scan driver", stree_scan_reset_state, stree_scan_free_state},
     {"database", database_reset_state, database_free_state},
     {"compiler types", opt_reset_compiler_type, nullptr},
@@ -102,6 +106,7 @@ static const ModuleState run_modules[] = {
 
 void stree_reset_state()
 {
+    pp_reset_file_counts();
     log_file = nullptr;
     log_screen_too = false;
     list_stream = nullptr;
@@ -132,7 +137,7 @@ void stree_free_state()
     for (size_t i = std::size(run_modules); i-- > 0;)
         if (run_modules[i].release)
             run_modules[i].release();
-    close_quietly(log_file);
+    opt_close_log();
     log_screen_too = false;
     close_quietly(list_stream);
     free(list_buffer);
@@ -143,23 +148,12 @@ void stree_free_state()
         unlink(pp_stream_name.c_str());
 }
 
-// Reports a failed open of an output file and probes it.
-static void report_output_open_failure(const char *format, const char *name)
-{
-    // The error of the open itself: the probe may fail for another reason.
-    int error = errno;
-    probe_file(name, true);
-    // The system's text ends the line.
-    msg_printf("%s\n", str_format(format, name, output_error_text(name, error).c_str()).c_str());
-}
-
 // Opens the main text list, the HTML pages and the RTF file and writes the
 // head of the text list. False when an output could not be opened.
 static bool open_output_streams()
 {
-    list_stream = output_open(output_name.c_str(), "w");
+    list_stream = output_open_reported(output_name.c_str(), "w", "\nerror opening output file %s: %s\n");
     if (!list_stream) {
-        report_output_open_failure("\nerror opening output file %s: %s", output_name.c_str());
         // The main list could not be written: the run failed.
         run_result = 1;
         return false;
@@ -168,17 +162,21 @@ static bool open_output_streams()
     setvbuf(list_stream, list_buffer, _IOFBF, LIST_BUFFER_SIZE);
     msg_progress("\nwriting output file %s", output_name.c_str());
     if (type_entry_count > 0 && (option_word_b & OPT_HTML)) {
-        if (!html_open_page_streams())
-            return false;
-        msg_progress(", HTML-output files");
+        // Pages that cannot be opened leave the other outputs to be written.
+        if (html_open_page_streams()) {
+            msg_progress(", HTML-output files");
+        } else {
+            html_close_page_streams();
+            option_word_b &= ~OPT_HTML;
+            output_failed = true;
+        }
     }
     if (type_entry_count > 0 && (option_word_b & OPT_RTF)) {
-        rtf_stream = output_open(rtf_name.c_str(), "w");
-        if (!rtf_stream) {
-            report_output_open_failure("\nerror opening RTF output file %s: %s", rtf_name.c_str());
-            return false;
-        }
-        msg_progress(", RTF-output file %s", rtf_name.c_str());
+        rtf_stream = output_open_reported(rtf_name.c_str(), "w", "\nerror opening RTF output file %s: %s\n");
+        if (rtf_stream)
+            msg_progress(", RTF-output file %s", rtf_name.c_str());
+        else
+            option_word_b &= ~OPT_RTF;
     }
     msg_progress("\n");
     list_write_banner(list_stream);
@@ -187,19 +185,6 @@ static bool open_output_streams()
     if (option_word_b & OPT_CMDLINE)
         opt_write_command_line();
     return true;
-}
-
-// Flushes and closes a report stream; a write error ends the run.
-static void close_checked(FILE *&stream)
-{
-    if (!stream)
-        return;
-    if (fflush(stream) != 0 || ferror(stream))
-        fatal_disk_full();
-    FILE *closing = stream;
-    stream = nullptr;
-    if (fclose(closing) != 0)
-        fatal_disk_full();
 }
 
 // True when two output names clash (exact comparison).
@@ -255,6 +240,10 @@ static void run_steps(int argc, char **argv)
     src_scan_file_arguments(argc, argv);
     GuiDisableStop();
 
+    if (pp_report_failed_files()) {
+        run_result = 1;
+        return;
+    }
     if (!file_any_scanned()) {
         msg_printf("nothing to do!\n");
         return;
@@ -279,7 +268,7 @@ static void run_steps(int argc, char **argv)
     stree_write_reports();
     if (output) {
         stats_write_report("data types", (option_word_a & OPT_LEGACY_P) != 0);
-        close_checked(list_stream);
+        output_close_reported(list_stream, output_name.c_str());
     }
     if (html_calltree_stream) {
         html_end_calltree_page();
@@ -290,7 +279,7 @@ static void run_steps(int argc, char **argv)
     }
     if (rtf_stream) {
         rtf_end_document(ZEB_TOOL_NAME);
-        close_checked(rtf_stream);
+        output_close_reported(rtf_stream, rtf_name.c_str());
         rtf_write_help_project();
     }
     time_output += elapsed_ms();
@@ -300,6 +289,7 @@ static void run_steps(int argc, char **argv)
 int engine_main(int argc, char **argv)
 {
     run_result = 0;
+    output_failed = false;
     first_file_of_run = true;
     run_working_dir.clear();
     saved_working_dir = current_directory();
@@ -333,6 +323,9 @@ int engine_main(int argc, char **argv)
     } catch (...) {
         run_result = 1;
     }
+    // An output that could not be written fails the run, after the others.
+    if (output_failed)
+        run_result = 1;
     time_misc += elapsed_ms();
 
     if (run_result == 0) {

@@ -9,6 +9,7 @@
 
 #include "core/files.h"
 #include "core/messages.h"
+#include "core/outputs.h"
 #include "core/pageframe.h"
 #include "core/poll.h"
 #include "stree/settings.h"
@@ -81,13 +82,7 @@ bool has_class_keyword(const char *name)
 FILE *open_numbered(TypeEntry **array, const char *name)
 {
     graph_export_numbering(array);
-    FILE *stream = fopen(name, "w");
-    if (!stream) {
-        int error = errno;
-        probe_file(name, true);
-        msg_printf("error opening %s: %s\n", name, strerror(error));
-    }
-    return stream;
+    return output_open_reported(name, "w", "error opening %s: %s\n");
 }
 
 FILE *open_export(TypeEntry **array, const char *progress, const char *name)

@@ -846,13 +846,9 @@ void stree_write_file_type_tables(TypeEntry **array)
 void stree_write_tags_file(TypeEntry **array)
 {
     const char *name = tags_name.c_str();
-    FILE *tags = output_open(name, "wb");
-    if (!tags) {
-        int error = errno;
-        probe_file(name, true);
-        msg_printf("error opening %s: %s\n", name, output_error_text(name, error).c_str());
+    FILE *tags = output_open_reported(name, "wb", "error opening %s: %s\n");
+    if (!tags)
         return;
-    }
     msg_printf("writing TAGS file %s\n", name);
     stree_sort_types(array, stree_compare_name_file_line);
     for (uint32_t i = 0; i < type_entry_count; ++i) {
@@ -867,8 +863,10 @@ void stree_write_tags_file(TypeEntry **array)
         const char *tag = blank ? blank + 1 : e->name;
         // The path keeps its letter case: it is opened again by the editor.
         std::string path = std::string(file_dir(d->file)) + file_name(d->file);
+        // A tab or line end would split the line: such a file is left out.
+        if (path.find_first_of("\t\r\n") != std::string::npos)
+            continue;
         checked_fprintf(tags, "%s\t%s\t%u\n", tag, path.c_str(), e->line);
     }
-    if (!output_close(tags))
-        msg_printf("error writing %s: %s\n", name, strerror(errno));
+    output_close_reported(tags, name);
 }

@@ -36,6 +36,10 @@ struct Token {
 struct ReaderState {
     std::deque<Token> replay;   // tokens set back, read again first
     bool at_end = false;
+    // Open parentheses of the tokens read so far, reset by ';' and braces,
+    // which no parameter list, cast or sizeof holds: a tag head read while
+    // it is above 0 names the type of a parameter or operand.
+    int paren_depth = 0;
 };
 ReaderState reader;
 
@@ -111,12 +115,25 @@ int raw_next()
     if (reader.at_end)
         return -1;
     int r = stree_next_token();
-    if (r == -1)
+    if (r == -1) {
         reader.at_end = true;
+        return r;
+    }
+    if (token_kind & TOKEN_OPERATOR) {
+        if (token_text[0] == '(' && !token_text[1])
+            ++reader.paren_depth;
+        else if (token_text[0] == ')' && !token_text[1] && reader.paren_depth > 0)
+            --reader.paren_depth;
+        else if (token_text[0] == ';' && !token_text[1])
+            reader.paren_depth = 0;
+    } else if (token_kind & TOKEN_BRACE) {
+        reader.paren_depth = 0;
+    }
     return r;
 }
 
 void set_back(const std::vector<Token> &tokens);
+int skip_to_closing(const char *open, const char *close);
 
 // The next token. GNU attribute and declspec groups and __extension__ carry
 // nothing for the model and are passed over here, wherever they stand.
@@ -152,6 +169,18 @@ int next()
                 inner.push_back(current_token());
             }
             set_back(inner);
+            continue;
+        }
+        if (is_word() && (is("alignas") || is("_Alignas"))) {
+            // an alignment specifier names no type and no member
+            if (raw_next() == -1)
+                return -1;
+            if (!is("(")) {
+                set_back({current_token()});
+                continue;
+            }
+            if (skip_to_closing("(", ")") == -1)
+                return -1;
             continue;
         }
         if (!is_keyword())
@@ -372,7 +401,24 @@ struct Head {
     bool templ = false;
     bool declared_only = false;
     bool anonymous = false;
+    bool in_parens = false;   // the head names a parameter's or operand's type
 };
+
+// A head inside parentheses ('int f(const struct X **pp)', 'sizeof(enum E
+// *)') never has a body: a '{' behind it opens a function body or a block.
+// Its declarator names no type, so the type is the tag alone.
+void settle_parenthesised_head(Head &h)
+{
+    if (!h.in_parens)
+        return;
+    h.declared_only = true;
+    h.alias_name.clear();
+    size_t star = h.type_name.find_first_of("*&");
+    if (star != std::string::npos) {
+        h.type_name.resize(star);
+        trim(h.type_name);
+    }
+}
 
 int define_type(Head &h);
 
@@ -406,25 +452,34 @@ int read_cplusplus_head(Head &h)
             return -1;
         // A qualified head ('struct Table::Rep {', out of line) names the
         // nested type whole.
-        while (last_was_word && is("::")) {
+        bool arguments = false;
+        for (;;) {
+            if (cplusplus() && last_was_word && is("<")) {
+                // A specialisation's head ('struct Seq<true, T> : Base {'):
+                // the arguments are no part of the name, the body and the
+                // bases are read under the template's name.
+                if (stree_skip_template_args() == -1)
+                    return -1;
+                if (!is(";") && !is("{") && !is("}") && next() == -1)
+                    return -1;
+                arguments = true;
+            }
+            // 'struct List<K>::Node {' names the nested type of the template
+            // whole, as 'List::Node'.
+            if (!last_was_word || !is("::"))
+                break;
             if (next() == -1)
                 return -1;
             if (!is_identifier())
                 break;
             h.type_name += "::";
             h.type_name += token_text;
+            arguments = false;
             if (next() == -1)
                 return -1;
         }
-    }
-    if (cplusplus() && last_was_word && is("<")) {
-        // A specialisation's head ('struct Seq<true, T> : Base {'): the
-        // arguments are no part of the name, the body and the bases are read
-        // under the template's name.
-        if (stree_skip_template_args() == -1)
-            return -1;
-        if (!is(";") && !is("{") && !is("}") && next() == -1)
-            return -1;
+        if (arguments)
+            break;
     }
     if (others > 1 && last_was_word && last_word_at != std::string::npos) {
         h.alias_name = h.type_name.substr(last_word_at + 1);
@@ -471,6 +526,7 @@ int read_cplusplus_head(Head &h)
         if (is(")") || (is(",") && h.mode == MODE_PLAIN))
             h.declared_only = true;
     }
+    settle_parenthesised_head(h);
     if (!h.alias_name.empty() && h.mode != MODE_TYPEDEF &&
         h.alias_name != stree_base_word(h.type_name.c_str())) {
         h.type_name += ' ';
@@ -528,6 +584,7 @@ int read_c_head(Head &h)
             trim(h.type_name);
         }
     }
+    settle_parenthesised_head(h);
     return define_type(h);
 }
 
@@ -656,12 +713,23 @@ int read_type_or_skip(Mode mode, bool templ)
     h.kind = keyword_kind;
     h.keyword_kind = keyword_kind;
     h.type_name = token_text;
+    h.in_parens = reader.paren_depth > 0;
     if (next() == -1)
         return -1;
     // 'enum class E' and 'enum struct E' name the enumeration 'enum E'
     if (keyword_kind == TYPE_ENUM && cplusplus() && (is("class") || is("struct")) &&
         next() == -1)
         return -1;
+    if (keyword_kind == TYPE_ENUM && is(":")) {
+        // an anonymous enumeration with an underlying type ('enum : unsigned
+        // long long { ... };')
+        while (!is("{") && !is(";") && !is("(") && !is(")") && !is(",") && !is("="))
+            if (next() == -1)
+                return -1;
+        if (!is("{"))
+            return skip_declaration(nullptr, true);
+        return read_anonymous(h);
+    }
     if (is_operator())
         return skip_declaration(nullptr, true);
     if (mode == MODE_EXTERN)
@@ -1095,10 +1163,18 @@ int parse_nested_definition(TypeEntry *owner, uint32_t access, const std::string
         if (stree_skip_braces() == -1)
             return MEMBER_EOF;
     }
+    // The declarators behind the body ('} **records, **line_map;'): each is
+    // a member of its own.
     std::string decl;
+    auto add_declarator = [&]() {
+        if (!decl.empty())
+            stree_add_member(head.c_str(), decl.c_str(), owner, access, 0);
+        decl.clear();
+    };
     if (next() == -1)
         return MEMBER_EOF;
     int result = MEMBER_NEXT;
+    int depth = 0;
     while (!is(";") && !is("{")) {
         if (is("}")) {
             if (warning_mask & 1)
@@ -1106,13 +1182,18 @@ int parse_nested_definition(TypeEntry *owner, uint32_t access, const std::string
             result = MEMBER_BODY_END;
             break;
         }
-        if (is_identifier() || is_number() || is_op_of(member_op_chars))
+        if (is("(") || is("["))
+            ++depth;
+        else if ((is(")") || is("]")) && depth > 0)
+            --depth;
+        if (is(",") && depth == 0)
+            add_declarator();
+        else if (is_identifier() || is_number() || is_op_of(member_op_chars))
             decl += token_text;
         if (next() == -1)
             return MEMBER_EOF;
     }
-    if (!decl.empty())
-        stree_add_member(head.c_str(), decl.c_str(), owner, access, 0);
+    add_declarator();
     if (result == MEMBER_NEXT && is("{") && stree_skip_braces() == -1)
         return MEMBER_EOF;
     return result;
@@ -1124,6 +1205,9 @@ int finish_constructor(MemberFlags &f)
 {
     int depth = 1;
     bool first = true;
+    bool initialisers = false;  // a ':' behind the list: the initialiser list
+    bool after_name = false;    // the previous token ends a member or base name
+    int inner = 0;              // parentheses open in the initialiser list
     f.ctor_params = 0;
     for (;;) {
         if (next() == -1)
@@ -1151,10 +1235,24 @@ int finish_constructor(MemberFlags &f)
         }
         if (is(";"))
             return MEMBER_NEXT;
+        if (is("{") && initialisers && (after_name || inner > 0)) {
+            // 'a{0}' in the initialiser list, not the body
+            if (stree_skip_braces() == -1)
+                return MEMBER_EOF;
+            after_name = false;
+            continue;
+        }
         if (is("{"))
             return stree_skip_braces() == -1 ? MEMBER_EOF : MEMBER_NEXT;
         if (is("}"))
             return MEMBER_BODY_END;
+        if (is(":"))
+            initialisers = true;
+        else if (is("("))
+            ++inner;
+        else if (is(")") && inner > 0)
+            --inner;
+        after_name = is_identifier() || is(">");
     }
 }
 
@@ -1223,11 +1321,13 @@ struct MemberState {
     bool prev_keyword = false; // the previous token was a keyword
     bool prev_sizeof = false;  // ... the keyword "sizeof"
     bool after_operator_word = false;
+    bool prev_name = false;    // the previous token ends a name ('a', 'T<U>')
+    bool init_list = false;    // a ':' behind a parameter list: initialisers follow
     bool continuation = false; // a declarator after a ',' that keeps the type text
     size_t type_len = 0;       // length of that kept type text
 
     // Forgets what the previous token was.
-    void clear_token_marks() { prev_keyword = prev_sizeof = after_operator_word = false; }
+    void clear_token_marks() { prev_keyword = prev_sizeof = after_operator_word = prev_name = false; }
 
     // A qualified name's "::" starts the member's flags again; the text
     // stays, and so does a ':' already seen (a nested head's base list
@@ -1249,7 +1349,7 @@ struct MemberState {
         type_len = raw_type.size();
         continuation = true;
         restart_flags();
-        seen_lparen = seen_rparen = false;
+        seen_lparen = seen_rparen = init_list = false;
     }
 };
 
@@ -1278,9 +1378,13 @@ int parse_member(TypeEntry *owner, uint32_t &access)
         }
         if (is(",") && m.paren == 0) {
             size_t first_colon = m.t.find(':');
+            // A ',' behind a ':' separates bases or initialisers; in a
+            // bit-field list ('unsigned type : TYPE_BITS, id : ID_BITS;') it
+            // ends the declarator as anywhere else.
             bool keep = m.f.colon && first_colon != std::string::npos &&
                         !(first_colon + 1 < m.t.size() &&
-                          isdigit(static_cast<unsigned char>(m.t[first_colon + 1])));
+                          isdigit(static_cast<unsigned char>(m.t[first_colon + 1]))) &&
+                        (m.init_list || names_tag_head(m.t));
             if (!keep) {
                 m.next_declarator(complete());
                 if (next() == -1)
@@ -1294,6 +1398,33 @@ int parse_member(TypeEntry *owner, uint32_t &access)
             m.clear_token_marks();
             if (next() == -1)
                 return MEMBER_EOF;
+            continue;
+        }
+        if (cpp && is("{") && m.init_list && (m.prev_name || m.paren > 0)) {
+            // 'value{}' in the initialiser list of a constructor
+            if (stree_skip_braces() == -1)
+                return MEMBER_EOF;
+            m.clear_token_marks();
+            if (next() == -1)
+                return MEMBER_EOF;
+            continue;
+        }
+        if (cpp && is("->") && m.seen_rparen && m.paren == 0) {
+            // a trailing return type ('auto name() -> const char *;') is no
+            // part of the name
+            int depth = 0;
+            for (;;) {
+                if (next() == -1)
+                    return MEMBER_EOF;
+                if (is("(") || is("["))
+                    ++depth;
+                else if ((is(")") || is("]")) && depth > 0)
+                    --depth;
+                else if (depth == 0 && (is(";") || is("{") || is("}") || is("=") ||
+                                        is("override") || is("final")))
+                    break;
+            }
+            m.clear_token_marks();
             continue;
         }
         if (cpp && is("{") && !m.seen_rparen && !m.f.op && !names_tag_head(m.t)) {
@@ -1353,6 +1484,7 @@ int parse_member(TypeEntry *owner, uint32_t &access)
             if (stree_collect_template_args(m.t) == -1)
                 return MEMBER_EOF;
             m.clear_token_marks();
+            m.prev_name = true;
             if (next() == -1)
                 return MEMBER_EOF;
             continue;
@@ -1444,7 +1576,9 @@ int parse_member(TypeEntry *owner, uint32_t &access)
         } else if (is(")")) {
             if (m.paren > 0)
                 --m.paren;
-            m.seen_rparen = true;
+            // 'char n[sizeof...(C)] = {...}' has no parameter list
+            if (m.bracket == 0)
+                m.seen_rparen = true;
         } else if (is("[")) {
             ++m.bracket;
             fold_literals = 1;
@@ -1469,8 +1603,11 @@ int parse_member(TypeEntry *owner, uint32_t &access)
                 }
             }
             m.f.colon = true;
+            if (m.seen_rparen && m.paren == 0)
+                m.init_list = true;
         }
         m.prev_keyword = is_keyword();
+        m.prev_name = is_identifier();
         m.prev_sizeof = is("sizeof");
         m.after_operator_word = false;
         if (next() == -1)

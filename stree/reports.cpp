@@ -240,23 +240,62 @@ static void set_name_fields(TypeEntry *e)
 
 // ---- C++ name unification ----
 
-static void replace_in_class_lists(TypeEntry *from, TypeEntry *to)
-{
-    for (unsigned b = 0; b < MODEL_BUCKETS; ++b) {
-        poll_gui_events();
-        for (TypeEntry *e = type_table[b]; e; e = e->next) {
-            TypeDefinition *d = e->definition;
-            if (!d)
-                continue;
-            for (BaseClassNode *n = d->bases; n; n = n->next)
-                if (n->base == from)
-                    n->base = to;
-            for (DerivedClassNode *n = d->derived; n; n = n->next)
-                if (n->entry == from)
-                    n->entry = to;
+// Replacements of entries in the base and derived lists, in the order they
+// were asked for; applied in one pass over the table, each node as if the
+// replacements had been made one after the other.
+class ClassListReplacements {
+public:
+    void add(TypeEntry *from, TypeEntry *to) { steps_[from].push_back(Step{to, next_++}); }
+
+    void apply() const
+    {
+        if (steps_.empty())
+            return;
+        for (unsigned b = 0; b < MODEL_BUCKETS; ++b) {
+            poll_gui_events();
+            for (TypeEntry *e = type_table[b]; e; e = e->next) {
+                TypeDefinition *d = e->definition;
+                if (!d)
+                    continue;
+                for (BaseClassNode *n = d->bases; n; n = n->next)
+                    n->base = resolve(n->base);
+                for (DerivedClassNode *n = d->derived; n; n = n->next)
+                    n->entry = resolve(n->entry);
+            }
         }
     }
-}
+
+private:
+    struct Step {
+        TypeEntry *to;
+        size_t order;
+    };
+
+    // The first step for the entry, then the first later step for what it
+    // became, and so on.
+    TypeEntry *resolve(TypeEntry *entry) const
+    {
+        size_t from_order = 0;
+        for (;;) {
+            auto it = steps_.find(entry);
+            if (it == steps_.end())
+                return entry;
+            const Step *step = nullptr;
+            for (const Step &s : it->second)
+                if (s.order >= from_order) {
+                    step = &s;
+                    break;
+                }
+            if (!step)
+                return entry;
+            entry = step->to;
+            from_order = step->order + 1;
+        }
+    }
+
+    std::unordered_map<TypeEntry *, std::vector<Step>> steps_;
+    size_t next_ = 0;
+};
 
 // Walks the table in order with a poll per bucket and per entry, calling f for
 // each entry that may drive a walk (not made by typedef). Entries read back
@@ -289,7 +328,8 @@ void stree_link_cplusplus_names()
 
     // Walk 1: the plain tag that shares the tagged entry's definition becomes
     // a linked spelling; base and derived lists name the tagged entry instead.
-    for_each_driving_entry([](TypeEntry *e) {
+    ClassListReplacements replacements;
+    for_each_driving_entry([&replacements](TypeEntry *e) {
         TypeDefinition *d = e->definition;
         if (!(d->kind & TYPE_TAG_KINDS) || !e->contained_kind || !e->plain_name)
             return;
@@ -297,8 +337,9 @@ void stree_link_cplusplus_names()
         if (!p || p->definition != d)
             return;
         p->status = (p->status & ~STATUS_KIND_KEEP) | (d->kind & KIND_REPLACE_MASK) | STATUS_LINKED;
-        replace_in_class_lists(p, e);
+        replacements.add(p, e);
     });
+    replacements.apply();
 
     // Walk 2: spellings that strip to the same key share one definition.
     // The entries are found through their stripped spelling (or name), in

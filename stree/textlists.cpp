@@ -6,10 +6,15 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "core/file_tables.h"
 #include "core/files.h"
 #include "core/frames.h"
 #include "core/messages.h"
+#include "core/outputs.h"
+#include "core/pageframe.h"
 #include "core/poll.h"
 #include "core/scanner.h"
 #include "stree/settings.h"
@@ -18,23 +23,17 @@
 #include "stree/model.h"
 #include "stree/reports.h"
 
-namespace {
-
-// Opens an output file; on failure probes it and prints the message, a
-// format with the name and the system's text (which ends the line).
-FILE *open_table(const char *name, const char *failure = "\nerror opening output file %s: %s\n")
+FILE *stree_open_output(const char *name, const char *failure)
 {
-    FILE *f = fopen(name, "w");
-    if (!f) {
-        int error = errno;
-        errno = 0;
-        probe_file(name, true);
-        if (errno)
-            error = errno;
-        msg_printf(failure, name, strerror(error));
-    }
-    return f;
+    return output_open_reported(name, "w", failure);
 }
+
+void stree_close_output(FILE *stream)
+{
+    close_written_file(stream);
+}
+
+namespace {
 
 bool has_members_or_body(const TypeDefinition *d)
 {
@@ -44,11 +43,6 @@ bool has_members_or_body(const TypeDefinition *d)
 }
 
 const char *text_or_empty(const char *s) { return s ? s : ""; }
-
-double ratio(uint32_t part, uint32_t whole)
-{
-    return (double)part * 100.0 / (double)(whole ? whole : 1);
-}
 
 // Text for a C string literal of the generated program: backslashes and
 // double quotes escaped, control characters as octal escapes, and "??" broken
@@ -98,7 +92,8 @@ const char *const offset_head[] = {
     "",
     "",
     "/* macro definitions */",
-    "#define VAROFS_S(T,X,Y,Z) varofs_s(#Z,(unsigned long)&((T*)0)->X,(unsigned long)&((T*)0)->Y,(unsigned long)sizeof(((T*)0)->Z))",
+    "#define VAROFS_S(T,Y,Z)   varofs_s(#Z,(unsigned long)&((T*)0)->Y,(unsigned long)sizeof(((T*)0)->Z))",
+    "#define VAROFS_F(T,Y,Z)   varofs_f(#Z,(unsigned long)&((T*)0)->Y)",
     "#define VAROFS_U(T,Z)     varofs_u(#Z,(unsigned long)sizeof(((T*)0)->Z))",
     "#define TOTALSIZE_(T)     totalsize_((unsigned long)sizeof(T))",
     "",
@@ -106,7 +101,7 @@ const char *const offset_head[] = {
     "unsigned long s__, b__, m__;",
     "",
     "/* function definitions */",
-    "void title_(char *location)",
+    "void title_(const char *location)",
     "{",
     "  printf(\"%s\\n\",location);",
     "  printf(\"member                                    byteoffset (dec/hex)    size\\n\");",
@@ -115,31 +110,37 @@ const char *const offset_head[] = {
     "  m__=0L;",
     "}",
     "",
-    "void varofs_s(char *var, unsigned long x, unsigned long y, unsigned long size)",
+    "void varofs_s(const char *var, unsigned long y, unsigned long size)",
     "{",
-    "  if((s__ != (y-x)) && !b__)",
-    "    printf(\"      %-38.38s %7lu  %08lx %7lu\\n\",\"(**** alignment bytes ****)\",s__,s__,(y-x)-s__);",
-    "  printf(\"  %-42.42s %7lu  %08lx %7lu\\n\",var,(y-x),(y-x),size);",
-    "  s__=(y-x)+size;",
+    "  if((s__ != y) && !b__)",
+    "    printf(\"      %-38.38s %7lu  %08lx %7lu\\n\",\"(**** alignment bytes ****)\",s__,s__,y-s__);",
+    "  printf(\"  %-42.42s %7lu  %08lx %7lu\\n\",var,y,y,size);",
+    "  s__=y+size;",
     "  b__=0L;",
     "  m__=1L;",
     "}",
     "",
-    "void varofs_u(char *var, unsigned long size)",
+    "void varofs_f(const char *var, unsigned long y)",
     "{",
-    "  printf(\"  %-42.42s %7lu  %08lx %7lu\\n\",var,0L,0L,size);",
+    "  printf(\"  %-42.42s %7lu  %08lx %7lu\\n\",var,y,y,0UL);",
+    "  m__=1L;",
+    "}",
+    "",
+    "void varofs_u(const char *var, unsigned long size)",
+    "{",
+    "  printf(\"  %-42.42s %7lu  %08lx %7lu\\n\",var,0UL,0UL,size);",
     "  if(size > s__)",
     "    s__=size;",
     "  b__=0;",
     "  m__=1L;",
     "}",
     "",
-    "void bitfield_(char *string)",
+    "void bitfield_(const char *string)",
     "{",
     "  printf(\"  %s  (**** bitfield, no size or alignment computed ****)\\n\",string);\n  b__=1L;",
     "}",
     "",
-    "void method_(char *string)",
+    "void method_(const char *string)",
     "{",
     "  printf(\"  %s  (**** method, no size or alignment computed ****)\\n\",string);\n  b__=1L;",
     "}",
@@ -153,6 +154,15 @@ const char *const offset_head[] = {
     "",
 };
 
+// A data member that points to a function ("(*name)()", "*(*name)()"):
+// its declarator group stands first.
+bool is_function_pointer(const char *name)
+{
+    while (*name == '*' || *name == '&')
+        ++name;
+    return *name == '(';
+}
+
 bool is_struct_or_union(const TypeDefinition *d)
 {
     return (d->kind & (TYPE_STRUCT | TYPE_UNION)) != 0;
@@ -164,7 +174,7 @@ void stree_write_text_tables(TypeEntry **array)
 {
     const char sep = table_separator;
     const char *items_name = "ZEBITEMS.TXT";
-    FILE *f = open_table(items_name);
+    FILE *f = table_open(items_name, "\nerror opening output file %s: %s\n");
     if (!f)
         return;
     msg_printf("writing formatted output: %s", items_name);
@@ -183,43 +193,11 @@ void stree_write_text_tables(TypeEntry **array)
         checked_fprintf(f, "%s%c%s%s%c%u\n", e->name, sep, file ? text_or_empty(file->dir) : "",
                         file ? text_or_empty(file->name) : "", sep, d->line);
     }
-    fclose(f);
-
-    const char *files_name = "ZEBFILES.TXT";
-    f = open_table(files_name);
-    if (!f)
+    if (!output_close_reported(f, items_name))
         return;
-    msg_printf(", %s", files_name);
-    checked_fprintf(f, "FILE%cLINES%cSIZE%cCOMMENT%cLOC%cFUNCTIONS%cMULTIPLE\n", sep, sep, sep, sep,
-                    sep, sep);
-    for (FileRecord *r = file_table; r; r = r->next) {
-        poll_gui_events();
-        if (!(r->flags & FILE_SCANNED) && (uint64_t)r->item_count + r->multi_defs == 0)
-            continue;
-        checked_fprintf(f, "%s%s%c%u%c%lu%c%lu%c%u%c%u%c%u\n", text_or_empty(r->dir),
-                        text_or_empty(r->name), sep, r->lines, sep, (unsigned long)r->size, sep,
-                        (unsigned long)r->comment_bytes, sep, r->loc, sep, r->item_count, sep,
-                        r->multi_defs);
-    }
-    fclose(f);
 
-    const char *dirs_name = "ZEBDIRS.TXT";
-    f = open_table(dirs_name);
-    if (!f)
+    if (!write_file_table("ZEBFILES.TXT", sep) || !write_directory_table("ZEBDIRS.TXT", sep))
         return;
-    msg_printf(", %s", dirs_name);
-    checked_fprintf(f,
-                    "DIRECTORY%cFILES%cSIZE%cLINES%cFUNCTIONS%cCODE SIZE%cCODE RATIO%cLOC%cLOC RATIO\n",
-                    sep, sep, sep, sep, sep, sep, sep, sep);
-    for (DirectoryStats *s = directory_stats; s; s = s->next) {
-        poll_gui_events();
-        checked_fprintf(f, "%s%c%lu%c%lu%c%lu%c%lu%c%lu%c%.2lf%c%lu%c%.2lf\n", text_or_empty(s->path),
-                        sep, (unsigned long)s->files, sep, (unsigned long)s->bytes, sep,
-                        (unsigned long)s->lines, sep, (unsigned long)s->items, sep,
-                        (unsigned long)s->code_bytes, sep, ratio(s->code_bytes, s->bytes), sep,
-                        (unsigned long)s->loc, sep, ratio(s->loc, s->lines));
-    }
-    fclose(f);
     msg_printf("\n");
 }
 
@@ -261,7 +239,7 @@ void stree_write_offset_program(TypeEntry **array)
         }
     }
     const char *name = (option_word_a & OPT_CPLUSPLUS) ? "ZEB_OFFS.CPP" : "ZEB_OFFS.C";
-    FILE *f = open_table(name, "error opening %s: %s\n");
+    FILE *f = table_open(name, "error opening %s: %s\n");
     if (!f)
         return;
     msg_printf("writing byteoffset file %s\n", name);
@@ -274,51 +252,62 @@ void stree_write_offset_program(TypeEntry **array)
             checked_fprintf(f, "/* generated by ZEBWIN: %s */\n", comment_text(family).c_str());
     }
 
+    // A definition is written once, under a name of the structure or union
+    // itself: its tag when it has one (a typedef name may name a pointer to
+    // it), else the name asked for.
+    std::unordered_map<const TypeDefinition *, const TypeEntry *> tags;
+    for (uint32_t i = 0; i < type_entry_count; ++i) {
+        const TypeEntry *e = array[i];
+        if ((strncmp(e->name, "struct ", 7) == 0 || strncmp(e->name, "union ", 6) == 0) &&
+            !strstr(e->name, " NONAME_"))
+            tags.emplace(e->definition, e);
+    }
+    std::unordered_set<const TypeDefinition *> written;
     unsigned long counter = 0;
     for (StringNode *node = offset_type_names; node; node = node->next) {
         poll_gui_events();
-        const char *t = node->text;
-        if (strstr(t, " NONAME_"))
+        if (strstr(node->text, " NONAME_"))
             continue;
-        TypeEntry *chain = type_table[hash_name(t)];
+        TypeEntry *chain = type_table[hash_name(node->text)];
         if (!chain)
             continue;
-        TypeEntry *e = stree_find_type_in_chain(t, chain);
-        if (!e || !is_struct_or_union(e->definition))
+        TypeEntry *e = stree_find_type_in_chain(node->text, chain);
+        if (!e || !is_struct_or_union(e->definition) || !written.insert(e->definition).second)
             continue;
         const TypeDefinition *d = e->definition;
+        auto tag = tags.find(d);
+        const std::string t = tag != tags.end() ? tag->second->name : node->text;
         const bool is_struct = (d->kind & TYPE_STRUCT) != 0;
         const FileRecord *file = d->file;
-        std::string title = str_format("%s <%s> <%s%s, %u>", t, is_struct ? "S" : "U",
+        std::string title = str_format("%s <%s> <%s%s, %u>", t.c_str(), is_struct ? "S" : "U",
                                        file ? text_or_empty(file->dir) : "",
                                        file ? text_or_empty(file->name) : "", d->line);
         ++counter;
         checked_fprintf(f, "/* %s */\n", comment_text(title).c_str());
         checked_fprintf(f, "void typesize%05lu(void)\n{\n  title_(\"%s\");\n", counter,
                         literal_text(title).c_str());
-        // The reference of the offsets is the first member; a bit field or a
-        // method has no address, so the first member that has one stands in.
-        const TypeMember *reference = d->members;
-        while (reference && (stree_is_method_name(reference->name) || strchr(reference->name, ':')))
-            reference = reference->next;
+        // Offsets count from the start of the type, as offsetof does.
         for (TypeMember *m = d->members; m; m = m->next) {
-            if (stree_is_method_name(m->name)) {
+            if (stree_is_method_name(m->name) && !is_function_pointer(m->name)) {
                 // A member function has no offset or size of its own.
                 checked_fprintf(f, "  method_(\"%s\");\n", literal_text(m->name).c_str());
             } else if (strchr(m->name, ':')) {
                 checked_fprintf(f, "  bitfield_(\"%s\");\n", literal_text(m->name).c_str());
+            } else if (is_struct && strstr(m->name, "[]")) {
+                // A flexible array member has an offset but no size.
+                checked_fprintf(f, "  VAROFS_F(%s,", t.c_str());
+                offs_write_member_ref(f, m->name, true);
+                offs_write_member_ref(f, m->name, false);
             } else {
-                checked_fprintf(f, "  VAROFS_%s(%s,", is_struct ? "S" : "U", t);
-                if (is_struct) {
-                    offs_write_member_ref(f, reference->name, true);
+                checked_fprintf(f, "  VAROFS_%s(%s,", is_struct ? "S" : "U", t.c_str());
+                if (is_struct)
                     offs_write_member_ref(f, m->name, true);
-                }
                 offs_write_member_ref(f, m->name, false);
             }
             if (offset_collect_recursive && m->member_type && m->member_type->definition->members)
                 strlist_append_unique(m->member_type->name, &offset_type_names);
         }
-        checked_fprintf(f, "  TOTALSIZE_(%s);\n}\n\n", t);
+        checked_fprintf(f, "  TOTALSIZE_(%s);\n}\n\n", t.c_str());
     }
 
     time_t now = time(nullptr);
@@ -335,5 +324,5 @@ void stree_write_offset_program(TypeEntry **array)
     for (unsigned long i = 1; i <= counter; ++i)
         checked_fprintf(f, "  typesize%05lu();\n", i);
     checked_fprintf(f, "\n  return(0);\n}\n");
-    fclose(f);
+    output_close_reported(f, name);
 }

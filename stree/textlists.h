@@ -14,3 +14,10 @@ void stree_write_offset_program(TypeEntry **array);
 // with "[0]" for each bracket group when more is set; "," behind it when more
 // is set, else ");\n".
 void offs_write_member_ref(FILE *stream, const char *name, bool more);
+
+// Opens an output file of the run in the working directory for writing; on
+// failure probes it (with removal) and prints the failure format with the
+// name and the system's error text, and gives null.
+FILE *stree_open_output(const char *name, const char *failure);
+// Closes it; a failed flush or close is a write error of the run.
+void stree_close_output(FILE *stream);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -46,6 +47,8 @@ W *place(W *widget, int left, int top, int width, int height, bool bold = true)
 QLabel *label(QWidget *parent, const char *text, int left, int top, int width, int height, bool bold = true)
 {
     auto *l = place(new QLabel(QString::fromLatin1(text), parent), left, top, width, height, bold);
+    // Names from the database are shown as they are, never as markup.
+    l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return l;
@@ -130,11 +133,20 @@ Form1::Form1(const std::string &start_folder, const std::string &library_folder)
     List2->setObjectName("List2");
     Text1->setObjectName("Text1");
     Drive1->addItem("/");
+    // Entries of one height: a long list is laid out as it grows.
+    for (QListWidget *list : {List1, List2}) {
+        list->setUniformItemSizes(true);
+        list->setLayoutMode(QListView::Batched);
+    }
+    FitTexts();
 
     show_box = [this](const std::string &text, const std::string &title) {
         QMessageBox::critical(this, qt(title), qt(text));
     };
-    model.changed = [this] { Sync(); };
+    model.changed = [this] {
+        Sync();
+        PaintDuringFill();
+    };
     model.exit_program = [this] { EndProgram(0); };
     model.fatal = [this](const std::string &text) {
         if (show_box)
@@ -177,6 +189,75 @@ Form1::Form1(const std::string &start_folder, const std::string &library_folder)
 
     model.Form1_Load(start_folder);
     Sync();
+}
+
+// The form's places are those of the original form; where this system's
+// fonts make a text wider than its place, the controls move so that every
+// text is shown whole: a caption on the left of a row pushes the row's
+// other controls right (they give up that width), a hint in the button
+// column grows downwards into the free room below it, and a button text
+// that does not fit widens the button column and the window.
+void Form1::FitTexts()
+{
+    auto text_width = [](QWidget *w, const QString &text) {
+        return QFontMetrics(w->font()).horizontalAdvance(QString(text).remove('&')) + 2 * w->contentsMargins().left() + 4;
+    };
+    // Button column: the widest button text, with the button's frame.
+    int column = 0;
+    for (QPushButton *b : {Command1, Command2, Command3, Command4, Command5, Command6, Command7, Command8})
+        column = std::max(column, b->sizeHint().width());
+    int widen = std::max(0, column - Command1->width());
+    if (widen > 0) {
+        for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (w->x() >= Command1->x() - 1 && w != Command1) {
+                if (w->x() >= px(6600) - 1)
+                    w->resize(w->width() + widen, w->height());
+            }
+        Command1->resize(Command1->width() + widen, Command1->height());
+        setFixedSize(width() + widen, height());
+    }
+    // A caption and the controls right of it on its row.
+    struct Row {
+        QLabel *caption;
+        std::vector<QWidget *> others;
+        bool shrink;   // the others give up the width (else they only move)
+    };
+    std::vector<QWidget *> options(std::begin(Option), std::end(Option));
+    Row rows[] = {
+        {Label8, options, false},
+        {Label2, {Label1}, true},
+        {Label3, {Text1}, true},
+        {Label4, {Label7}, true},
+    };
+    for (Row &row : rows) {
+        int needed = text_width(row.caption, row.caption->text());
+        int room = row.others.front()->x() - row.caption->x() - 2;
+        if (needed > row.caption->width())
+            row.caption->resize(needed, row.caption->height());
+        int shift = std::max(0, needed - room);
+        for (QWidget *w : row.others) {
+            w->move(w->x() + shift, w->y());
+            if (row.shrink)
+                w->resize(w->width() - shift, w->height());
+        }
+    }
+    // Radio buttons whose caption does not fit grow; those right of them move.
+    int shift = 0;
+    for (QRadioButton *o : Option) {
+        o->move(o->x() + shift, o->y());
+        int grow = std::max(0, o->sizeHint().width() - o->width());
+        o->resize(o->width() + grow, o->height());
+        shift += grow;
+    }
+    // Hints and captions above lists: as high as their wrapped text.
+    for (QLabel *l : {Label9, Label10, Label11}) {
+        QRect room = l->contentsRect();
+        int needed = QFontMetrics(l->font())
+                         .boundingRect(QRect(0, 0, room.width(), 10000), Qt::TextWordWrap | Qt::AlignLeft, l->text())
+                         .height();
+        if (needed > room.height())
+            l->resize(l->width(), l->height() + needed - room.height());
+    }
 }
 
 Form1::~Form1()
@@ -241,6 +322,21 @@ void Form1::SyncList(QListWidget *widget, const std::vector<std::string> &list, 
     }
     for (size_t i = static_cast<size_t>(widget->count()); i < list.size(); ++i)
         widget->addItem(qt(list[i]));
+}
+
+void Form1::PaintDuringFill()
+{
+    // A fill runs inside an event handler; the libraries let the window
+    // work now and then, but the lists are painted here, a few times a
+    // second, so that their entries show as they arrive.
+    if (model.Busy != -1 || !isVisible())
+        return;
+    if (painted_.isValid() && painted_.elapsed() < 150)
+        return;
+    painted_.start();
+    for (QWidget *w : {static_cast<QWidget *>(List1->viewport()), static_cast<QWidget *>(List2->viewport()),
+                       static_cast<QWidget *>(Label5), static_cast<QWidget *>(Label6), static_cast<QWidget *>(Label7)})
+        w->repaint();
 }
 
 void Form1::Sync()

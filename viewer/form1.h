@@ -2,6 +2,7 @@
 // (Form1Model), laid out as the original form in twips (15 twips a pixel).
 // Events become model calls; after each the controls show the model's state.
 #pragma once
+#include <QElapsedTimer>
 #include <QWidget>
 #include <string>
 
@@ -42,11 +43,16 @@ public:
 
     // Shows the model's state in the controls.
     void Sync();
+    // True once Exit was chosen: a request under way ends at its next pump.
+    bool ending() const { return ending_; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void FitTexts();
+    void PaintDuringFill();
+    QElapsedTimer painted_;
     void FillDir1();
     void FillFile1();
     void SyncList(QListWidget *widget, const std::vector<std::string> &list, unsigned generation,

@@ -510,7 +510,8 @@ void Form1Model::List2_DblClick(int index)
             };
             std::string name;
             if (NavGetFirstDefName(database, name) == NAV_FOUND && take(name) == NAV_FOUND) {
-                while (NavGetNextDefName(database, name) == NAV_FOUND) {
+                // Stop and Exit end the list after the current name.
+                while (Busy == -1 && NavGetNextDefName(database, name) == NAV_FOUND) {
                     if (take(name) != NAV_FOUND)
                         break;
                 }

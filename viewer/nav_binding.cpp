@@ -10,6 +10,7 @@
 #include <vector>
 
 std::function<void()> nav_host_pump;
+std::function<bool()> nav_host_ending;
 std::function<void(const std::string &)> nav_host_show_message;
 
 extern "C" {
@@ -19,6 +20,13 @@ __attribute__((visibility("default"))) void navlib_host_pump_events()
 {
     if (nav_host_pump)
         nav_host_pump();
+}
+
+// Asked by a library after each pass of the pump: the running request ends
+// when the host is ending.
+__attribute__((visibility("default"))) int navlib_host_ending()
+{
+    return nav_host_ending && nav_host_ending() ? 1 : 0;
 }
 
 // A library's fatal message ("Fatal Error: Out of memory!").

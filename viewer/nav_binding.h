@@ -51,4 +51,7 @@ std::string nav_program_folder();
 // What the host does when a library asks it: dispatch its pending window
 // events during a long request, and show a fatal message of a library.
 extern std::function<void()> nav_host_pump;
+// Whether the host is ending: a library asks after each pass of the pump and
+// then ends its request at once.
+extern std::function<bool()> nav_host_ending;
 extern std::function<void(const std::string &)> nav_host_show_message;

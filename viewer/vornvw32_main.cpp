@@ -15,12 +15,14 @@ int main(int argc, char **argv)
     Form1 form(folder, folder);
     // The libraries let the window work during long requests.
     nav_host_pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
+    nav_host_ending = [&form] { return form.ending(); };
     nav_host_show_message = [&form](const std::string &text) {
         QMessageBox::critical(&form, "VORNVW32", QString::fromLocal8Bit(text.c_str()));
     };
     form.show();
     int status = app.exec();
     nav_host_pump = nullptr;
+    nav_host_ending = nullptr;
     nav_host_show_message = nullptr;
     return status != 0 ? status : form.exit_status;
 }

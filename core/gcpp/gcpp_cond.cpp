@@ -88,7 +88,7 @@ static void push_conditional(GcppBuffer *ip, bool skip, int kind, const char *co
     }
 }
 
-static uint32_t eval_condition(uchar *start, uchar *limit)
+static bool eval_condition(uchar *start, uchar *limit)
 {
     GcppHashNode *save = gcpp_install(reinterpret_cast<const uchar *>("defined"), 7, T_SPEC_DEFINED, nullptr, -1);
     GcppBuffer tem;
@@ -107,7 +107,7 @@ static uint32_t eval_condition(uchar *start, uchar *limit)
     gcpp_check_room(&tem, 2);
     tem.buf[used] = '\n';
     tem.buf[used + 1] = 0;
-    uint32_t v = gcpp_eval_if_expression(tem.buf, used + 1);
+    bool v = gcpp_eval_if_expression(tem.buf, used + 1) != 0;
     x_free(tem.buf);
     return v;
 }
@@ -116,7 +116,7 @@ int gcpp_do_if(uchar *start, uchar *limit, GcppBuffer *op, const GcppDirective *
 {
     GcppBuffer *ip = cur();
     ++ip->conditional_lines;
-    uint32_t v = eval_condition(start, limit);
+    bool v = eval_condition(start, limit);
     push_conditional(ip, v == 0, D_IF, nullptr, op);
     return 0;
 }
@@ -347,7 +347,7 @@ void gcpp_skip_group(GcppBuffer *ip, int any, GcppBuffer *op)
         }
         uchar *hash_pos = bp;
         uchar *p = bp + (c == '#' ? 1 : 2);
-        int extra_lines = 0;
+        long extra_lines = 0;
         while (p < limit) {
             if (gcpp_is_hor_space[*p])
                 ++p;

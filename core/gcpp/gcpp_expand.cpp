@@ -12,9 +12,13 @@
 static struct tm run_time;
 static bool run_time_set = false;
 
+// The value of the next __COUNTER__.
+static int gcpp_counter;
+
 void gcpp_expand_reset()
 {
     run_time_set = false;
+    gcpp_counter = 0;
 }
 
 struct tm *gcpp_timestamp()
@@ -233,11 +237,115 @@ void gcpp_builtin_value(GcppHashNode *hp, GcppBuffer *op)
         cp->bufp = p;
         break;
     }
+    case T_COUNTER:
+        v = std::to_string(gcpp_counter++);
+        break;
+    case T_HAS_ATTRIBUTE:
+    case T_HAS_CPP_ATTRIBUTE:
+    case T_HAS_BUILTIN:
+    case T_HAS_INCLUDE:
+    case T_HAS_INCLUDE_NEXT:
+    case T_PRAGMA_OP: {
+        // The operand in parentheses, read from the text behind the name.
+        GcppBuffer *cp = &gcpp_input_stack[gcpp_indepth];
+        uchar *p = cp->bufp, *limit = cp->buf + cp->length;
+        while (p < limit && (gcpp_is_hor_space[*p] || *p == '\n'))
+            ++p;
+        if (p >= limit || *p != '(') {
+            gcpp_error("missing '(' after \"%s\"", hp->name);
+            v = " 0 ";
+            break;
+        }
+        uchar *open = ++p;
+        int depth = 0;
+        while (p < limit && (depth > 0 || *p != ')')) {
+            if (*p == '(')
+                ++depth;
+            else if (*p == ')')
+                --depth;
+            ++p;
+        }
+        if (p >= limit) {
+            gcpp_error("missing ')' after \"%s\" operand", hp->name);
+            v = " 0 ";
+            break;
+        }
+        std::string operand;
+        for (const uchar *q = open; q < p; ++q)
+            if (*q != '\n' && !(q > open && q[-1] == '\n' && (*q == ' ' || *q == '-')))
+                operand += static_cast<char>(*q);
+        while (!operand.empty() && gcpp_is_hor_space[static_cast<uchar>(operand.back())])
+            operand.pop_back();
+        size_t first = 0;
+        while (first < operand.size() && gcpp_is_hor_space[static_cast<uchar>(operand[first])])
+            ++first;
+        operand.erase(0, first);
+        cp->bufp = p + 1;
+        if (hp->kind == T_PRAGMA_OP) {
+            v = " ";
+            break;
+        }
+        int value;
+        if (hp->kind == T_HAS_INCLUDE || hp->kind == T_HAS_INCLUDE_NEXT)
+            value = gcpp_include_exists(operand, hp->kind == T_HAS_INCLUDE_NEXT) ? 1 : 0;
+        else if (hp->kind == T_HAS_BUILTIN)
+            value = operand.rfind("__builtin_", 0) == 0 || operand.rfind("__atomic_", 0) == 0 ||
+                    operand.rfind("__sync_", 0) == 0;
+        else
+            value = gcpp_attribute_value(operand, hp->kind == T_HAS_CPP_ATTRIBUTE);
+        v = " " + std::to_string(value) + " ";
+        break;
+    }
     default:
         gcpp_error("cccp error: invalid special hash type");
         gcpp_internal_abort();
     }
     gcpp_put_text(op, v.data(), v.size());
+}
+
+int gcpp_attribute_value(const std::string &written, bool cpp)
+{
+    static const char *const gnu[] = {
+        "access", "alias", "aligned", "alloc_align", "alloc_size", "always_inline", "artificial", "assume_aligned",
+        "cdecl", "cleanup", "cold", "common", "const", "constructor", "copy", "deprecated", "designated_init",
+        "destructor", "error", "externally_visible", "fallthrough", "fastcall", "flatten", "force_align_arg_pointer",
+        "format", "format_arg", "gcc_struct", "gnu_inline", "hot", "ifunc", "indirect_branch", "interrupt", "leaf",
+        "malloc", "may_alias", "mode", "ms_abi", "ms_struct", "naked", "no_caller_saved_registers", "no_icf",
+        "no_instrument_function", "no_profile_instrument_function", "no_reorder", "no_sanitize",
+        "no_sanitize_address", "no_sanitize_coverage", "no_sanitize_thread", "no_sanitize_undefined",
+        "no_split_stack", "no_stack_limit", "no_stack_protector", "nocf_check", "noclone", "nocommon", "noinit",
+        "noinline", "noipa", "nonnull", "nonstring", "noplt", "noreturn", "nothrow", "optimize", "packed",
+        "patchable_function_entry", "persistent", "pure", "regparm", "retain", "returns_nonnull", "returns_twice",
+        "scalar_storage_order", "section", "sentinel", "simd", "stack_protect", "stdcall", "symver", "sysv_abi",
+        "target", "target_clones", "thiscall", "tls_model", "transparent_union", "unavailable", "uninitialized",
+        "unused", "used", "vector_size", "visibility", "warn_if_not_aligned", "warn_unused_result", "warning",
+        "weak", "weakref", "zero_call_used_regs"};
+    static const struct {
+        const char *name;
+        int c, cplusplus;
+    } standard[] = {{"deprecated", 201904, 201309}, {"fallthrough", 201904, 201603},
+                    {"maybe_unused", 201904, 201603}, {"nodiscard", 202003, 201907},
+                    {"noreturn", 0, 200809},         {"carries_dependency", 0, 200809},
+                    {"likely", 0, 201803},           {"unlikely", 0, 201803},
+                    {"no_unique_address", 0, 201803}};
+    std::string name = written;
+    bool scoped = false;
+    if (name.rfind("gnu::", 0) == 0 || name.rfind("__gnu__::", 0) == 0) {
+        name.erase(0, name.find("::") + 2);
+        scoped = true;
+    }
+    if (name.size() > 4 && name.compare(0, 2, "__") == 0 && name.compare(name.size() - 2, 2, "__") == 0)
+        name = name.substr(2, name.size() - 4);
+    if (!scoped && written.find("::") == std::string::npos)
+        for (const auto &s : standard)
+            if (name == s.name && (cpp || gcpp_opt.cplusplus ? s.cplusplus : s.c))
+                return cpp || gcpp_opt.cplusplus ? (cpp ? s.cplusplus : 1) : s.c;
+    if (written.find("::") != std::string::npos && !scoped)
+        return 0;
+    for (const char *g : gnu)
+        if (name == g)
+            return 1;
+    return 0;
 }
 
 // ------------------------------------------------------------ macro calls
@@ -267,15 +375,20 @@ void append_stripped(std::string &out, const uchar *p, const uchar *end)
             continue;
         }
         if (c == '"' || c == '\'') {
+            // A literal; its line splices are taken out.
             const uchar *q = p + 1;
+            out += static_cast<char>(c);
             while (q < end && *q != c && *q != '\n') {
+                if (*q == '\\' && q + 1 < end && q[1] == '\n') {
+                    q += 2;
+                    continue;
+                }
                 if (*q == '\\' && q + 1 < end)
-                    ++q;
-                ++q;
+                    out += static_cast<char>(*q++);
+                out += static_cast<char>(*q++);
             }
             if (q < end && *q == c)
-                ++q;
-            out.append(reinterpret_cast<const char *>(p), q - p);
+                out += static_cast<char>(*q++);
             p = q;
             continue;
         }
@@ -301,6 +414,41 @@ void append_stripped(std::string &out, const uchar *p, const uchar *end)
         }
         out += static_cast<char>(c);
         ++p;
+    }
+}
+
+// __VA_OPT__(text) of a variadic macro's expansion: the text when the rest
+// argument has tokens, nothing otherwise.
+void apply_va_opt(std::string &x, bool rest_has_tokens)
+{
+    static const std::string word = "__VA_OPT__";
+    size_t at = 0;
+    while ((at = x.find(word, at)) != std::string::npos) {
+        bool starts = at == 0 || !gcpp_is_idchar[static_cast<uchar>(x[at - 1])];
+        size_t p = at + word.size();
+        if (!starts || (p < x.size() && gcpp_is_idchar[static_cast<uchar>(x[p])])) {
+            at = p;
+            continue;
+        }
+        while (p < x.size() && gcpp_is_space[static_cast<uchar>(x[p])])
+            ++p;
+        if (p >= x.size() || x[p] != '(') {
+            at = p;
+            continue;
+        }
+        size_t open = p;
+        int depth = 0;
+        for (; p < x.size(); ++p) {
+            if (x[p] == '(')
+                ++depth;
+            else if (x[p] == ')' && --depth == 0)
+                break;
+        }
+        if (p >= x.size())
+            return;
+        std::string inner = rest_has_tokens ? x.substr(open + 1, p - open - 1) : std::string();
+        x.replace(at, p + 1 - at, " " + inner + " ");
+        at += inner.size() + 2;
     }
 }
 
@@ -355,7 +503,8 @@ const char *read_macro_argument(MacroArg *arg, bool rest)
                 continue;
             } else if (!mlevel && c == '/' && p + 1 < limit &&
                        (p[1] == '*' || (p[1] == '/' && gcpp_opt.cplusplus_comments))) {
-                int n = 0, bytes = 0;
+                long n = 0;
+                int bytes = 0;
                 p = gcpp_skip_comment_at(ip, p, limit, &n, 0, &bytes);
                 newlines += n;
                 ip->comment_bytes += bytes;
@@ -561,8 +710,14 @@ void gcpp_expand_macro(GcppHashNode *hp, GcppBuffer *op)
             if (*ip->bufp == ')')
                 break;
         }
-        if (err)
+        if (err) {
+            // The call is dropped (its name stays), as a compiler does: an
+            // unterminated call inside a macro text would otherwise be
+            // expanded again at every use.
             gcpp_error_with_line(start_line, "%s", err);
+            gcpp_put_text(op, hp->name, std::strlen(hp->name));
+            return;
+        }
         // An empty single argument.
         if (given == 1) {
             size_t b, e;
@@ -598,11 +753,14 @@ void gcpp_expand_macro(GcppHashNode *hp, GcppBuffer *op)
         GcppBuffer *ip = &gcpp_input_stack[gcpp_indepth];
         if (!err && ip->bufp < ip->buf + ip->length && *ip->bufp == ')')
             ++ip->bufp;
+        // "## rest" drops the comma before it when the rest argument is
+        // left out; one that is present but empty keeps it, except when the
+        // rest is the only parameter (then it cannot be told from absent).
         bool rest_empty = rest_missing;
-        if (defn->rest_args && nargs > 0 && !rest_missing) {
+        if (defn->rest_args && nargs == 1 && !rest_missing) {
             size_t b, e;
-            trim_raw(args[nargs - 1].raw, b, e);
-            rest_empty = b >= e && given >= nargs;
+            trim_raw(args[0].raw, b, e);
+            rest_empty = b >= e;
         }
         std::string x;
         const uchar *exp = defn->expansion;
@@ -616,9 +774,8 @@ void gcpp_expand_macro(GcppHashNode *hp, GcppBuffer *op)
                 size_t e = x.size();
                 while (e > literal_start && gcpp_is_space[static_cast<uchar>(x[e - 1])])
                     --e;
-                while (e > literal_start && !gcpp_is_space[static_cast<uchar>(x[e - 1])])
-                    --e;
-                x.resize(e);
+                if (e > literal_start && x[e - 1] == ',')
+                    x.resize(e - 1);
             }
             MacroArg &arg = args[ap->argno];
             if (ap->stringify) {
@@ -672,6 +829,12 @@ void gcpp_expand_macro(GcppHashNode *hp, GcppBuffer *op)
                 ++tail;
         }
         x.append(reinterpret_cast<const char *>(tail), end - tail);
+        if (defn->rest_args && nargs > 0) {
+            size_t b = 0, e = 0;
+            if (!rest_missing)
+                trim_raw(args[nargs - 1].raw, b, e);
+            apply_va_opt(x, b < e);
+        }
         xlen = static_cast<int>(x.size());
         xbuf = static_cast<uchar *>(x_malloc(x.size() + 1));
         std::memcpy(xbuf, x.data(), x.size());

@@ -1,5 +1,5 @@
-// The #if expression evaluator of the GNU-derived preprocessor: 32-bit
-// arithmetic with a signedness flag, never trapping.
+// The #if expression evaluator of the GNU-derived preprocessor: intmax_t
+// arithmetic (64 bits) with a signedness flag, never trapping.
 #include <cstring>
 #include <string>
 
@@ -34,7 +34,7 @@ void overflow()
         gcpp_pedantic_warning("integer overflow in preprocessor expression");
 }
 
-GcppExprValue make(uint32_t v, bool is_signed)
+GcppExprValue make(uint64_t v, bool is_signed)
 {
     return GcppExprValue{v, is_signed ? -1 : 0};
 }
@@ -49,7 +49,7 @@ GcppExprValue parse_number(const uchar *p, int len)
     } else if (*p == '0') {
         base = 8;
     }
-    uint32_t n = 0;
+    uint64_t n = 0;
     bool ovf = false;
     int largest = 0;
     const uchar *digits_start = lexptr - len;
@@ -65,18 +65,20 @@ GcppExprValue parse_number(const uchar *p, int len)
             break;
         if (d > largest)
             largest = d;
-        uint64_t next = static_cast<uint64_t>(n) * base + d;
-        if (next > 0xFFFFFFFFu)
+        if (n > (UINT64_MAX - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base))
             ovf = true;
-        n = static_cast<uint32_t>(next);
+        n = n * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
     }
-    int lcount = 0, ucount = 0;
+    // Suffixes: u or U, and l, L, ll or LL (C99; accepted also with
+    // "-pedantic"), in either order.
+    int lcount = 0, ucount = 0, lchar = 0;
     for (; p < end; ++p) {
         int c = *p;
         if (c == 'l' || c == 'L') {
-            if (++lcount == 2 && gcpp_opt.pedantic)
+            if (lcount == 1 && (c != lchar || p[-1] != lchar))
                 expr_error("too many `l's in integer constant");
-            if (lcount > 2)
+            lchar = c;
+            if (++lcount > 2)
                 expr_error("too many `l's in integer constant");
         } else if (c == 'u' || c == 'U') {
             if (++ucount > 1)
@@ -92,10 +94,10 @@ GcppExprValue parse_number(const uchar *p, int len)
     if (largest >= base)
         gcpp_pedantic_warning("integer constant contains digits beyond the radix");
     if (ovf)
-        gcpp_pedantic_warning("integer constant out of range");
+        gcpp_warning("integer constant is too large for its type");
     bool is_signed = ucount == 0;
-    if (is_signed && (n & 0x80000000u)) {
-        if (base == 10)
+    if (is_signed && (n & 0x8000000000000000ull)) {
+        if (base == 10 && !ovf)
             gcpp_warning("integer constant is so large that it is unsigned");
         is_signed = false;
     }
@@ -141,7 +143,7 @@ GcppExprValue char_constant(bool wide)
     else if (count > 1 && !gcpp_opt.traditional)
         gcpp_warning("multi-character character constant");
     if (wide) {
-        return make(result, true);
+        return make(static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(result))), true);
     }
     int n = count > max_chars ? max_chars : count;
     int bits = 8 * n;
@@ -151,7 +153,7 @@ GcppExprValue char_constant(bool wide)
     } else if (bits < 32) {
         result &= (1u << bits) - 1;
     }
-    return make(result, true);
+    return make(static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(result))), true);
 }
 
 
@@ -267,9 +269,9 @@ GcppExprValue parse_primary()
     case '-': {
         advance();
         v = parse_primary();
-        if (v.sign && v.value == 0x80000000u)
+        if (v.sign && v.value == 0x8000000000000000ull)
             overflow();
-        v.value = 0u - v.value;
+        v.value = 0 - v.value;
         break;
     }
     case '+':
@@ -339,26 +341,24 @@ int precedence(int kind)
     return 0;
 }
 
-uint32_t shift_left(GcppExprValue a, int64_t count);
+uint64_t shift_left(GcppExprValue a, int64_t count);
 
-uint32_t shift_right(GcppExprValue a, int64_t count)
+uint64_t shift_right(GcppExprValue a, int64_t count)
 {
     if (count < 0)
-        return shift_left(a, -count);
-    if (count >= 32)
-        return (a.sign && (a.value & 0x80000000u)) ? 0xFFFFFFFFu : 0u;
-    if (a.sign) {
-        int64_t s = static_cast<int32_t>(a.value);
-        return static_cast<uint32_t>(s >> count);
-    }
+        return shift_left(a, count == INT64_MIN ? INT64_MAX : -count);
+    if (count >= 64)
+        return (a.sign && (a.value & 0x8000000000000000ull)) ? ~0ull : 0u;
+    if (a.sign)
+        return static_cast<uint64_t>(static_cast<int64_t>(a.value) >> count);
     return a.value >> count;
 }
 
-uint32_t shift_left(GcppExprValue a, int64_t count)
+uint64_t shift_left(GcppExprValue a, int64_t count)
 {
     if (count < 0)
-        return shift_right(a, -count);
-    if (count >= 32)
+        return shift_right(a, count == INT64_MIN ? INT64_MAX : -count);
+    if (count >= 64)
         return 0;
     return a.value << count;
 }
@@ -366,26 +366,26 @@ uint32_t shift_left(GcppExprValue a, int64_t count)
 GcppExprValue binary(int op, GcppExprValue a, GcppExprValue b)
 {
     bool both_signed = a.sign && b.sign;
-    int32_t sa = static_cast<int32_t>(a.value), sb = static_cast<int32_t>(b.value);
+    int64_t sa = static_cast<int64_t>(a.value), sb = static_cast<int64_t>(b.value);
     switch (op) {
     case '+': {
-        uint32_t r = a.value + b.value;
-        if (both_signed && (sa < 0) == (sb < 0) && ((static_cast<int32_t>(r) < 0) != (sa < 0)))
+        uint64_t r = a.value + b.value;
+        if (both_signed && (sa < 0) == (sb < 0) && ((static_cast<int64_t>(r) < 0) != (sa < 0)))
             overflow();
         return make(r, both_signed);
     }
     case '-': {
-        uint32_t r = a.value - b.value;
-        if (both_signed && (sa < 0) != (sb < 0) && ((static_cast<int32_t>(r) < 0) != (sa < 0)))
+        uint64_t r = a.value - b.value;
+        if (both_signed && (sa < 0) != (sb < 0) && ((static_cast<int64_t>(r) < 0) != (sa < 0)))
             overflow();
         return make(r, both_signed);
     }
     case '*': {
         if (both_signed) {
-            int64_t p = static_cast<int64_t>(sa) * sb;
-            if (p != static_cast<int32_t>(static_cast<uint32_t>(p)))
+            int64_t p;
+            if (__builtin_mul_overflow(sa, sb, &p))
                 overflow();
-            return make(static_cast<uint32_t>(p), true);
+            return make(a.value * b.value, true);
         }
         return make(a.value * b.value, false);
     }
@@ -398,21 +398,21 @@ GcppExprValue binary(int op, GcppExprValue a, GcppExprValue b)
             sb = 1;
         }
         if (both_signed) {
-            if (sa == INT32_MIN && sb == -1) {
+            if (sa == INT64_MIN && sb == -1) {
                 if (op == '/') {
                     overflow();
-                    return make(0x80000000u, true);
+                    return make(0x8000000000000000ull, true);
                 }
                 return make(0, true);
             }
-            return make(static_cast<uint32_t>(op == '/' ? sa / sb : sa % sb), true);
+            return make(static_cast<uint64_t>(op == '/' ? sa / sb : sa % sb), true);
         }
         return make(op == '/' ? a.value / b.value : a.value % b.value, false);
     }
     case T_LSH:
     case T_RSH: {
-        int64_t count = b.sign ? static_cast<int64_t>(sb) : static_cast<int64_t>(b.value);
-        uint32_t r = op == T_LSH ? shift_left(a, count) : shift_right(a, count);
+        int64_t count = b.sign ? sb : (b.value > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : sb);
+        uint64_t r = op == T_LSH ? shift_left(a, count) : shift_right(a, count);
         return make(r, a.sign != 0);
     }
     case '<': case '>': case T_LE: case T_GE: {
@@ -564,7 +564,7 @@ int gcpp_parse_escape(const uchar **pp, const uchar *limit, int64_t mask, bool *
     return c;
 }
 
-uint32_t gcpp_eval_if_expression(const uchar *text, int length)
+uint64_t gcpp_eval_if_expression(const uchar *text, int length)
 {
     lexptr = text;
     lexend = text + length;

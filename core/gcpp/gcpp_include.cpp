@@ -12,6 +12,7 @@
 
 #include "core/gcpp/gcpp_internal.h"
 #include "core/messages.h"
+#include "core/outputs.h"
 #include "core/paths.h"
 #include "core/utils.h"
 #include "core/bridge.h"
@@ -208,9 +209,23 @@ int gcpp_open_include_file(const char *name, const char *written, GcppIncludeDir
         *inc_out = inc;
         return -2;
     }
-    int fd = open(fname.c_str(), O_RDONLY);
+    // Only regular files are read: a directory is passed over like a
+    // missing file, a device or pipe is refused (it could be endless or
+    // block the run).
+    std::string kind = output_kind_text(fname.c_str());
+    if (!kind.empty()) {
+        errno = kind == "is a directory" ? ENOENT : EINVAL;
+        return -1;
+    }
+    int fd = open(fname.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0)
         return -1;
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        close(fd);
+        errno = S_ISDIR(opened.st_mode) ? ENOENT : EINVAL;
+        return -1;
+    }
     if (!inc) {
         inc = static_cast<GcppIncludeFile *>(x_calloc(1, sizeof(GcppIncludeFile)));
         inc->fname = gcpp_strdup(fname.c_str());
@@ -287,7 +302,7 @@ bool gcpp_read_whole_file(int fd, const char *name, uchar **buf_out, int *length
             buf = static_cast<uchar *>(gcpp_xrealloc(buf, len + (extra > 1000 ? extra : 1000)));
     }
     (void)name;
-    // Text mode: CR LF pairs become LF, a Ctrl-Z ends the text.
+    // Text mode: CR LF pairs and lone CRs become LF, a Ctrl-Z ends the text.
     size_t o = 0;
     for (size_t i = 0; i < len; ++i) {
         uchar c = buf[i];
@@ -295,6 +310,8 @@ bool gcpp_read_whole_file(int fd, const char *name, uchar **buf_out, int *length
             break;
         if (c == '\r' && i + 1 < len && buf[i + 1] == '\n')
             continue;
+        if (c == '\r')
+            c = '\n';               // a line end of its own
         buf[o++] = c;
     }
     *buf_out = buf;
@@ -537,6 +554,35 @@ std::string short_name(const std::string &written)
 }
 } // namespace
 
+bool gcpp_include_exists(const std::string &operand, bool next)
+{
+    std::string name;
+    bool angle = false;
+    const uchar *p = reinterpret_cast<const uchar *>(operand.data());
+    if (!parse_operand(p, p + operand.size(), name, angle) || name.empty())
+        return false;
+    auto regular = [](const std::string &path) {
+        struct stat st;
+        std::string fixed = absolute_case_fixed(path);
+        return stat(fixed.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    };
+    if (gcpp_is_absolute(name.c_str()))
+        return regular(name);
+    GcppBuffer *fl = innermost_file_level();
+    if (!angle && !next && fl && fl->nominal_fname) {
+        const char *base = gcpp_base_name(fl->nominal_fname);
+        if (regular(std::string(fl->nominal_fname, base - fl->nominal_fname) + name))
+            return true;
+    }
+    GcppIncludeDir *start = angle ? gcpp_first_bracket_include : gcpp_include_chain;
+    if (next && fl && fl->dir)
+        start = fl->dir->next;
+    for (GcppIncludeDir *d = start; d; d = d->next)
+        if (regular(std::string(d->fname) + name))
+            return true;
+    return false;
+}
+
 int gcpp_do_include(uchar *start, uchar *limit, GcppBuffer *op, const GcppDirective *dir)
 {
     GcppBuffer *fl = innermost_file_level();
@@ -688,6 +734,8 @@ int gcpp_do_include(uchar *start, uchar *limit, GcppBuffer *op, const GcppDirect
             gcpp_error("No include path in which to find '%s'", name.c_str());
     } else if (gcpp_opt.missing_is_warning) {
         gcpp_warning("No include path in which to find '%s'", name.c_str());
+    } else if (!output_kind_text(r.last_tried.c_str()).empty()) {
+        gcpp_error("%s: %s, not a file", r.last_tried.c_str(), output_kind_text(r.last_tried.c_str()).c_str());
     } else {
         errno = r.err;
         gcpp_error_from_errno(r.last_tried.c_str());

@@ -22,7 +22,7 @@ struct GcppBuffer {
     const char *nominal_fname = nullptr;
     GcppIncludeFile *inc = nullptr;
     GcppIncludeDir *dir = nullptr;
-    int lineno = 0;
+    long lineno = 0;
     int length = 0;                        // text bytes (output buffer: capacity)
     int comment_bytes = 0;
     int directive_lines = 0;
@@ -43,7 +43,11 @@ struct GcppBuffer {
 enum GcppNodeKind {
     T_DEFINE = 1, T_DISABLED, T_CONST, T_PCSTRING, T_SPEC_DEFINED,
     T_SPECLINE, T_DATE, T_TIME, T_FILE, T_BASE_FILE, T_INCLUDE_LEVEL, T_SIZE_TYPE, T_PTRDIFF_TYPE,
-    T_WCHAR_TYPE, T_USER_LABEL_PREFIX, T_REGISTER_PREFIX, T_IMMEDIATE_PREFIX
+    T_WCHAR_TYPE, T_USER_LABEL_PREFIX, T_REGISTER_PREFIX, T_IMMEDIATE_PREFIX,
+    // The feature tests of current compilers: __has_attribute(x) and the like.
+    T_HAS_ATTRIBUTE, T_HAS_CPP_ATTRIBUTE, T_HAS_BUILTIN, T_HAS_INCLUDE, T_HAS_INCLUDE_NEXT, T_COUNTER,
+    // _Pragma("..."): the pragma is taken out of the text.
+    T_PRAGMA_OP
 };
 
 struct GcppParamRef {
@@ -79,6 +83,7 @@ struct GcppHashNode {
         GcppMacroDef *defn;
         const char *cpval;
     } value;
+    uint32_t seq;    // order of installation
 };
 
 struct GcppIfFrame {
@@ -151,11 +156,14 @@ struct GcppAssertion {
 };
 
 struct GcppExprValue {
-    uint32_t value;
+    uint64_t value;
     int32_t sign;   // -1 signed, 0 unsigned
 };
 
-enum { GCPP_INPUT_STACK_MAX = 400, GCPP_HASHSIZE = 1403, GCPP_ASSERT_HASHSIZE = 37, GCPP_INCLUDE_HASHSIZE = 61 };
+// The macro table has GCPP_HASHSIZE chains (large, so that many macros stay
+// cheap); "-dM" lists the macros in the order of the classic 1403 chains.
+enum { GCPP_INPUT_STACK_MAX = 400, GCPP_HASHSIZE = 65521, GCPP_DUMP_ORDER_SIZE = 1403, GCPP_ASSERT_HASHSIZE = 37,
+       GCPP_INCLUDE_HASHSIZE = 61 };
 
 // ---- run state (gcpp_main.cpp) ----
 struct GcppOptions {
@@ -285,9 +293,9 @@ void gcpp_dump_all_macros(GcppBuffer *op);
 void gcpp_rescan(GcppBuffer *op, int output_marks);
 int gcpp_handle_directive(GcppBuffer *ip, GcppBuffer *op);
 extern const GcppDirective gcpp_directive_table[];
-uchar *gcpp_skip_string(uchar *bp, uchar *limit, int start_line, int *count_newlines, int *backslash_newlines_p,
+uchar *gcpp_skip_string(uchar *bp, uchar *limit, long start_line, long *count_newlines, int *backslash_newlines_p,
                         int *eofp);
-uchar *gcpp_skip_comment_at(GcppBuffer *ip, uchar *bp, uchar *limit, int *line_counter, int nowarn, int *bytes);
+uchar *gcpp_skip_comment_at(GcppBuffer *ip, uchar *bp, uchar *limit, long *line_counter, int nowarn, int *bytes);
 void gcpp_skip_paren_group(GcppBuffer *ip);
 void gcpp_convert_trigraphs(GcppBuffer *ip);
 const char *gcpp_get_lint_command(const uchar *start, const uchar *limit, const uchar **argstart, int *arglen,
@@ -343,5 +351,11 @@ void gcpp_skip_group(GcppBuffer *ip, int any, GcppBuffer *op);
 const char *gcpp_dir_kind_name(int kind);
 
 // ---- #if expressions (gcpp_expr.cpp) ----
-uint32_t gcpp_eval_if_expression(const uchar *text, int length);
+// Nonzero when the expression is true (64-bit arithmetic).
+uint64_t gcpp_eval_if_expression(const uchar *text, int length);
+// Whether "#include" of the operand text ("name" or <name>) would find a
+// file (next: searching after the current file's directory).
+bool gcpp_include_exists(const std::string &operand, bool next);
+// The value of __has_attribute (cpp: __has_cpp_attribute) for a name.
+int gcpp_attribute_value(const std::string &name, bool cpp);
 int gcpp_parse_escape(const uchar **pp, const uchar *limit, int64_t mask, bool *abandon);

@@ -12,6 +12,7 @@
 
 #include "core/gcpp/gcpp_internal.h"
 #include "core/messages.h"
+#include "core/outputs.h"
 #include "core/poll.h"
 
 GcppOptions gcpp_opt;
@@ -635,7 +636,7 @@ int gcpp_main(int argc, char **argv)
         gcpp_convert_trigraphs(fp);
 
     if (!out_name.empty()) {
-        out_stream = std::fopen(out_name.c_str(), "w");
+        out_stream = output_open(out_name.c_str(), "w");
         if (!out_stream)
             gcpp_fatal_with_name(out_name.c_str());
     }

@@ -1,6 +1,7 @@
 // Scanner core of the GNU-derived preprocessor: the rescanning loop and the
 // directive dispatcher, with the helpers that skip comments, constants and
 // parenthesised groups.
+#include <algorithm>
 #include <cstring>
 
 #include "core/gcpp/gcpp_internal.h"
@@ -43,7 +44,7 @@ static inline bool is_digit(uchar c)
     return c >= '0' && c <= '9';
 }
 
-uchar *gcpp_skip_string(uchar *bp, uchar *limit, int start_line, int *count_newlines, int *backslash_newlines_p,
+uchar *gcpp_skip_string(uchar *bp, uchar *limit, long start_line, long *count_newlines, int *backslash_newlines_p,
                         int *eofp)
 {
     uchar quote = *bp++;
@@ -99,7 +100,7 @@ uchar *gcpp_skip_string(uchar *bp, uchar *limit, int start_line, int *count_newl
 
 // Skips a comment that starts at bp ("/*" or "//"); returns the position
 // behind it. Newlines are added to *line_counter; *bytes gets its length.
-uchar *gcpp_skip_comment_at(GcppBuffer *ip, uchar *bp, uchar *limit, int *line_counter, int nowarn, int *bytes)
+uchar *gcpp_skip_comment_at(GcppBuffer *ip, uchar *bp, uchar *limit, long *line_counter, int nowarn, int *bytes)
 {
     uchar *start = bp;
     int start_line = ip->lineno;
@@ -257,7 +258,8 @@ static bool find_call_paren(int entry, GcppBuffer *op)
                 }
             } else if (!macro_level && c == '/' && p + 1 < limit &&
                        (p[1] == '*' || (p[1] == '/' && gcpp_opt.cplusplus_comments))) {
-                int n = 0, bytes = 0;
+                long n = 0;
+                int bytes = 0;
                 p = gcpp_skip_comment_at(lp, p, limit, &n, 0, &bytes);
                 newlines += n;
                 comment_bytes += bytes;
@@ -661,8 +663,18 @@ void gcpp_rescan(GcppBuffer *op, int output_marks)
         if (gcpp_is_idstart[c]) {
             uchar *p = ip->bufp;
             uint32_t h = c;
-            while (p < limit && gcpp_is_idchar[*p])
-                h = h * 4 + *p++;
+            for (;;) {
+                while (p < limit && gcpp_is_idchar[*p])
+                    h = h * 4 + *p++;
+                // A line splice inside the name: the splice moves behind the
+                // name, which is read whole on the line where it starts.
+                if (in_macro || p + 2 >= limit || p[0] != '\\' || p[1] != '\n' || !gcpp_is_idchar[p[2]])
+                    break;
+                uchar *q = p + 2;
+                while (q < limit && gcpp_is_idchar[*q])
+                    ++q;
+                std::rotate(p, p + 2, q);
+            }
             int len = static_cast<int>(p - start);
             ip->bufp = p;
             line_start = false;

@@ -1,6 +1,7 @@
 // Diagnostics, the macro table, character classes, built-in names, the
 // "-D", "-U" and "-A" options, include directory entries, the dependency
 // text and the macro dump of the GNU-derived preprocessor.
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -96,7 +97,7 @@ void gcpp_print_include_chain()
         if (!b->fname)
             continue;
         msg_stream_printf(stderr, "%s", first ? "In file included" : ",\n                ");
-        msg_stream_printf(stderr, " from %s:%d", b->nominal_fname, b->lineno);
+        msg_stream_printf(stderr, " from %s:%ld", b->nominal_fname, b->lineno);
         first = false;
     }
     if (!first)
@@ -221,7 +222,7 @@ void gcpp_error_from_errno(const char *name)
     gcpp_print_include_chain();
     GcppBuffer *b = file_level();
     if (b)
-        msg_stream_printf(stderr, "%s:%d: ", b->nominal_fname, b->lineno);
+        msg_stream_printf(stderr, "%s:%ld: ", b->nominal_fname, b->lineno);
     msg_stream_printf(stderr, "%s: %s\n", name, gcpp_strerror(err));
     ++gcpp_errors;
 }
@@ -323,6 +324,8 @@ GcppHashNode *gcpp_install(const uchar *name, int len, int kind, const char *val
     std::memcpy(hp->name, name, len);
     hp->name[len] = 0;
     hp->value.cpval = value;
+    static uint32_t install_seq;
+    hp->seq = ++install_seq;
     return hp;
 }
 
@@ -378,6 +381,13 @@ void gcpp_install_builtins(GcppBuffer *ip, GcppBuffer *op)
     if (gcpp_opt.objc)
         install_kind("__OBJC__", T_CONST, "1");
     install_kind("__HAVE_BUILTIN_SETJMP__", T_CONST, "1");
+    install_kind("__has_attribute", T_HAS_ATTRIBUTE);
+    install_kind("__has_cpp_attribute", T_HAS_CPP_ATTRIBUTE);
+    install_kind("__has_builtin", T_HAS_BUILTIN);
+    install_kind("__has_include", T_HAS_INCLUDE);
+    install_kind("__has_include_next", T_HAS_INCLUDE_NEXT);
+    install_kind("__COUNTER__", T_COUNTER);
+    install_kind("_Pragma", T_PRAGMA_OP);
     if (gcpp_opt.debug_output && op) {
         struct tm *t = gcpp_timestamp();
         static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -716,10 +726,17 @@ void gcpp_dump_macro(GcppHashNode *hp, FILE *f, GcppBuffer *op)
 
 void gcpp_dump_all_macros(GcppBuffer *op)
 {
+    // By classic chain, the latest installed first within a chain.
+    std::vector<std::pair<int, GcppHashNode *>> all;
     for (int b = 0; b < GCPP_HASHSIZE; ++b)
         for (GcppHashNode *hp = gcpp_hashtab[b]; hp; hp = hp->next)
             if (hp->kind == T_DEFINE)
-                gcpp_dump_macro(hp, nullptr, op);
+                all.emplace_back(gcpp_hash(reinterpret_cast<const uchar *>(hp->name), hp->length, GCPP_DUMP_ORDER_SIZE), hp);
+    std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first < b.first : a.second->seq > b.second->seq;
+    });
+    for (const auto &entry : all)
+        gcpp_dump_macro(entry.second, nullptr, op);
 }
 
 // "-pcp": a test of a name (#ifdef, #ifndef, `defined') makes the precompiled

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <unordered_map>
 
 #include "core/gcpp/gcpp.h"
 
@@ -12,6 +14,9 @@ uint32_t xmem_fail_at = 0;
 
 namespace {
 XmemNode **table = nullptr;
+// Each bucket's nodes that have a free record, and the node of each block.
+XmemNode *room[XMEM_BUCKETS];
+std::unordered_map<const void *, XmemNode *> *node_of = nullptr;
 // Counters (all reset by the clean-up).
 uint64_t held_bytes, peak_bytes;
 uint32_t prog_allocs, prog_frees;
@@ -47,9 +52,37 @@ bool within_limit(size_t size)
     return held_bytes + size <= xmem_limit;
 }
 
+void room_add(uint32_t b, XmemNode *n)
+{
+    if (n->has_room_link)
+        return;
+    n->has_room_link = true;
+    n->room_prev = nullptr;
+    n->room_next = room[b];
+    if (room[b])
+        room[b]->room_prev = n;
+    room[b] = n;
+}
+
+void room_remove(uint32_t b, XmemNode *n)
+{
+    if (!n->has_room_link)
+        return;
+    n->has_room_link = false;
+    if (n->room_prev)
+        n->room_prev->room_next = n->room_next;
+    else
+        room[b] = n->room_next;
+    if (n->room_next)
+        n->room_next->room_prev = n->room_prev;
+    n->room_next = n->room_prev = nullptr;
+}
+
 // Removes the record at index i of node n (previous node prev) in bucket b.
 void drop_record(uint32_t b, XmemNode *prev, XmemNode *n, uint32_t i)
 {
+    if (node_of)
+        node_of->erase(n->records[i].pointer);
     --n->count;
     --live_records;
     if (n->count == 0) {
@@ -57,26 +90,34 @@ void drop_record(uint32_t b, XmemNode *prev, XmemNode *n, uint32_t i)
             prev->next = n->next;
         else
             table[b] = n->next;
+        if (n->next)
+            n->next->prev = prev;
+        room_remove(b, n);
         std::free(n->records);
+        n->~XmemNode();
         std::free(n);
-    } else if (i != n->count) {
-        n->records[i] = n->records[n->count];
+    } else {
+        if (i != n->count)
+            n->records[i] = n->records[n->count];
+        room_add(b, n);
     }
 }
 
 bool locate(void *p, uint32_t &b, XmemNode *&prev, XmemNode *&node, uint32_t &index)
 {
-    if (!table || !p)
+    if (!table || !p || !node_of)
+        return false;
+    auto it = node_of->find(p);
+    if (it == node_of->end())
         return false;
     b = bucket_of(p);
-    prev = nullptr;
-    for (XmemNode *n = table[b]; n; prev = n, n = n->next)
-        for (uint32_t i = 0; i < n->count; ++i)
-            if (n->records[i].pointer == p) {
-                node = n;
-                index = i;
-                return true;
-            }
+    node = it->second;
+    prev = node->prev;
+    for (uint32_t i = 0; i < node->count; ++i)
+        if (node->records[i].pointer == p) {
+            index = i;
+            return true;
+        }
     return false;
 }
 } // namespace
@@ -126,34 +167,38 @@ void *x_record(void *pointer, size_t size, const char *caller)
         total_bytes += XMEM_BUCKETS * sizeof(XmemNode *);
         ++total_allocs;
     }
-    uint32_t b = bucket_of(pointer);
-    XmemNode *node = nullptr, *last = nullptr;
-    for (XmemNode *n = table[b]; n; n = n->next) {
-        last = n;
-        if (n->count < XMEM_RECORDS_PER_NODE) {
-            node = n;
-            break;
-        }
-    }
-    if (!node) {
-        node = static_cast<XmemNode *>(std::malloc(sizeof(XmemNode)));
-        if (!node)
+    if (!node_of) {
+        node_of = new (std::nothrow) std::unordered_map<const void *, XmemNode *>();
+        if (!node_of)
             x_bail_out();
+    }
+    uint32_t b = bucket_of(pointer);
+    // A node with a free record, else a new one at the head of the chain.
+    XmemNode *node = room[b];
+    if (!node) {
+        void *place = std::malloc(sizeof(XmemNode));
+        if (!place)
+            x_bail_out();
+        node = new (place) XmemNode{};
         node->records = static_cast<XmemRecord *>(std::malloc(XMEM_RECORDS_PER_NODE * sizeof(XmemRecord)));
         if (!node->records) {
             std::free(node);
             x_bail_out();
         }
-        node->next = nullptr;
         node->count = 0;
-        if (last)
-            last->next = node;
-        else
-            table[b] = node;
+        node->prev = nullptr;
+        node->next = table[b];
+        if (table[b])
+            table[b]->prev = node;
+        table[b] = node;
+        room_add(b, node);
         total_bytes += sizeof(XmemNode) + XMEM_RECORDS_PER_NODE * sizeof(XmemRecord);
         total_allocs += 2;
     }
     XmemRecord &r = node->records[node->count++];
+    if (node->count == XMEM_RECORDS_PER_NODE)
+        room_remove(b, node);
+    (*node_of)[pointer] = node;
     ++live_records;
     r.pointer = pointer;
     r.size = static_cast<uint32_t>(size);
@@ -396,6 +441,7 @@ void x_chkfree(int free_flag)
                 }
                 if (free_flag) {
                     std::free(n->records);
+                    n->~XmemNode();
                     std::free(n);
                 }
                 n = next;
@@ -404,6 +450,10 @@ void x_chkfree(int free_flag)
         if (free_flag) {
             std::free(table);
             table = nullptr;
+            for (XmemNode *&r : room)
+                r = nullptr;
+            delete node_of;
+            node_of = nullptr;
         }
     }
     if (unfreed)

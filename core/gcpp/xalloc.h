@@ -18,6 +18,12 @@ struct XmemNode {
     XmemNode *next;
     uint32_t count;
     XmemRecord *records;   // 16 records
+    // Bookkeeping that keeps the tracker's cost flat: the chain's previous
+    // node, and the bucket's list of nodes with free records.
+    XmemNode *prev = nullptr;
+    XmemNode *room_next = nullptr;
+    XmemNode *room_prev = nullptr;
+    bool has_room_link = false;
 };
 
 enum { XMEM_BUCKETS = 61, XMEM_RECORDS_PER_NODE = 16 };

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <strings.h>
+#include <tuple>
 
 #include "core/messages.h"
 #include "core/poll.h"
@@ -18,9 +19,19 @@ bool pp_boundary_pending;
 // The next character of a token. A token read from a macro text goes on in
 // the text around it (a raw argument joined by "##" to a macro call builds
 // one name that way); the writer keeps apart only what it writes separately.
-static int token_next(bool &)
+// When the look-ahead ends an expansion, the boundary it marks lies behind
+// the token being read: it is kept pending for the next token (crossed).
+static int token_next(bool &crossed)
 {
-    return pp_next_char();
+    bool boundary = pp_expansion_boundary;
+    uint64_t ended = pp_levels_ended;
+    int c = pp_next_char();
+    if (pp_levels_ended != ended) {
+        pp_expansion_boundary = boundary;
+        pp_boundary_pending = true;
+        crossed = true;
+    }
+    return c;
 }
 
 // Set when an unterminated comment ended all input.
@@ -364,6 +375,8 @@ int pp_next_char()
                 counted->comment_bytes += 2;
                 comment_out('/');
                 comment_out('/');
+                if (pp_keep_comments)
+                    pp_line_comment_open = true;
                 int prev = 0;
                 for (;;) {
                     int d = raw_next(true);
@@ -438,7 +451,7 @@ void pp_scan_identifier(int first)
 {
     pp_poll_gui_events();
     pp_token.clear();
-    bool boundary = pp_expansion_boundary, crossed = false;
+    bool crossed = false;
     int c = first;
     if (c == PP_MARK_NOEXPAND)
         c = pp_next_char();
@@ -446,12 +459,7 @@ void pp_scan_identifier(int first)
         pp_token.push_back((char)c);
         c = token_next(crossed);
     }
-    if (!crossed)
-        pp_unget_char(c);
-    if (crossed) {
-        pp_expansion_boundary = boundary;
-        pp_boundary_pending = true;
-    }
+    pp_unget_char(c);
 }
 
 PpSymbol *pp_lookup_identifier(int first)
@@ -491,7 +499,7 @@ bool pp_catenate()
         if (!pp_expand_identifier(c))
             joined += pp_token;
     } else if (pp_is_digit(c)) {
-        while (c != 0 && c != PP_MARK_JOIN && c != '\n' && !pp_is_blank(c)) {
+        while (c > 0 && (pp_is_ident(c) || c == '.') && c != PP_MARK_NOEXPAND) {
             joined.push_back((char)c);
             c = pp_next_char();
         }
@@ -549,8 +557,8 @@ int pp_scan_string(int quote, PpSink sink)
 void pp_scan_number(int first, PpSink sink)
 {
     bool crossed = false;
-    auto next = [&]() { return crossed ? -1 : token_next(crossed); };
-    auto unget = [&](int ch) { if (!crossed) pp_unget_char(ch); };
+    auto next = [&]() { return token_next(crossed); };
+    auto unget = [&](int ch) { pp_unget_char(ch); };
     int c = first;
     if (c == '.') {
         int d = next();
@@ -628,18 +636,29 @@ void pp_scan_number(int first, PpSink sink)
             c = next();
         }
     } else {
-        bool l = false, u = false;
+        int l = 0;
+        bool u = false;
         for (;;) {
-            if (!l && (c == 'l' || c == 'L')) {
-                l = true;
+            if (l == 0 && (c == 'l' || c == 'L')) {
+                l = c;
+            } else if (l > 0 && c == l) {
+                l = -1;                     // "ll" or "LL"
             } else if (!u && (c == 'u' || c == 'U')) {
                 u = true;
+                if (l > 0)
+                    l = -1;
             } else {
                 break;
             }
             sink(c);
             c = next();
         }
+    }
+    // The rest of a preprocessing number (a suffix of letters, digits and
+    // dots) stays with it.
+    while (c > 0 && (pp_is_ident(c) || c == '.') && c != PP_MARK_NOEXPAND) {
+        sink(c);
+        c = next();
     }
     unget(c);
     if (bad_octal && !floating)
@@ -715,7 +734,8 @@ void pp_replace_digraphs(std::string &line, bool option_text)
 
 // ---- Symbols -------------------------------------------------------------------
 
-static PpSymbol *buckets[128];
+// The symbols by name; the table grows with its contents.
+static std::unordered_map<std::string, PpSymbol *> symbols;
 // Replacement texts to the symbols that carry them (the look-up of macros
 // that are aliases of a name).
 static std::unordered_map<std::string, std::vector<PpSymbol *>> text_index;
@@ -730,11 +750,8 @@ static int symbol_hash(const std::string &name)
 
 PpSymbol *pp_find_symbol(const std::string &name)
 {
-    int h = symbol_hash(name);
-    for (PpSymbol *s = buckets[(unsigned)h & 127]; s; s = s->link)
-        if (s->hash == h && s->name == name)
-            return s;
-    return nullptr;
+    auto it = symbols.find(name);
+    return it == symbols.end() ? nullptr : it->second;
 }
 
 static void index_remove(PpSymbol *s)
@@ -767,19 +784,12 @@ void pp_symbol_text_changed(PpSymbol *s, const std::string *old_text)
 
 PpSymbol *pp_define_symbol(const std::string &name, bool remove, bool protect)
 {
-    int h = symbol_hash(name);
-    PpSymbol **where = &buckets[(unsigned)h & 127];
-    while (*where) {
-        PpSymbol *s = *where;
-        if (s->hash == h && s->name >= name)
-            break;
-        where = &s->link;
-    }
-    if (*where && (*where)->hash == h && (*where)->name == name) {
-        PpSymbol *s = *where;
+    auto it = symbols.find(name);
+    if (it != symbols.end()) {
+        PpSymbol *s = it->second;
         if (protect && !pp_check_predefined(name))
             return s;
-        *where = s->link;
+        symbols.erase(it);
         index_remove(s);
         delete s;
     }
@@ -787,12 +797,11 @@ PpSymbol *pp_define_symbol(const std::string &name, bool remove, bool protect)
         return nullptr;
     PpSymbol *s = new PpSymbol;
     s->name = name;
-    s->hash = h;
+    s->hash = symbol_hash(name);
     s->params = 0;
     s->file = pp_defining_file();
     s->line = pp_input ? pp_line : 0;
-    s->link = *where;
-    *where = s;
+    symbols.emplace(name, s);
     return s;
 }
 
@@ -805,20 +814,20 @@ bool pp_check_predefined(const std::string &name)
     return true;
 }
 
-// First symbol, in bucket and chain order, whose text equals the given one.
+// First symbol whose text equals the given one, in the order of the name
+// hash (the order of the classic 128 chains), then of the names.
 static const PpSymbol *first_with_text(const std::string &text)
 {
     auto it = text_index.find(text);
     if (it == text_index.end() || it->second.empty())
         return nullptr;
     const std::vector<PpSymbol *> &v = it->second;
-    if (v.size() == 1)
-        return v[0];
-    for (int b = 0; b < 128; ++b)
-        for (PpSymbol *s = buckets[b]; s; s = s->link)
-            if (s->has_text && s->text == text)
-                return s;
-    return nullptr;
+    const PpSymbol *best = v[0];
+    auto key = [](const PpSymbol *s) { return std::make_tuple((unsigned)s->hash & 127, s->hash, std::cref(s->name)); };
+    for (const PpSymbol *s : v)
+        if (key(s) < key(best))
+            best = s;
+    return best;
 }
 
 const PpSymbol *pp_find_alias_cycle(const std::string &name, bool second)
@@ -831,20 +840,15 @@ const PpSymbol *pp_find_alias_cycle(const std::string &name, bool second)
 
 void pp_clear_symbols()
 {
-    for (auto &b : buckets)
-        b = nullptr;
+    symbols.clear();
     text_index.clear();
 }
 
 void pp_free_symbols()
 {
-    for (auto &b : buckets) {
-        while (b) {
-            PpSymbol *s = b;
-            b = s->link;
-            delete s;
-        }
-    }
+    for (auto &entry : symbols)
+        delete entry.second;
+    symbols.clear();
     text_index.clear();
 }
 
@@ -912,17 +916,16 @@ void pp_fatal(const char *format, const char *text)
     throw PpAbort{};
 }
 
+// Errors are shown also under "-E": a file that fails must say why.
 void pp_error(const char *format, const char *text)
 {
-    if (!opt_E)
-        pp_report("error", format, text, 0, true);
+    pp_report("error", format, text, 0, true);
     ++pp_error_count;
 }
 
 void pp_error_num(const char *format, long number)
 {
-    if (!opt_E)
-        pp_report("error", format, nullptr, number, false);
+    pp_report("error", format, nullptr, number, false);
     ++pp_error_count;
 }
 

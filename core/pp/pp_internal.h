@@ -114,6 +114,8 @@ extern bool pp_expansion_boundary;
 extern bool pp_in_if;
 extern uint64_t pp_levels_ended;
 extern bool pp_boundary_pending;
+// A kept "//" comment is on the current output line.
+extern bool pp_line_comment_open;
 
 struct PpTypeSize { uint32_t bits; uint32_t size; uint32_t pointer; };
 extern PpTypeSize pp_type_sizes[9];
@@ -128,6 +130,8 @@ void pp_select_included_file(const std::string &path);
 void pp_poll_gui_events();
 uint32_t pp_file_line();
 PpInputLevel *pp_file_level();
+// Whether a level is still on the input stack (reading may end a file).
+bool pp_level_alive(const PpInputLevel *level);
 const std::string &pp_level_display_name(const PpInputLevel *level);
 
 // Input (pp_input.cpp).

@@ -136,7 +136,25 @@ void pp_do_define()
                         body.push_back((char)c);
                         c = pp_next_char();
                     }
+                    // Joined digits get an end mark, unless the text ends
+                    // there or the next "##" follows (that one marks it).
+                    bool blank = false;
+                    while (pp_is_blank(c)) {
+                        blank = true;
+                        c = pp_next_char();
+                    }
+                    if (c == '\n' || c == 0)
+                        continue;
+                    if (c == '#') {
+                        int e = pp_next_char();
+                        pp_unget_char(e);
+                        if (e == '#')
+                            continue;
+                    }
                     body.push_back((char)PP_MARK_JOIN);
+                    if (blank)
+                        body.push_back(' ');
+                    continue;
                 }
                 if (c <= ' ' || c == 127) {
                     if ((c == '\n' || c == 0) && !body.empty() && body.back() == PP_MARK_JOIN) {
@@ -343,7 +361,9 @@ static std::string stringize(const std::string &arg)
     return "\"" + out + "\"";
 }
 
-static void collect_arguments(PpSymbol *symbol)
+// Collects the arguments of a call; false when the input ended inside them
+// (the call is then dropped, as a compiler does).
+static bool collect_arguments(PpSymbol *symbol)
 {
     pp_macro_args.clear();
     bool first = true;
@@ -359,7 +379,7 @@ static void collect_arguments(PpSymbol *symbol)
         if (c == ')') {
             if (!first)
                 pp_macro_args.push_back(std::string());
-            return;
+            return true;
         }
         first = false;
         if (pp_macro_args.size() >= (size_t)PP_MAX_PARAMS)
@@ -371,8 +391,8 @@ static void collect_arguments(PpSymbol *symbol)
         for (;;) {
             if (c == 0) {
                 pp_error("end of file within argument of macro '%s'", symbol->name.c_str());
-                pp_macro_args.push_back(arg);
-                return;
+                pp_macro_args.clear();
+                return false;
             }
             if (c == '"' || c == '\'') {
                 int quote = c;
@@ -388,7 +408,13 @@ static void collect_arguments(PpSymbol *symbol)
                     arg.push_back((char)d);
                     if (d == '\\') {
                         int e = pp_next_char();
-                        if (e == 0 || e == '\n') {
+                        if (e == '\n') {
+                            // A line splice inside the string.
+                            arg.pop_back();
+                            pp_need_marker = true;
+                            continue;
+                        }
+                        if (e == 0) {
                             pp_unget_char(e);
                             break;
                         }
@@ -437,7 +463,7 @@ static void collect_arguments(PpSymbol *symbol)
             arg.pop_back();
         pp_macro_args.push_back(arg);
         if (end_of_list)
-            return;
+            return true;
     }
 }
 
@@ -481,7 +507,7 @@ static void cut_deep_expansion()
 {
     const PpSymbol *outer = pp_outer_macro;
     std::string name = outer ? outer->name : pp_token;
-    pp_warning("expansion of macro '%s' nested too deeply, text dropped", name.c_str());
+    pp_error("expansion of macro '%s' nested too deeply, text dropped", name.c_str());
     while (pp_input && !pp_input->is_file) {
         PpInputLevel *level = pp_input;
         pp_input = level->parent;
@@ -547,7 +573,10 @@ void pp_expand_macro(PpSymbol *symbol)
             pp_push_text(text);
             return;
         }
-        collect_arguments(symbol);
+        if (!collect_arguments(symbol)) {
+            pp_push_text(std::string(1, (char)PP_MARK_NOEXPAND) + symbol->name);
+            return;
+        }
         if ((int)pp_macro_args.size() == symbol->params)
             for (size_t i = 0; i < pp_macro_args.size(); ++i)
                 if (pp_macro_args[i].empty()) {
@@ -612,10 +641,17 @@ enum Op {
 const char *const op_names[] = {"(none)", "+", "-", "*", "/", "%", "<<", ">>", "&", "|", "^", "==", "!=", "<",
                                 "<=", ">=", ">", "&&", "||", "?", ":", "!", "~", "(", ")"};
 
+// A value of #if arithmetic: intmax_t or uintmax_t.
+struct Val {
+    uint64_t v = 0;
+    bool uns = false;
+};
+Val sval(uint64_t v) { return Val{v, false}; }
+
 struct Tok {
     TokKind kind = T_END;
     Op op = OP_NONE;
-    uint32_t value = 0;
+    Val value;
 };
 
 struct Eval {
@@ -640,10 +676,11 @@ void fail_num(const char *format, long n)
     ev.failed = true;
 }
 
-uint32_t eval_number(int c)
+Val eval_number(int c)
 {
-    uint32_t v = 0;
+    uint64_t v = 0;
     unsigned base = 10;
+    bool too_large = false;
     if (c == '0') {
         c = pp_next_char();
         if (c == 'x' || c == 'X') {
@@ -665,19 +702,30 @@ uint32_t eval_number(int c)
             break;
         if (d >= base)
             break;
+        if (v > (UINT64_MAX - d) / base)
+            too_large = true;
         v = v * base + d;
         c = pp_next_char();
     }
-    if (c == 'u' || c == 'U')
-        c = pp_next_char();
-    if (c == 'l' || c == 'L')
-        c = pp_next_char();
-    if (c == 'l' || c == 'L')
-        c = pp_next_char();
-    if (c == 'u' || c == 'U')
-        c = pp_next_char();
+    bool uns = false;
+    for (int i = 0; i < 3; ++i) {
+        if (c == 'u' || c == 'U') {
+            uns = true;
+            c = pp_next_char();
+        } else if (c == 'l' || c == 'L') {
+            c = pp_next_char();
+        } else {
+            break;
+        }
+    }
     pp_unget_char(c);
-    return v;
+    if (too_large)
+        pp_warning("integer constant is too large for its type", "");
+    else if (!uns && v > (uint64_t)INT64_MAX && base == 10)
+        pp_warning("integer constant is so large that it is unsigned", "");
+    if (v > (uint64_t)INT64_MAX)
+        uns = true;
+    return Val{v, uns};
 }
 
 uint32_t eval_char(bool skip)
@@ -878,6 +926,7 @@ Tok read_token(bool skip)
             if (pp_catenate())
                 continue;
             if (pp_token == "defined") {
+                t.value = Val{};
                 int d = pp_skip_blanks();
                 bool paren = d == '(';
                 if (paren)
@@ -890,7 +939,7 @@ Tok read_token(bool skip)
                 }
                 pp_scan_identifier(d);
                 PpSymbol *s = pp_find_symbol(pp_token);
-                t.value = (s && !(!s->has_text && s->params >= -1)) ? 1 : 0;
+                t.value = sval((s && !(!s->has_text && s->params >= -1)) ? 1 : 0);
                 if (paren) {
                     int e = pp_skip_blanks();
                     if (e != ')') {
@@ -907,20 +956,20 @@ Tok read_token(bool skip)
                 int q = pp_next_char();
                 if (q == '\'') {             // a wide character constant
                     t.kind = T_VAL;
-                    t.value = eval_char(skip);
+                    t.value = sval((uint64_t)(int64_t)(int32_t)eval_char(skip));
                     return t;
                 }
                 pp_unget_char(q);
             }
             if (pp_token == "sizeof") {
-                t.value = eval_sizeof();
+                t.value = sval(eval_sizeof());
                 t.kind = ev.failed ? T_ERR : T_VAL;
                 return t;
             }
             if (!skip && !opt_W && !opt_E)
                 pp_warning("zero used for undefined preprocessing identifier '%s'", pp_token.c_str());
             t.kind = T_VAL;
-            t.value = 0;
+            t.value = Val{};
             return t;
         }
         if (pp_is_digit(c)) {
@@ -930,7 +979,7 @@ Tok read_token(bool skip)
         }
         if (c == '\'') {
             t.kind = T_VAL;
-            t.value = eval_char(skip);
+            t.value = sval((uint64_t)(int64_t)(int32_t)eval_char(skip));
             return t;
         }
         if (c == '"') {
@@ -1040,93 +1089,114 @@ int binary_prec(Op op)
     }
 }
 
-uint32_t apply(Op op, uint32_t a, uint32_t b, bool skip)
+Val apply(Op op, Val x, Val y, bool skip)
 {
-    int32_t sa = (int32_t)a, sb = (int32_t)b;
+    // The usual conversions: unsigned when either side is.
+    bool uns = x.uns || y.uns;
+    uint64_t a = x.v, b = y.v;
+    int64_t sa = (int64_t)a, sb = (int64_t)b;
     switch (op) {
-    case OP_MUL: return a * b;
+    case OP_MUL: return Val{a * b, uns};
     case OP_DIV:
     case OP_MOD:
         if (b == 0) {
             if (!skip)
                 pp_warning("%s by zero in #if, zero result assumed", op == OP_DIV ? "divide" : "mod");
-            return 0;
+            return Val{0, uns};
         }
-        if (sa == INT32_MIN && sb == -1)
-            return op == OP_DIV ? a : 0;
-        return op == OP_DIV ? (uint32_t)(sa / sb) : (uint32_t)(sa % sb);
-    case OP_ADD: return a + b;
-    case OP_SUB: return a - b;
-    case OP_SHL: return a << (b & 31);
-    case OP_SHR: return (uint32_t)(sa >> (b & 31));
-    case OP_LT: return sa < sb;
-    case OP_LE: return sa <= sb;
-    case OP_GE: return sa >= sb;
-    case OP_GT: return sa > sb;
-    case OP_EQ: return a == b;
-    case OP_NE: return a != b;
-    case OP_AND: return a & b;
-    case OP_XOR: return a ^ b;
-    case OP_OR: return a | b;
-    default: return 0;
+        if (uns)
+            return Val{op == OP_DIV ? a / b : a % b, true};
+        if (sa == INT64_MIN && sb == -1)
+            return Val{op == OP_DIV ? a : 0, false};
+        return Val{op == OP_DIV ? (uint64_t)(sa / sb) : (uint64_t)(sa % sb), false};
+    case OP_ADD: return Val{a + b, uns};
+    case OP_SUB: return Val{a - b, uns};
+    // Shifts keep the left operand's type; a count of 64 or more, or a
+    // negative one, shifts everything out.
+    case OP_SHL:
+        if (!y.uns && sb < 0)
+            return apply(OP_SHR, x, Val{0 - b, false}, skip);
+        return Val{b >= 64 ? 0 : a << b, x.uns};
+    case OP_SHR:
+        if (!y.uns && sb < 0)
+            return apply(OP_SHL, x, Val{0 - b, false}, skip);
+        if (x.uns)
+            return Val{b >= 64 ? 0 : a >> b, true};
+        return Val{(uint64_t)(b >= 64 ? (sa < 0 ? -1 : 0) : sa >> b), false};
+    case OP_LT: return sval(uns ? a < b : sa < sb);
+    case OP_LE: return sval(uns ? a <= b : sa <= sb);
+    case OP_GE: return sval(uns ? a >= b : sa >= sb);
+    case OP_GT: return sval(uns ? a > b : sa > sb);
+    case OP_EQ: return sval(a == b);
+    case OP_NE: return sval(a != b);
+    case OP_AND: return Val{a & b, uns};
+    case OP_XOR: return Val{a ^ b, uns};
+    case OP_OR: return Val{a | b, uns};
+    default: return Val{};
     }
 }
 
-uint32_t parse_expr(bool skip);
+Val parse_expr(bool skip);
 
-uint32_t parse_unary(bool skip)
+Val parse_unary(bool skip)
 {
     if (ev.failed)
-        return 0;
+        return Val{};
     Tok t = next_tok(skip);
     if (t.kind == T_ERR)
-        return 0;
+        return Val{};
     if (t.kind == T_VAL)
         return t.value;
     if (t.kind == T_END) {
         put_back(t);
         fail("operator %s in incorrect context", "end of expression");
-        return 0;
+        return Val{};
     }
     switch (t.op) {
     case OP_ADD: return parse_unary(skip);
-    case OP_SUB: return 0u - parse_unary(skip);
-    case OP_COMPL: return ~parse_unary(skip);
-    case OP_NOT: return parse_unary(skip) == 0;
+    case OP_SUB: {
+        Val v = parse_unary(skip);
+        return Val{0 - v.v, v.uns};
+    }
+    case OP_COMPL: {
+        Val v = parse_unary(skip);
+        return Val{~v.v, v.uns};
+    }
+    case OP_NOT: return sval(parse_unary(skip).v == 0);
     case OP_LPAREN: {
         if (++ev.depth > 63) {
             fail("expression stack overflow at op '%s'", "(");
-            return 0;
+            return Val{};
         }
-        uint32_t v = parse_expr(skip);
+        Val v = parse_expr(skip);
         --ev.depth;
         if (ev.failed)
-            return 0;
+            return Val{};
         Tok r = next_tok(skip);
         if (r.kind != T_OP || r.op != OP_RPAREN) {
             if (r.kind == T_END)
                 put_back(r);
             fail("unbalanced paren's, op is '%s'", r.kind == T_END ? "end of expression" : "(");
-            return 0;
+            return Val{};
         }
         return v;
     }
     default:
         fail("operator %s in incorrect context", op_names[t.op]);
-        return 0;
+        return Val{};
     }
 }
 
-uint32_t parse_binary(int min_prec, bool skip)
+Val parse_binary(int min_prec, bool skip)
 {
-    uint32_t left = parse_unary(skip);
+    Val left = parse_unary(skip);
     for (;;) {
         if (ev.failed)
-            return 0;
+            return Val{};
         Tok t = next_tok(skip);
         if (t.kind == T_VAL) {
             fail("misplaced constant in #if", "");
-            return 0;
+            return Val{};
         }
         if (t.kind != T_OP) {
             put_back(t);
@@ -1136,47 +1206,49 @@ uint32_t parse_binary(int min_prec, bool skip)
         if (prec == 0 || prec < min_prec) {
             if (prec == 0 && t.op != OP_QUEST && t.op != OP_COLON && t.op != OP_RPAREN) {
                 fail("operator %s in incorrect context", op_names[t.op]);
-                return 0;
+                return Val{};
             }
             put_back(t);
             return left;
         }
         bool rskip = skip;
-        if (t.op == OP_LAND && left == 0)
+        if (t.op == OP_LAND && left.v == 0)
             rskip = true;
-        if (t.op == OP_LOR && left != 0)
+        if (t.op == OP_LOR && left.v != 0)
             rskip = true;
-        uint32_t right = parse_binary(prec + 1, rskip);
+        Val right = parse_binary(prec + 1, rskip);
         if (ev.failed)
-            return 0;
+            return Val{};
         if (t.op == OP_LAND)
-            left = (left != 0 && right != 0);
+            left = sval(left.v != 0 && right.v != 0);
         else if (t.op == OP_LOR)
-            left = (left != 0 || right != 0);
+            left = sval(left.v != 0 || right.v != 0);
         else
             left = apply(t.op, left, right, skip);
     }
 }
 
-uint32_t parse_expr(bool skip)
+Val parse_expr(bool skip)
 {
-    uint32_t cond = parse_binary(1, skip);
+    Val cond = parse_binary(1, skip);
     if (ev.failed)
-        return 0;
+        return Val{};
     Tok t = next_tok(skip);
     if (t.kind == T_OP && t.op == OP_QUEST) {
-        uint32_t a = parse_expr(skip || cond == 0);
+        Val a = parse_expr(skip || cond.v == 0);
         if (ev.failed)
-            return 0;
+            return Val{};
         Tok c = next_tok(skip);
         if (c.kind != T_OP || c.op != OP_COLON) {
             if (c.kind == T_END)
                 put_back(c);
             fail("misplaced '?' or ':', previous operator is %s", "?");
-            return 0;
+            return Val{};
         }
-        uint32_t b = parse_expr(skip || cond != 0);
-        return cond ? a : b;
+        Val b = parse_expr(skip || cond.v != 0);
+        Val r = cond.v ? a : b;
+        r.uns = a.uns || b.uns;
+        return r;
     }
     put_back(t);
     return cond;
@@ -1188,7 +1260,7 @@ int32_t pp_eval_if()
 {
     ev = Eval{};
     pp_in_if = true;
-    uint32_t v = parse_expr(false);
+    Val v = parse_expr(false);
     if (!ev.failed) {
         Tok t = next_tok(false);
         if (t.kind == T_OP) {
@@ -1207,5 +1279,5 @@ int32_t pp_eval_if()
     pp_in_if = false;
     if (ev.failed)
         return 1;
-    return (int32_t)v;
+    return v.v != 0;
 }

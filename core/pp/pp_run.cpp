@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "core/messages.h"
+#include "core/outputs.h"
 #include "core/paths.h"
 #include "core/poll.h"
 #include "core/pp/pp_internal.h"
@@ -69,6 +70,7 @@ static std::unordered_map<std::string, bool> once_paths;
 static FILE *out_stream;
 static std::string out_buffer;
 static int last_out = '\n';
+bool pp_line_comment_open;
 static uint32_t poll_stamp;
 
 // ---- Output --------------------------------------------------------------------
@@ -89,6 +91,8 @@ static inline bool joins(int c)
 
 static inline void put_raw(int c)
 {
+    if (c == '\n')
+        pp_line_comment_open = false;
     out_buffer.push_back((char)c);
     last_out = c;
     if (out_buffer.size() >= 65536)
@@ -122,6 +126,14 @@ void pp_output_format(const char *format, ...)
     for (char c : text)
         put_raw((unsigned char)c);
     pp_expansion_boundary = false;
+}
+
+bool pp_level_alive(const PpInputLevel *level)
+{
+    for (PpInputLevel *l = pp_input; l; l = l->parent)
+        if (l == level)
+            return true;
+    return false;
 }
 
 PpInputLevel *pp_file_level()
@@ -534,9 +546,17 @@ static bool do_line()
         return false;
     }
     uint32_t value = (uint32_t)std::strtoul(number.c_str(), nullptr, 10);
-    uint32_t old_line = pp_line;
-    pp_line = value > 0 ? value - 1 : 0;
-    PpInputLevel *level = pp_input;
+    // The operands may come from a macro's text: the line and the name are
+    // the file's.
+    uint32_t old_line = pp_file_line();
+    PpInputLevel *level = pp_file_level();
+    auto set_line = [level](uint32_t n) {
+        if (pp_input == level || !level)
+            pp_line = n;
+        else
+            level->saved_line = n;
+    };
+    set_line(value > 0 ? value - 1 : 0);
     c = pp_skip_blanks();
     if (c == '\n' || c == 0) {
         pp_unget_char(c);
@@ -572,6 +592,12 @@ static bool do_line()
         } else {
             operand.push_back((char)c);
         }
+        // The file may have ended while the operands were read.
+        if (!pp_level_alive(level))
+            level = nullptr;
+        // What a macro's text held after the name is not read.
+        while (level && pp_input && pp_input != level && !pp_input->is_file)
+            pp_pop_level();
         size_t close = operand.size() > 1 ? operand.find('"', 1) : std::string::npos;
         if (operand.empty() || operand[0] != '"' || close == std::string::npos) {
             pp_error("#line expects filenname string, found 'identifier' %s", operand.c_str());
@@ -588,15 +614,15 @@ static bool do_line()
             if (!same) {
                 if (!had)
                     pp_output_format("\n#%s %u \"%s\"", "line", old_line, level->name.c_str());
-                if (pp_line < 1)
-                    pp_line = 1;
+                if (pp_file_line() < 1)
+                    set_line(1);
                 pp_write_line_marker();
                 GuiProgressFile(name.c_str());
             }
         }
     }
-    GuiProgressLine(pp_line);
-    if (level && level->is_file) {
+    GuiProgressLine(pp_file_line());
+    if (level && pp_level_alive(level) && level->is_file) {
         unsigned long size = level->file_size ? level->file_size : 1;
         GuiProgressPercent((uint32_t)(level->bytes_read * 100 / size));
     }
@@ -731,6 +757,7 @@ static int do_directive(int pending)
     PpInputLevel *level = pp_input;
     if (level)
         ++level->directive_lines;
+    bool in_macro = level && !level->is_file;
     PpInputLevel *counted = pp_file_level();
     int c = pp_skip_blanks();
     if (c == '\n' || c == 0)
@@ -745,8 +772,12 @@ static int do_directive(int pending)
     } else {
         pp_unget_char(c);
     }
+    // A name split by a line splice at the end of a file ends that file:
+    // its level is gone.
+    if (!pp_level_alive(counted))
+        counted = nullptr;
     bool known = known_directive(name);
-    if (level && !level->is_file)
+    if (in_macro)
         pp_warning("control line '%s' within macro expansion", name.c_str());
     bool conditional = name == "if" || name == "ifdef" || name == "ifndef" || name == "elif" || name == "else" ||
                        name == "endif";
@@ -852,6 +883,40 @@ static void output_sink(int c)
     pp_output_char(c);
 }
 
+// A line of a skipped group: a quote opens a literal up to its closing quote
+// or the line's end, so comment openers inside it are text.
+static int skip_text_line()
+{
+    pp_poll_gui_events();
+    for (;;) {
+        int c = pp_next_char();
+        if (c == '\n' || c == 0)
+            return c;
+        if (c != '"' && c != '\'')
+            continue;
+        bool saved = pp_in_string;
+        pp_in_string = true;
+        for (;;) {
+            int d = pp_next_char();
+            if (d == '\n' || d == 0) {
+                pp_in_string = saved;
+                return d;
+            }
+            if (d == '\\') {
+                int e = pp_next_char();
+                if (e == 0) {
+                    pp_in_string = saved;
+                    return 0;
+                }
+                continue;                   // an escape or a line splice
+            }
+            if (d == c)
+                break;
+        }
+        pp_in_string = saved;
+    }
+}
+
 static void process_input()
 {
     int pending = 0;
@@ -861,7 +926,11 @@ static void process_input()
         while (pp_is_blank(c))
             c = pp_next_char();
         if (c == '\n') {
-            ++pending;
+            // A kept comment alone on its line ends that line in the output.
+            if (pp_line_comment_open)
+                put_raw('\n');
+            else
+                ++pending;
             continue;
         }
         if (c == '#') {
@@ -873,7 +942,8 @@ static void process_input()
         if (c == 0)
             return;
         if (!pp_compiling) {
-            if (pp_skip_line() == 0)
+            pp_unget_char(c);
+            if (skip_text_line() == 0)
                 return;
             ++pending;
             continue;
@@ -947,6 +1017,23 @@ static void define_option_macro(const std::string &word)
         pp_fatal("identifier needed for -D in \"%s\"", word.c_str());
     size_t eq = text.find('=');
     std::string name = text.substr(0, eq);
+    size_t paren = name.find('(');
+    if (paren != std::string::npos && name.back() == ')' && eq != std::string::npos) {
+        // A function-like macro, "NAME(params)=text": read as its #define.
+        for (size_t i = 0; i < paren; ++i)
+            if (!(std::isalnum((unsigned char)name[i]) || name[i] == '_' || name[i] == '$'))
+                pp_fatal("incorrect identifier for -D in \"%s\"", word.c_str());
+        PpInputLevel *outer = pp_input;
+        pp_push_text(name + " " + text.substr(eq + 1) + "\n");
+        pp_do_define();
+        while (pp_input && pp_input != outer)
+            pp_pop_level();
+        if (PpSymbol *s = pp_find_symbol(name.substr(0, paren))) {
+            s->file = "(user defined macro)";
+            s->line = 0;
+        }
+        return;
+    }
     for (char ch : name)
         if (!(std::isalnum((unsigned char)ch) || ch == '_' || ch == '$'))
             pp_fatal("incorrect identifier for -D in \"%s\"", word.c_str());
@@ -1141,6 +1228,7 @@ static void reset_run()
     out_stream = stdout;
     out_buffer.clear();
     last_out = '\n';
+    pp_line_comment_open = false;
     poll_stamp = poll_tick_count();
     pp_init_classes();
     pp_reset_macros();
@@ -1192,7 +1280,7 @@ int pp_main(int argc, char **argv)
         const char *in_name = files >= 1 ? words[1] : "-";
         const char *out_name = files >= 2 ? words[2] : "-";
         if (std::strcmp(out_name, "-") != 0) {
-            out_stream = std::fopen(out_name, "w");
+            out_stream = output_open(out_name, "w");
             if (!out_stream) {
                 int err = errno;
                 out_stream = nullptr;

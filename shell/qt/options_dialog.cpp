@@ -1,4 +1,5 @@
 #include "shell/qt/options_dialog.h"
+#include "shell/qt/question_box.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -8,7 +9,10 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QApplication>
+#include <QPainter>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,6 +27,49 @@ std::string s(const QString &q)
     QByteArray b = q.toLocal8Bit();
     return std::string(b.constData(), static_cast<size_t>(b.size()));
 }
+
+// Draws a list line "syntax<TAB>description" in two columns: every
+// description starts at the same x, right of the widest syntax.
+class TwoColumnDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    int column = 0;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QString text = index.data(Qt::DisplayRole).toString();
+        qsizetype tab = text.indexOf('\t');
+        if (tab < 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        item.text.clear();
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+        painter->save();
+        painter->setPen(item.palette.color(QPalette::Normal, (option.state & QStyle::State_Selected)
+                                                                 ? QPalette::HighlightedText
+                                                                 : QPalette::Text));
+        painter->setFont(item.font);
+        int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+        painter->drawText(area.adjusted(0, 0, -std::max(0, area.width() - column), 0), flags, text.left(tab));
+        painter->drawText(area.adjusted(column, 0, 0, 0), flags, text.mid(tab + 1));
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QString text = index.data(Qt::DisplayRole).toString();
+        qsizetype tab = text.indexOf('\t');
+        if (tab >= 0)
+            size.setWidth(column + option.fontMetrics.horizontalAdvance(text.mid(tab + 1)) + 8);
+        return size;
+    }
+};
 
 } // namespace
 
@@ -41,6 +88,7 @@ COptionsDialog::COptionsDialog(OptionsRecord &record, const QString &template_na
     list_->setObjectName(QString::number(IDC_LIST));
     list_->setSortingEnabled(false);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setItemDelegate(new TwoColumnDelegate(list_));
     layout->addWidget(list_);
 
     auto *buttons = new QDialogButtonBox(this);
@@ -72,8 +120,17 @@ COptionsDialog::COptionsDialog(OptionsRecord &record, const QString &template_na
 void COptionsDialog::OnInitDialog()
 {
     list_->clear();
-    for (const auto &line : model_.Lines())
-        list_->addItem(q(line));
+    // The description column: right of the widest syntax, with a gap.
+    QFontMetrics metrics(list_->font());
+    int column = 0;
+    for (const auto &line : model_.Lines()) {
+        QString text = q(line);
+        list_->addItem(text);
+        qsizetype tab = text.indexOf('\t');
+        if (tab >= 0)
+            column = std::max(column, metrics.horizontalAdvance(text.left(tab)));
+    }
+    static_cast<TwoColumnDelegate *>(list_->itemDelegate())->column = column + 2 * metrics.averageCharWidth();
     initialised_ = true;
 }
 
@@ -135,6 +192,7 @@ PromptAnswer QtOptionPrompts::AskYesNo(const std::string &title, const std::stri
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     box.setWindowModality(Qt::ApplicationModal);
     box.setEscapeButton(QMessageBox::Cancel);
+    FitCaption(box);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return PromptAnswer::Yes;
@@ -149,6 +207,7 @@ void QtOptionPrompts::ShowError(const std::string &text, const std::string &capt
 {
     QMessageBox box(QMessageBox::Warning, q(caption), q(text), QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
+    FitCaption(box);
     box.exec();
 }
 

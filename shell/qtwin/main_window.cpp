@@ -24,6 +24,7 @@
 #include "core/bridge.h"
 #include "shell/qt/options_dialog.h"
 #include "shell/qtwin/panes.h"
+#include "shell/qt/question_box.h"
 #include "shell/qtwin/signon_window.h"
 #include "shell/qtwin/source_position.h"
 
@@ -49,6 +50,29 @@ QString QtFilter(const std::string &filter)
     return out.join(";;");
 }
 
+// The prompts of an unattended run: every error goes to the messages and to
+// standard error, and every question takes Cancel, without a box.
+struct BatchPrompts : Prompts {
+    explicit BatchPrompts(CMainWindow &window) : window(window) {}
+    PromptAnswer AskYesNo(const std::string &title, const std::string &message) override
+    {
+        Report(title + "\n" + message + "\n");
+        return PromptAnswer::Cancel;
+    }
+    void ShowError(const std::string &text, const std::string &caption) override
+    {
+        failed = true;
+        Report(caption + "\n" + text + "\n");
+    }
+    void Report(const std::string &text)
+    {
+        window.AddMessage(text);
+        std::fputs(text.c_str(), stderr);
+    }
+    CMainWindow &window;
+    bool failed = false;
+};
+
 }  // namespace
 
 CMainWindow::CMainWindow(const ProgramStrings &strings, std::vector<std::string> words)
@@ -59,12 +83,13 @@ CMainWindow::CMainWindow(const ProgramStrings &strings, std::vector<std::string>
     window_title = strings.window_title;
     setWindowTitle(QString::fromStdString(window_title));
     ask_yes = [this](const std::string &text, const std::string &caption) {
-        return QMessageBox::question(this, QString::fromLocal8Bit(caption.c_str()),
-                                     QString::fromLocal8Bit(text.c_str()),
-                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        return AskYesNoBox(this, QString::fromLocal8Bit(caption.c_str()), QString::fromLocal8Bit(text.c_str()));
     };
     show_box = [this](const std::string &text, const std::string &caption) {
-        QMessageBox::warning(this, QString::fromLocal8Bit(caption.c_str()), QString::fromLocal8Bit(text.c_str()));
+        QMessageBox box(QMessageBox::Warning, QString::fromLocal8Bit(caption.c_str()),
+                        QString::fromLocal8Bit(text.c_str()), QMessageBox::Ok, this);
+        FitCaption(box);
+        box.exec();
     };
     choose_file = [this](const std::string &title, const std::string &filter) {
         return QFileDialog::getOpenFileName(this, QString::fromStdString(title), QString(), QtFilter(filter))
@@ -115,7 +140,15 @@ CMainWindow::CMainWindow(const ProgramStrings &strings, std::vector<std::string>
         batch_mode = 1;
         if (!sw.batch_ini.empty()) {
             ini_path = sw.batch_ini;
+            // Nobody is there to answer: what the INI file's reading would
+            // ask or show goes to the messages and standard error, and an
+            // error ends the batch run as a bad "-WD=" does.
+            BatchPrompts batch_prompts(*this);
+            Prompts *before = SetOptionPrompts(&batch_prompts);
             ReadIniFile(file_lists, options, *this, this);
+            SetOptionPrompts(before);
+            if (batch_prompts.failed)
+                wd_failed = true;
         }
         if (!wd_failed)
             QTimer::singleShot(0, this, [this] { StartBatch(); });
@@ -125,20 +158,14 @@ CMainWindow::CMainWindow(const ProgramStrings &strings, std::vector<std::string>
     resize(640, 480);
     qt_bridge::main_window = this;
 
+    // The start-up picture is made now and shown above the main window once
+    // that is on the screen (showEvent).
     if (!batch_mode) {
-        signon_timer = startTimer(signon_milliseconds);
-        if (signon_timer) {
-            auto *signon = new CSignOnWindow(this, program_name, window_title);
-            if (signon->loaded) {
-                signon_window = signon;
-                signon->show();
-                signon->raise();
-                QCoreApplication::instance()->installEventFilter(this);
-                activateWindow();
-            } else {
-                delete signon;
-            }
-        }
+        auto *signon = new CSignOnWindow(this, program_name, window_title);
+        if (signon->loaded)
+            signon_window = signon;
+        else
+            delete signon;
     }
 #ifndef QT_NO_SESSIONMANAGER
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
@@ -146,6 +173,28 @@ CMainWindow::CMainWindow(const ProgramStrings &strings, std::vector<std::string>
             manager.cancel();
     });
 #endif
+}
+
+void CMainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!signon_window || signon_shown_)
+        return;
+    signon_shown_ = true;
+    signon_timer = startTimer(signon_milliseconds);
+    if (!signon_timer) {
+        CloseSignOn();
+        return;
+    }
+    QCoreApplication::instance()->installEventFilter(this);
+    signon_window->show();
+    signon_window->raise();
+    // Once more after the main window was mapped: a window manager puts a
+    // newly mapped window on top of the stack.
+    QTimer::singleShot(0, this, [this] {
+        if (signon_window)
+            signon_window->raise();
+    });
 }
 
 void CMainWindow::CloseSignOn()
@@ -465,8 +514,8 @@ void CMainWindow::BrowseCommand(bool tree)
     if (browse_view) {
         if (tree != browse_view->IsTreeView()) {
             browse_view->SwitchView();
-            menu.ViewSwitched(tree);
-            ApplyMenu();
+            // A switch that failed leaves the view shown in the menu.
+            BrowseViewSwitched();
         }
         return;
     }
@@ -652,6 +701,14 @@ void CMainWindow::PumpBrowseMessages()
     if (browse_session_active)
         loop.exec();
     browse_loop_ = nullptr;
+}
+
+void CMainWindow::BrowseViewSwitched()
+{
+    if (!browse_view || !browse_session_active)
+        return;
+    menu.ViewSwitched(browse_view->IsTreeView());
+    ApplyMenu();
 }
 
 void CMainWindow::EndBrowseSession()

@@ -76,6 +76,7 @@ public:
     static inline int signon_milliseconds = 8000;
     QPointer<CSignOnWindow> signon_window;
     int signon_timer = 0;
+    bool signon_shown_ = false;
     void CloseSignOn();
 
     // Browse sessions.
@@ -85,6 +86,8 @@ public:
     void PumpBrowseMessages();
     // Ends the session's loop (Stop Browse, the view's close, a quit).
     void EndBrowseSession();
+    // The view switched between tree and list: the Browse menu follows.
+    void BrowseViewSwitched();
     // Answer to the end of the desktop session: false refuses it.
     bool QueryEndSession();
 
@@ -113,6 +116,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -97,8 +97,39 @@ void CMsgWindow::paintEvent(QPaintEvent *)
         QTextOption opt;
         if (l.tabbed)
             opt.setTabStopDistance(13 * fontMetrics().averageCharWidth());
-        p.drawText(QRectF(x, y, 100000, lh), QString::fromLocal8Bit(l.text.c_str()), opt);
+        DrawVisiblePart(p, QString::fromLocal8Bit(l.text.c_str()), x, y, lh, opt);
     }
+}
+
+void CMsgWindow::DrawVisiblePart(QPainter &p, const QString &text, int x, int y, int lh, const QTextOption &opt)
+{
+    // A line of any length: only the part that can be seen is laid out and
+    // drawn, in pieces measured one after the other (a text laid out whole
+    // is not drawn beyond some ten thousand pixels).
+    constexpr qsizetype piece = 256;
+    if (text.size() <= piece) {
+        p.drawText(QRectF(x, y, 100000, lh), text, opt);
+        return;
+    }
+    QFontMetrics fm = fontMetrics();
+    int width = viewport()->width();
+    qsizetype start = 0;
+    // Pieces wholly left of the view are skipped.
+    while (start + piece < text.size()) {
+        int w = fm.horizontalAdvance(text.mid(start, piece));
+        if (x + w > 0)
+            break;
+        x += w;
+        start += piece;
+    }
+    // Then the pieces up to the view's right edge.
+    qsizetype end = start;
+    int right = x;
+    while (end < text.size() && right < width) {
+        right += fm.horizontalAdvance(text.mid(end, piece));
+        end += piece;
+    }
+    p.drawText(QRectF(x, y, right - x + 100, lh), text.mid(start, std::min(end, text.size()) - start), opt);
 }
 
 void CMsgWindow::mousePressEvent(QMouseEvent *e)

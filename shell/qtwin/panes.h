@@ -2,6 +2,8 @@
 // state of their models (MessageRing, ProgressModel).
 #pragma once
 #include <QAbstractScrollArea>
+#include <QPainter>
+#include <QTextOption>
 #include <QWidget>
 
 #include "shell/qtbridge/bridge_sinks.h"
@@ -42,6 +44,7 @@ protected:
 
 private:
     int LineFromPoint(int y) const;
+    void DrawVisiblePart(QPainter &p, const QString &text, int x, int y, int lh, const QTextOption &opt);
     bool drag_state_ = false;
     int drag_line_ = -1;
     int drag_y_ = 0;

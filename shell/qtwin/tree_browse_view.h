@@ -1,31 +1,36 @@
-// The view a browse session shows in the main window: the tree view of
-// shell/views over the items the engine handed over.
+// The view a browse session shows in the main window: the tree view or the
+// list view of shell/views over the items the engine handed over, switched
+// at the user's will.
 #pragma once
-#include <QPointer>
 
 #include "shell/qtwin/main_window.h"
 
-class TreeBrowseView : public BrowseView {
+class EngineBrowseView : public BrowseView {
 public:
-    TreeBrowseView(CMainWindow &main, void **items, uint32_t count);
-    ~TreeBrowseView() override;
-    bool IsTreeView() const override { return true; }
-    // The program closes during the session: the session ends.
+    EngineBrowseView(CMainWindow &main, bool tree, void **items, uint32_t count);
+    ~EngineBrowseView() override;
+    bool IsTreeView() const override;
+    // The program closes during the session: the control closes and the
+    // session ends.
     void CloseBrowseView() override;
-    // There is no list view to become yet: the tree stays.
-    void SwitchView() override {}
-    QWidget *tree() const { return tree_; }
+    // The control in place becomes the other kind (its own Tree View or List
+    // View command); a control that cannot be made leaves the one shown.
+    void SwitchView() override;
+    // The control shown (tree or list), null once it ended the session.
+    QWidget *control() const { return slot_; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QWidget *MakeControl(bool tree, uint32_t kind);
+
     CMainWindow &main_;
-    QPointer<QWidget> tree_;
+    void **items_;
+    uint32_t count_;
     QWidget *slot_ = nullptr;
-    int tree_session_ = 1;
+    int session_ = 1;
 };
 
-// The main window's view factory for the programs: a tree view for a tree
-// session; none for a list session (the session then ends at once).
+// The main window's view factory for the programs.
 BrowseView *MakeEngineBrowseView(CMainWindow &main, bool tree, void **items, uint32_t count);

@@ -20,6 +20,11 @@ struct BrowseAdapter {
                      void *&item, BrowseViewCode view);
     void (*cut_display_text)(std::string &text);
     void (*get_definition_place)(void *item, std::string &place, std::string &line);
+    void (*format_item)(void *item, const char *suffix, std::string &text, uint32_t &icon);
+    // List rows: 10 cells of an item, 26 of a class with its metrics.
+    void (*get_item_row)(void *item, std::string cells[10]);
+    void (*get_class_metrics_row)(void *item, std::string cells[26]);
+    int (*compare_items)(void *a, void *b, int column);
 
     int (*has_used_items)(void *item);
     int (*has_using_items)(void *item);

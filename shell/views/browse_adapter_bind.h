@@ -25,6 +25,12 @@ inline BrowseAdapter make_adapter()
     a.get_definition_place = [](void *item, std::string &place, std::string &line) {
         browse_get_definition_place(I(item), place, line);
     };
+    a.format_item = [](void *item, const char *suffix, std::string &text, uint32_t &icon) {
+        browse_format_item(I(item), suffix, text, icon);
+    };
+    a.get_item_row = [](void *item, std::string cells[10]) { browse_get_item_row(I(item), cells); };
+    a.get_class_metrics_row = [](void *item, std::string cells[26]) { browse_get_class_metrics_row(I(item), cells); };
+    a.compare_items = [](void *x, void *y, int column) { return browse_compare_items(I(x), I(y), column); };
     a.has_used_items = [](void *item) { return browse_has_used_items(I(item)); };
     a.has_using_items = [](void *item) { return browse_has_using_items(I(item)); };
     a.has_derived_classes = [](void *item) { return browse_has_derived_classes(I(item)); };

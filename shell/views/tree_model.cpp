@@ -251,23 +251,31 @@ bool TreeViewModel::OnExpanding(TreeNode *node, bool expand)
     return true;
 }
 
-void TreeViewModel::ExplodeOne(TreeNode *node, int is_file, uint64_t generation)
+void TreeViewModel::ExplodeOne(TreeNode *start, int is_file, uint64_t generation)
 {
-    if (!node || !node->handle || generation != generation_)
-        return;
-    void *h = node->handle;
-    if (adapter_.get_mark(h, is_file))
-        return;
-    DeleteChildren(node);
-    ApplyExpandableRule(node);
-    node->expanded = node->expanded_once = false;
-    if (!node->children.empty())
-        OnExpanding(node, true);
-    if (generation != generation_)
-        return;
-    adapter_.set_mark(h, is_file);
-    for (size_t i = 0; i < node->children.size() && generation == generation_; ++i)
-        ExplodeOne(node->children[i].get(), is_file, generation);
+    // Depth first, each node before its children and the children in order,
+    // with a stack of its own: a chain of relations may be deeper than the
+    // call stack.
+    std::vector<TreeNode *> pending{start};
+    while (!pending.empty() && generation == generation_ && !closed) {
+        TreeNode *node = pending.back();
+        pending.pop_back();
+        if (!node || !node->handle)
+            continue;
+        void *h = node->handle;
+        if (adapter_.get_mark(h, is_file))
+            continue;
+        DeleteChildren(node);
+        ApplyExpandableRule(node);
+        node->expanded = node->expanded_once = false;
+        if (!node->children.empty())
+            OnExpanding(node, true);
+        if (generation != generation_ || closed)
+            return;
+        adapter_.set_mark(h, is_file);
+        for (size_t i = node->children.size(); i-- > 0;)
+            pending.push_back(node->children[i].get());
+    }
 }
 
 void TreeViewModel::ExplodeNode(TreeNode *node)
@@ -283,16 +291,33 @@ void TreeViewModel::ExplodeNode(TreeNode *node)
 uint32_t TreeViewModel::CountShownNodes() const
 {
     uint32_t count = 0;
-    std::function<void(const std::vector<std::unique_ptr<TreeNode>> &)> chain =
-        [&](const std::vector<std::unique_ptr<TreeNode>> &nodes) {
-            for (const auto &n : nodes) {
-                ++count;
-                if (!n->children.empty() && n->expanded)
-                    chain(n->children);
-            }
-        };
-    chain(roots_);
+    std::vector<const TreeNode *> pending;
+    for (const auto &n : roots_)
+        pending.push_back(n.get());
+    while (!pending.empty()) {
+        const TreeNode *n = pending.back();
+        pending.pop_back();
+        ++count;
+        if (n->expanded)
+            for (const auto &c : n->children)
+                pending.push_back(c.get());
+    }
     return count;
+}
+
+TreeNode::~TreeNode()
+{
+    // Deep branches are taken apart without a call per level.
+    std::vector<std::unique_ptr<TreeNode>> pending = std::move(children);
+    while (!pending.empty()) {
+        std::unique_ptr<TreeNode> n = std::move(pending.back());
+        pending.pop_back();
+        if (!n)
+            continue;
+        for (auto &c : n->children)
+            pending.push_back(std::move(c));
+        n->children.clear();
+    }
 }
 
 std::string TreeViewModel::TooltipText(const TreeNode *node) const
@@ -349,7 +374,7 @@ void TreeViewModel::End(uint32_t empty_image, const char *empty_text)
 void TreeViewModel::WalkItems(BrowseViewCode code, const std::function<bool(void *, std::string &, uint32_t &)> &accept)
 {
     uint32_t index = 0;
-    while (items_ && count_ && index < count_) {
+    while (items_ && count_ && index < count_ && !closed) {
         std::string text;
         uint32_t icon = 0;
         void *item = nullptr;
@@ -650,35 +675,6 @@ std::string TreeViewModel::CommandText(int id) const
     return "";
 }
 
-namespace {
-
-MenuEntry Separator()
-{
-    MenuEntry e;
-    e.kind = MenuEntry::SEPARATOR;
-    return e;
-}
-
-MenuEntry Info(int id, const std::string &text, bool is_default)
-{
-    MenuEntry e;
-    e.id = id;
-    e.text = text;
-    e.is_default = is_default;
-    return e;
-}
-
-MenuEntry Submenu(const std::string &text, std::vector<MenuEntry> entries)
-{
-    MenuEntry e;
-    e.kind = MenuEntry::SUBMENU;
-    e.text = text;
-    e.submenu = std::move(entries);
-    return e;
-}
-
-}  // namespace
-
 std::vector<MenuEntry> TreeViewModel::BuildPopup(TreeNode *node)
 {
     auto cmd = [&](int id, bool checked = false) {
@@ -716,10 +712,10 @@ std::vector<MenuEntry> TreeViewModel::BuildPopup(TreeNode *node)
             if (slash != std::string::npos)
                 title = title.substr(slash + 1);
         }
-        P.push_back(Info(MENU_INFO_TITLE, title, true));
+        P.push_back(MenuInfo(MENU_INFO_TITLE, title, true));
         if (!place.empty())
-            P.push_back(Info(MENU_INFO_PLACE, place, true));
-        P.push_back(Separator());
+            P.push_back(MenuInfo(MENU_INFO_PLACE, place, true));
+        P.push_back(MenuSeparator());
         if (node->handle) {
             if (m & BROWSE_ITEMS) {
                 std::vector<MenuEntry> B;
@@ -730,16 +726,16 @@ std::vector<MenuEntry> TreeViewModel::BuildPopup(TreeNode *node)
                     for (adapter_.first_base_class(node->handle, text, icon, iter, target); !text.empty();
                          adapter_.next_base_class(text, icon, iter, target)) {
                         adapter_.cut_display_text(text);
-                        B.push_back(Info(MENU_INFO_BASE, text, false));
+                        B.push_back(MenuInfo(MENU_INFO_BASE, text, false));
                     }
                 } else if (k & 0x10) {
                     for (browse_first_nothing(node->handle, text, icon, iter, target); !text.empty();
                          browse_next_nothing_reset(text, icon, iter, target))
-                        B.push_back(Info(MENU_INFO_BASE, text, false));
+                        B.push_back(MenuInfo(MENU_INFO_BASE, text, false));
                 }
                 if (B.size() > 1) {
-                    P.push_back(Submenu((m & 0x100) ? "Super Classes" : "Super Interfaces", std::move(B)));
-                    P.push_back(Separator());
+                    P.push_back(MenuSubmenu((m & 0x100) ? "Super Classes" : "Super Interfaces", std::move(B)));
+                    P.push_back(MenuSeparator());
                 }
             }
             std::vector<MenuEntry> S;
@@ -765,8 +761,8 @@ std::vector<MenuEntry> TreeViewModel::BuildPopup(TreeNode *node)
                     S.push_back(cmd(id));
                 s_title = "Selected Directory";
             }
-            P.push_back(Submenu(s_title, std::move(S)));
-            P.push_back(Separator());
+            P.push_back(MenuSubmenu(s_title, std::move(S)));
+            P.push_back(MenuSeparator());
         }
     } else {
         const char *title = (m & BROWSE_ITEMS)         ? Pick("Data Types", "Functions")
@@ -775,8 +771,8 @@ std::vector<MenuEntry> TreeViewModel::BuildPopup(TreeNode *node)
                                                        : "List Items";
         char line[64];
         std::snprintf(line, sizeof line, "%u ", CountShownNodes());
-        P.push_back(Info(MENU_INFO_TITLE, line + std::string(title), true));
-        P.push_back(Separator());
+        P.push_back(MenuInfo(MENU_INFO_TITLE, line + std::string(title), true));
+        P.push_back(MenuSeparator());
     }
 
     std::vector<MenuEntry> V;
@@ -804,7 +800,7 @@ std::vector<MenuEntry> TreeViewModel::BuildPopup(TreeNode *node)
         V.push_back(cmd(11249, (k & 0x80) != 0));
     }
     if (type_tool()) {
-        V.push_back(Separator());
+        V.push_back(MenuSeparator());
         V.push_back(cmd(11208, (m & 0x80) != 0));
         if (tool_mask_ & TOOL_ZEB) {
             V.push_back(cmd(11210, (m & 0x200) != 0));
@@ -813,7 +809,7 @@ std::vector<MenuEntry> TreeViewModel::BuildPopup(TreeNode *node)
         } else if (tool_mask_ & TOOL_ZAP) {
             V.push_back(cmd(11243, (k & 2) != 0));
         }
-        V.push_back(Separator());
+        V.push_back(MenuSeparator());
         V.push_back(cmd(11209, (m & 0x100) != 0));
         V.push_back(cmd(11244, (k & 8) != 0));
         if (tool_mask_ & TOOL_ZAP) {
@@ -821,7 +817,7 @@ std::vector<MenuEntry> TreeViewModel::BuildPopup(TreeNode *node)
             V.push_back(cmd(11247, (k & 0x20) != 0));
         }
     }
-    P.push_back(Submenu(type_tool() ? "Types" : "Functions", std::move(V)));
+    P.push_back(MenuSubmenu(type_tool() ? "Types" : "Functions", std::move(V)));
 
     if (tool_mask_ & 0x4B) {
         std::vector<MenuEntry> F;
@@ -829,19 +825,19 @@ std::vector<MenuEntry> TreeViewModel::BuildPopup(TreeNode *node)
         F.push_back(cmd(11206, (m & 0x20) != 0));
         F.push_back(cmd(11213, (m & 0x1000) != 0));
         F.push_back(cmd(11233, (m & 0x8000000) != 0));
-        P.push_back(Submenu("Files", std::move(F)));
+        P.push_back(MenuSubmenu("Files", std::move(F)));
     } else if (!(m & BROWSE_FILES)) {
         P.push_back(cmd(11203));
     }
     if (!(m & BROWSE_DIRECTORIES))
         P.push_back(cmd(11223));
-    P.push_back(Separator());
+    P.push_back(MenuSeparator());
     if (!(m & 0xFE000))
         P.push_back(cmd(11215));
     P.push_back(cmd(11245));
-    P.push_back(Separator());
+    P.push_back(MenuSeparator());
     P.push_back(cmd(11200));
-    P.push_back(Separator());
+    P.push_back(MenuSeparator());
     P.push_back(cmd(10058));
     return P;
 }

@@ -44,6 +44,10 @@ struct TreeNode {
     bool expanded_once = false;
     TreeNode *parent = nullptr;
     std::vector<std::unique_ptr<TreeNode>> children;
+    TreeNode() = default;
+    TreeNode(const TreeNode &) = delete;
+    TreeNode &operator=(const TreeNode &) = delete;
+    ~TreeNode();
 };
 
 // A popup menu as items: a separator, a command, an information line or a
@@ -56,6 +60,30 @@ struct MenuEntry {
     bool is_default = false;
     std::vector<MenuEntry> submenu;
 };
+
+// Building blocks of the popup descriptions.
+inline MenuEntry MenuSeparator()
+{
+    MenuEntry e;
+    e.kind = MenuEntry::SEPARATOR;
+    return e;
+}
+inline MenuEntry MenuInfo(int id, const std::string &text, bool is_default)
+{
+    MenuEntry e;
+    e.id = id;
+    e.text = text;
+    e.is_default = is_default;
+    return e;
+}
+inline MenuEntry MenuSubmenu(const std::string &text, std::vector<MenuEntry> entries)
+{
+    MenuEntry e;
+    e.kind = MenuEntry::SUBMENU;
+    e.text = text;
+    e.submenu = std::move(entries);
+    return e;
+}
 
 class TreeViewModel {
 public:
@@ -86,6 +114,9 @@ public:
     int busy = 0;
     int fresh = 1;
     int resetting = 0;
+    // Set when the view closed: a walk or an explosion that is polling
+    // events stops at its next step.
+    bool closed = false;
     void *selected_target = nullptr;
     std::string selected_path;
     uint32_t selected_line = 0;

@@ -12,13 +12,13 @@
 #include "shell/options/options.h"
 
 namespace {
-
 constexpr int kNodeRole = Qt::UserRole + 1;
+}  // namespace
 
 // The 13 images of the views: 0 item, 1 function, 2 class, 3 struct,
 // 4 union, 5 enum, 6 interface, 7 spare, 8 file, 9 scanned file,
 // 10 include-only file, 11 directory list marker, 12 directory.
-std::vector<QIcon> MakeImages()
+std::vector<QIcon> BrowseViewImages()
 {
     static const struct {
         QColor colour;
@@ -52,14 +52,15 @@ std::vector<QIcon> MakeImages()
     return icons;
 }
 
-void AddEntries(QMenu *menu, const std::vector<MenuEntry> &entries, CVorTreeView *view)
+void AddMenuEntries(QMenu *menu, const std::vector<MenuEntry> &entries, QObject *owner,
+                    const std::function<void(int)> &run)
 {
     for (const MenuEntry &e : entries) {
         switch (e.kind) {
         case MenuEntry::SEPARATOR: menu->addSeparator(); break;
         case MenuEntry::SUBMENU: {
             QMenu *sub = menu->addMenu(QString::fromLocal8Bit(e.text.c_str()));
-            AddEntries(sub, e.submenu, view);
+            AddMenuEntries(sub, e.submenu, owner, run);
             break;
         }
         case MenuEntry::COMMAND: {
@@ -76,7 +77,7 @@ void AddEntries(QMenu *menu, const std::vector<MenuEntry> &entries, CVorTreeView
             }
             if (e.id < MENU_INFO_TITLE) {
                 const int id = e.id;
-                QObject::connect(a, &QAction::triggered, view, [view, id] { view->OnCommand(id); });
+                QObject::connect(a, &QAction::triggered, owner, [run, id] { run(id); });
             }
             break;
         }
@@ -84,7 +85,13 @@ void AddEntries(QMenu *menu, const std::vector<MenuEntry> &entries, CVorTreeView
     }
 }
 
-}  // namespace
+std::string ChooseSourceFileDialog(QWidget *parent)
+{
+    QString path = QFileDialog::getOpenFileName(parent, "Select Source File", QString(),
+                                                "C/C++ Sources (*.c *.cpp *.cxx *.cc *.h *.hpp *.hxx);;All Files (*.*)",
+                                                nullptr, QFileDialog::DontUseNativeDialog);
+    return path.toLocal8Bit().toStdString();
+}
 
 CVorTreeView::CVorTreeView(QWidget *main_window, const OptionsRecord *options, const BrowseAdapter &adapter,
                            void **items, uint32_t count, uint32_t view_mode, uint32_t view_kind,
@@ -106,13 +113,10 @@ CVorTreeView::CVorTreeView(QWidget *main_window, const OptionsRecord *options, c
     model_.choose_source_file = [this]() -> std::string {
         if (choose_source_file)
             return choose_source_file();
-        QString path = QFileDialog::getOpenFileName(
-            this, "Select Source File", QString(),
-            "C/C++ Sources (*.c *.cpp *.cxx *.cc *.h *.hpp *.hxx);;All Files (*.*)", nullptr,
-            QFileDialog::DontUseNativeDialog);
-        if (path.isEmpty() || !QFileInfo::exists(path))
+        std::string path = ChooseSourceFileDialog(this);
+        if (path.empty() || !QFileInfo::exists(QString::fromLocal8Bit(path.c_str())))
             return std::string();
-        return path.toLocal8Bit().toStdString();
+        return path;
     };
     model_.open_list_view = [this](uint32_t kind) {
         QWidget *list = create_list_view ? create_list_view(kind) : nullptr;
@@ -148,13 +152,14 @@ CVorTreeView::CVorTreeView(QWidget *main_window, const OptionsRecord *options, c
 
 CVorTreeView::~CVorTreeView()
 {
+    model_.closed = true;
     if (owner_slot_ && *owner_slot_ == this)
         *owner_slot_ = nullptr;
 }
 
 void CVorTreeView::OnInitialUpdate()
 {
-    images_ = MakeImages();
+    images_ = BrowseViewImages();
     model_.InitialFill();
 }
 
@@ -165,6 +170,13 @@ void CVorTreeView::ResizeToClient(int width, int height)
 
 void CVorTreeView::OnCommand(int id)
 {
+    // Stop Browse and the close message also reach a view in the middle of
+    // a walk: the walk stops at its next step.
+    if (id == CMD_STOP_BROWSE || id == MSG_CLOSE_BROWSE_VIEW) {
+        if (!model_.closed)
+            model_.OnCommand(id);
+        return;
+    }
     if (model_.busy)
         return;
     setUpdatesEnabled(false);
@@ -175,11 +187,12 @@ void CVorTreeView::OnCommand(int id)
 
 void CVorTreeView::OnCloseBrowseView()
 {
-    model_.OnCommand(MSG_CLOSE_BROWSE_VIEW);
+    OnCommand(MSG_CLOSE_BROWSE_VIEW);
 }
 
 void CVorTreeView::EndSession()
 {
+    model_.closed = true;
     if (owner_slot_ && *owner_slot_ == this)
         *owner_slot_ = nullptr;
     if (session_active_)
@@ -209,13 +222,25 @@ QTreeWidgetItem *CVorTreeView::MakeItem(const TreeNode *node)
 
 void CVorTreeView::FillChildren(QTreeWidgetItem *item, const TreeNode *node)
 {
-    for (auto &child : node->children) {
-        QTreeWidgetItem *c = MakeItem(child.get());
-        item->addChild(c);
-        FillChildren(c, child.get());
-        if (child->expanded)
-            c->setExpanded(true);
+    // Level by level with a stack of its own: an exploded chain may be
+    // deeper than the call stack.
+    std::vector<std::pair<QTreeWidgetItem *, const TreeNode *>> pending{{item, node}};
+    std::vector<QTreeWidgetItem *> expand;
+    while (!pending.empty()) {
+        auto [parent, parent_node] = pending.back();
+        pending.pop_back();
+        QList<QTreeWidgetItem *> made;
+        for (auto &child : parent_node->children) {
+            QTreeWidgetItem *c = MakeItem(child.get());
+            made.append(c);
+            pending.emplace_back(c, child.get());
+            if (child->expanded)
+                expand.push_back(c);
+        }
+        parent->addChildren(made);
     }
+    for (QTreeWidgetItem *c : expand)
+        c->setExpanded(true);
 }
 
 void CVorTreeView::Rebuild()
@@ -291,7 +316,7 @@ QMenu *CVorTreeView::BuildPopupMenu(const QPoint &point)
 {
     std::vector<MenuEntry> entries = model_.BuildPopup(HitTest(point));
     auto *menu = new QMenu(this);
-    AddEntries(menu, entries, this);
+    AddMenuEntries(menu, entries, this, [this](int id) { OnCommand(id); });
     return menu;
 }
 

@@ -14,6 +14,18 @@
 class QMenu;
 struct OptionsRecord;
 
+// The 13 images of the browse views (0 item, 1 function, 2 class, 3 struct,
+// 4 union, 5 enum, 6 interface, 8 file, 9 scanned file, 10 include-only
+// file, 11 directory list marker, 12 directory).
+std::vector<QIcon> BrowseViewImages();
+// Adds a popup description to a menu; a chosen command calls run with its id
+// (the information lines have no command).
+void AddMenuEntries(QMenu *menu, const std::vector<MenuEntry> &entries, QObject *owner,
+                    const std::function<void(int)> &run);
+
+// The file dialog of Source View ("" when cancelled).
+std::string ChooseSourceFileDialog(QWidget *parent);
+
 class CVorTreeView : public QTreeWidget {
 public:
     // main_window: parent of the control (null: the view stays unshown and

@@ -310,6 +310,9 @@ TEST(DbfCheck, DamagedTablesAreRefusedWithMessages)
         {"count beyond the file size", patched(4, {0xFF, 0xFF, 0xFF, 0x0F}),
          "error: internal structure database file X.DBF incorrect\n"},
         {"empty file", "", "error: cannot open database file X.DBF\n"},
+        // The end mark and the last byte of the last record missing.
+        {"last record cut short", good.substr(0, good.size() - 2),
+         "error: internal structure database file X.DBF incorrect\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -321,6 +324,13 @@ TEST(DbfCheck, DamagedTablesAreRefusedWithMessages)
         EXPECT_EQ(cap.text, c.message);
         EXPECT_EQ(read_file("X.DBF"), c.image);
     }
+    // Without its end mark behind the last record the table is whole.
+    write_file("X.DBF", good.substr(0, good.size() - 1));
+    DbfTable *whole = dbf_open("X.DBF");
+    ASSERT_NE(whole, nullptr);
+    EXPECT_TRUE(dbf_check_structure(whole, id_fields));
+    EXPECT_EQ(whole->file_record_count, 1u);
+    dbf_close(whole);
     Capture cap;
     BaseGuard base(nullptr);
     EXPECT_EQ(dbf_open_table(id_fields, "MISSING.DBF", "SE.DBF", DBF_MODE_CHECK), nullptr);
@@ -346,15 +356,12 @@ TEST(DbfPaths, TablePathFromTheBase)
     };
     for (const Case &c : cases) {
         BaseGuard base(c.base);
-        char out[260];
-        dbf_table_path(out, "KALSN.DBF", "SN.DBF");
-        EXPECT_STREQ(out, c.expected) << (c.base ? c.base : "(null)");
+        EXPECT_EQ(dbf_table_path("KALSN.DBF", "SN.DBF"), c.expected) << (c.base ? c.base : "(null)");
     }
-    // A long base never writes beyond the 260 characters of the output.
-    BaseGuard base(std::string(1000, 'd').append("/NAME").c_str());
-    char out[260];
-    dbf_table_path(out, "KALSN.DBF", "SN.DBF");
-    EXPECT_EQ(strlen(out), 259u);
+    // A long base is kept whole: the directory is never cut.
+    std::string folder(1000, 'd');
+    BaseGuard base((folder + "/NAME").c_str());
+    EXPECT_EQ(dbf_table_path("KALSN.DBF", "SN.DBF"), folder + "/NAMESN.DBF");
 }
 
 TEST(DbfPaths, TablesAreFoundInAnyLetterCase)

@@ -98,6 +98,33 @@ TEST(FtreeAsm, ModelMatchesExpected)
     EXPECT_FALSE(contains(entry_of(d, "init"), "<DA>")) << d;
 }
 
+// GNU assembler as compilers write it (tests/fixtures/ftree_asm/compiled.S):
+// ".global" next to ".globl", "name@PLT", AT&T mnemonic suffixes, string
+// directives, data symbols and indirect calls.
+TEST(FtreeAsm, CompilerWrittenGnuStyle)
+{
+    ScratchDir scratch("zokasm", "ftree_asm");
+    DumpRun r = run_with_dump({"-F", "compiled.S"});
+    ASSERT_EQ(r.run.result, 0) << r.run.output;
+    expect_matches_file(r.dump, "ftree_asm/compiled_model.txt");
+    const std::string &d = r.dump;
+    // The symbol modifier is dropped, the suffixed call words are calls,
+    // indirect calls stay under their operands, and a symbol named "globl"
+    // does not end the procedure.
+    EXPECT_TRUE(contains(entry_of(d, "compute_sum"),
+                         "calls helper@13 other_q@14 other_l@15 other_w@16 *%rax@17 *8(%rbx)@18 "
+                         "*table@GOTPCREL(%rip)@19 after_symbol@23\n"))
+        << d;
+    EXPECT_TRUE(contains(entry_of(d, "compute_sum"), "<DCA>")) << d;
+    // ".global" makes a procedure; data symbols (@object, %object) are none.
+    EXPECT_TRUE(contains(entry_of(d, "started"), "<DA>")) << d;
+    EXPECT_TRUE(contains(entry_of(d, "started"), "calls compute_sum@39")) << d;
+    EXPECT_FALSE(contains(d, "\ntable  entry")) << d;
+    EXPECT_FALSE(contains(d, "\ncounter  entry")) << d;
+    // Nothing inside a string is read as an instruction or a comment.
+    EXPECT_FALSE(contains(d, "fake")) << d;
+}
+
 TEST(FtreeAsm, NameCase)
 {
     ScratchDir scratch("zokasm", "ftree_asm");

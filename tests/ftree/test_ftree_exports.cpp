@@ -8,6 +8,7 @@
 // KAL_UPDATE_EXPECTED=1 writes the expected files instead of comparing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -157,7 +158,17 @@ TEST(FtreeExports, TagFiles)
     // function gets a line of its own with the function's place.
     EXPECT_FALSE(contains(tags, "undefined_helper"));
     EXPECT_FALSE(contains(tags, "declared_only"));
-    EXPECT_TRUE(contains(tags, "\ntwice\t<scratch>/graph.c\t21\nTWICE\t<scratch>/graph.c\t21\n")) << tags;
+    EXPECT_TRUE(contains(tags, "\ntwice\t<scratch>/graph.c\t21\n")) << tags;
+    EXPECT_TRUE(contains(tags, "TWICE\t<scratch>/graph.c\t21\n")) << tags;
+    // Editors binary-search the names in byte order: capitals first.
+    for (const std::string &file : {tags, ctags}) {
+        std::vector<std::string> names;
+        for (const std::string &line : split_lines(file))
+            if (!line.empty())
+                names.push_back(line.substr(0, line.find('\t')));
+        EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << file;
+        EXPECT_EQ(names.front(), "TWICE") << file;
+    }
     // "-CTAGS" together with "-P" is refused.
     run = run_zok({"-P", "-CTAGSnever"}, {"graph.c"});
     EXPECT_TRUE(contains(run.output, "option -CTAGS cannot work together with option -P, -CTAGS will be ignored"))
@@ -245,15 +256,15 @@ TEST(FtreeExports, TablesAndLimits)
     EXPECT_FALSE(contains(limits, "empty.c")) << limits;
 }
 
-// An output that cannot be written is named with the system's text, and the
-// run goes on with the next one.
+// An output that cannot be written is named with the system's text, the run
+// goes on with the next one and ends with 1.
 TEST(FtreeExports, UnwritableOutputs)
 {
     ScratchDir scratch("zokexp", "ftree_exports");
     fs::create_directory("ZOK.DOT");
     fs::create_directory("ZOKFILES.TXT");
     EngineRun run = run_zok({"-DOT", "-GML", "-e", "-TAGSTAGS.d/none"});
-    ASSERT_EQ(run.result, 0) << run.output;
+    ASSERT_EQ(run.result, 1) << run.output;
     EXPECT_TRUE(contains(run.output, "error opening ZOK.DOT: is a directory")) << run.output;
     EXPECT_TRUE(contains(run.output, "error opening output file ZOKFILES.TXT: is a directory")) << run.output;
     EXPECT_TRUE(contains(run.output, "error opening TAGS.d/none: No such file or directory")) << run.output;

@@ -71,6 +71,9 @@ TEST(FtreeRun, IdenticalOutputNames)
         {{"-HTML", "-ozok.htm", "a.c"}, "error: identical names for output file and HTML-output file"},
         {{"-RTFout.lst", "-oout.lst", "a.c"}, "error: identical names for output file and RTF-output file"},
         {{"-HTML", "-RTFzok.htm", "a.c"}, "error: identical names for HTML-output file and RTF-output file"},
+        // Both tag files default to "TAGS".
+        {{"-TAGS", "-CTAGS", "a.c"}, "error: identical names for TAGS file and CTAGS file"},
+        {{"-TAGStags", "-CTAGStags", "a.c"}, "error: identical names for TAGS file and CTAGS file"},
     };
     for (auto &row : table) {
         EngineRun run = run_engine(row.words);
@@ -78,9 +81,18 @@ TEST(FtreeRun, IdenticalOutputNames)
         EXPECT_TRUE(contains(run.output, row.message)) << row.message << "\n" << run.output;
         EXPECT_FALSE(contains(run.output, "processing")) << row.message;
     }
-    // Letter case makes another name.
-    EngineRun run = run_engine({"-N", "-HTML", "-oZOK.htm", "a.c"});
-    EXPECT_FALSE(contains(run.output, "identical names"));
+    EXPECT_FALSE(std::filesystem::exists("TAGS"));
+    EXPECT_FALSE(std::filesystem::exists("tags"));
+    // Letter case makes another name; a tag file name of its own, or "-P"
+    // switching CTAGS off, leaves no clash.
+    for (std::vector<std::string> words : {std::vector<std::string>{"-N", "-HTML", "-oZOK.htm", "a.c"},
+                                           {"-N", "-TAGS", "-CTAGStags", "a.c"},
+                                           {"-N", "-P", "-TAGS", "-CTAGS", "a.c"}}) {
+        EngineRun run = run_engine(words);
+        EXPECT_FALSE(contains(run.output, "identical names")) << run.output;
+        EXPECT_TRUE(contains(run.output, "processing")) << run.output;
+    }
+    EXPECT_TRUE(std::filesystem::exists("tags"));
 }
 
 TEST(FtreeRun, StopEndsTheFileLoopBetweenWords)

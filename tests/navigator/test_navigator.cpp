@@ -181,11 +181,61 @@ TEST_F(NavigatorDatabase, DatabaseBaseFromOptionAndEnvironment)
     for (auto &row : rows) {
         ProgramRun run = nav("zebn", row.words, row.env);
         EXPECT_EQ(run.status, row.status) << shown_words(row.words);
-        EXPECT_EQ(run.out, row.out) << shown_words(row.words);
+        // Errors go to standard error only.
+        EXPECT_EQ(row.status == 100 ? run.err : run.out, row.out) << shown_words(row.words);
+        EXPECT_EQ(row.status == 100 ? run.out : run.err, "") << shown_words(row.words);
     }
-    ProgramRun other = nav("zokn", {"-fdb/project", "main"});
-    EXPECT_EQ(other.status, 100);
-    EXPECT_EQ(other.out, "error: cannot open database file db/projecFS.DBF\nerror opening database\n");
+}
+
+// Each navigator refuses the other kind of database by name and ends with
+// the error code; tables of neither kind are named as missing.
+TEST_F(NavigatorDatabase, DatabaseOfTheOtherKind)
+{
+    make("database", "zeb", {"-Gdb/project", "-N", "draw.c"}, "db");
+    ProgramRun function = run_program({built_program("zok"), "-Gdb/funcs", "-N", "draw.c"}, {"ZOK"});
+    ASSERT_EQ(function.status, 0) << function.out;
+    struct {
+        const char *program;
+        std::string base;
+        std::string err;
+    } rows[] = {
+        {"zokn", "-fdb/project", "not a function database\nerror opening database\n"},
+        {"zebn", "-fdb/funcs", "not a data-type database\nerror opening database\n"},
+        {"zokn", "-fdb/nothing", "error: cannot open database file db/nothinFS.DBF\nerror opening database\n"},
+    };
+    for (auto &row : rows) {
+        for (const char *query : {"*", "-F", "-a"}) {
+            std::vector<std::string> words = {row.base, query};
+            if (std::string(query) == "-a")
+                words.push_back("*");
+            ProgramRun run = nav(row.program, words);
+            EXPECT_EQ(run.status, 100) << row.program << shown_words(words);
+            EXPECT_EQ(run.out, "") << row.program << shown_words(words);
+            EXPECT_EQ(run.err, row.err) << row.program << shown_words(words);
+        }
+    }
+}
+
+// A database in a folder of 300 characters is written under its own names
+// and read back; a path the system refuses is named with its reason.
+TEST_F(NavigatorDatabase, LongDatabaseFolder)
+{
+    make_function();
+    fs::path folder = dir_ / std::string(150, 'f') / std::string(150, 'g');
+    fs::create_directories(folder);
+    ProgramRun write = run_program({built_program("zok"), "-G" + folder.string() + "/", "-N", "main.c", "util.c"},
+                                   {"ZOK"});
+    EXPECT_EQ(write.status, 0) << write.out;
+    for (const char *table : {"KALFS.DBF", "KALFD.DBF", "KALFE.DBF", "KALFF.DBF", "KALFN.DBF", "KALFI.DBF"})
+        EXPECT_TRUE(fs::exists(folder / table)) << table;
+    ProgramRun run = nav("zokn", {"-f" + folder.string() + "/", "-b", "main"});
+    EXPECT_EQ(run.status, 101) << run.err;
+    EXPECT_EQ(run.out, dir_.string() + "/main.c 26\n");
+    std::string refused = dir_.string() + "/" + std::string(300, 'h') + "/";
+    run = nav("zokn", {"-f" + refused, "main"});
+    EXPECT_EQ(run.status, 100);
+    EXPECT_EQ(run.err, "error: cannot open database file " + refused + "KALFS.DBF: File name too long\n"
+                       "error opening database\n");
 }
 
 TEST_F(NavigatorDatabase, DamagedTablesAreRefused)
@@ -203,6 +253,8 @@ TEST_F(NavigatorDatabase, DamagedTablesAreRefused)
          "error: internal structure database file KALSS.DBF incorrect\n"},
         {"records beyond the end", good.substr(0, good.size() / 2),
          "error: internal structure database file KALSS.DBF incorrect\n"},
+        {"last record cut short", good.substr(0, good.size() - 2),
+         "error: internal structure database file KALSS.DBF incorrect\n"},
         {"record size 0", [&] {
              std::string s = good;
              s[10] = s[11] = 0;
@@ -215,7 +267,7 @@ TEST_F(NavigatorDatabase, DamagedTablesAreRefused)
         write_file(dir_ / "KALSS.DBF", row.image);
         ProgramRun run = nav("zebn", {"struct point"});
         EXPECT_EQ(run.status, 100) << row.what;
-        EXPECT_EQ(run.out, row.message + "error opening database\n") << row.what;
+        EXPECT_EQ(run.err, row.message + "error opening database\n") << row.what;
     }
     write_file(dir_ / "KALSS.DBF", good);
     // A table found under another letter case is read.
@@ -223,7 +275,7 @@ TEST_F(NavigatorDatabase, DamagedTablesAreRefused)
     EXPECT_EQ(nav("zebn", {"-RPOINT"}).status, 101);
     fs::remove(dir_ / "kalse.dbf");
     ProgramRun missing = nav("zebn", {"struct point"});
-    EXPECT_EQ(missing.out, "error: cannot open database file KALSE.DBF\nerror opening database\n");
+    EXPECT_EQ(missing.err, "error: cannot open database file KALSE.DBF\nerror opening database\n");
 }
 
 TEST_F(NavigatorDatabase, UnreadableRecordEndsTheQuery)
@@ -288,12 +340,27 @@ TEST_F(NavigatorDatabase, OutputFile)
     fs::create_directory(dir_ / "adir");
     run = nav("zokn", {"-oadir", "main"});
     EXPECT_EQ(run.status, 101);
-    EXPECT_EQ(split_lines(run.out)[0], "error - cannot open file 'adir': is a directory");
-    // A write error on the output: the message once, on standard error.
-    ProgramRun full = run_program({"/bin/sh", "-c", built_program("zokn") + " -a '*' >/dev/full"},
+    EXPECT_EQ(run.err, "error - cannot open file 'adir': is a directory\n");
+    EXPECT_EQ(run.out.rfind("int main(): ", 0), 0u);
+    // Errors go into the "-o" file as well.
+    run = nav("zokn", {"-oerrors.txt", "-fnowhere/", "main"});
+    EXPECT_EQ(run.status, 100);
+    EXPECT_EQ(run.err, "error: cannot open database file nowhere/KALFS.DBF\nerror opening database\n");
+    EXPECT_EQ(read_file(dir_ / "errors.txt"), run.err);
+    // A write error on the output: the message once, on standard error,
+    // with the system's reason, and the run ends as an error.
+    for (const std::string &query : {std::string("-a '*'"), std::string("-F"), std::string("main"),
+                                     "-D" + (dir_ / "main.c").string()}) {
+        ProgramRun full = run_program({"/bin/sh", "-c", built_program("zokn") + " " + query + " >/dev/full"},
+                                      {"ZOKNBASE", "KALNBASE"});
+        EXPECT_EQ(full.status, 100) << query;
+        EXPECT_EQ(full.err, "\ndisk full or disk writing error - execution stopped\n"
+                            "standard output: No space left on device\n")
+            << query;
+    }
+    ProgramRun full = run_program({"/bin/sh", "-c", built_program("zokn") + " -o/dev/full main"},
                                   {"ZOKNBASE", "KALNBASE"});
-    EXPECT_EQ(full.status, 101);
-    EXPECT_EQ(full.err, "\ndisk full or disk writing error - execution stopped\n");
+    EXPECT_EQ(full.status, 101) << full.err;
 }
 
 TEST_F(NavigatorDatabase, LongTextsAreKeptWhole)
@@ -456,6 +523,71 @@ TEST_F(NavigatorDatabase, EditorStartsAtTheAnsweredItems)
     EXPECT_NE(run.out.find("error - cannot start '/nonexistent/editor': No such file or directory\n"),
               std::string::npos)
         << run.out;
+}
+
+// A template that names no program never runs the located source (here an
+// executable script): it is refused with a message and the next template
+// of the chain is taken. A location that begins with "-" reaches the
+// editor as a path.
+TEST_F(NavigatorDatabase, EditorTemplateWithoutProgram)
+{
+    make_structure();
+    fs::path editor = make_editor(dir_);
+    fs::path ran = dir_ / "source-ran";
+    // The located file, turned into a script after the database was written.
+    write_file(dir_ / "point.h", "#!/bin/sh\ntouch '" + ran.string() + "'\n");
+    fs::permissions(dir_ / "point.h", fs::perms::owner_all);
+    std::vector<std::string> clean = {"ZEBNBASE", "KALNBASE", "ZEBNEDIT", "KALNEDIT", "VISUAL", "EDITOR"};
+    struct {
+        std::vector<std::string> words;
+        std::vector<std::string> env;
+        std::string refused;
+    } rows[] = {
+        {{"-E "}, {"ZEBNEDIT=" + editor.string() + " %s"}, "' '"},
+        {{"-E%s"}, {"KALNEDIT=" + editor.string() + " %s"}, "'%s'"},
+        {{"-E\"\" %s"}, {"VISUAL=" + editor.string()}, "'\"\" %s'"},
+        {{}, {"ZEBNEDIT= ", "KALNEDIT=%s +%d", "EDITOR=" + editor.string()}, "' '"},
+    };
+    for (auto &row : rows) {
+        fs::remove(dir_ / "edited");
+        std::vector<std::string> argv = {built_program("zebn"), "-e"};
+        argv.insert(argv.end(), row.words.begin(), row.words.end());
+        argv.push_back("struct point");
+        std::vector<std::string> env = clean;
+        env.insert(env.end(), row.env.begin(), row.env.end());
+        ProgramRun run = run_at_terminal(argv, env, "yy");
+        EXPECT_EQ(run.status, 101) << run.out;
+        EXPECT_NE(run.out.find("error - editor command " + row.refused + " names no program\n"), std::string::npos)
+            << run.out;
+        EXPECT_FALSE(fs::exists(ran)) << row.refused;
+        EXPECT_NE(read_file(dir_ / "edited").find("[" + dir_.string() + "/point.h]"), std::string::npos)
+            << row.refused;
+    }
+    EXPECT_FALSE(nav_template_has_program(""));
+    EXPECT_FALSE(nav_template_has_program("+%d %s"));
+    EXPECT_TRUE(nav_template_has_program("vi"));
+    EXPECT_TRUE(nav_template_has_program("'my editor' +%d"));
+}
+
+TEST_F(NavigatorDatabase, LocationThatLooksLikeAnOption)
+{
+    // A database whose file is named relative to the folder and begins
+    // with "-": the editor gets it as "./-...".
+    make("database", "zeb", {"-G", "-N", "-I.", "draw.c"});
+    fs::rename(dir_ / "draw.c", dir_ / "-draw.c");
+    std::string sf = read_file(dir_ / "KALSF.DBF");
+    size_t at = sf.find("draw.c");
+    ASSERT_NE(at, std::string::npos);
+    sf.replace(at, 7, "-draw.c");
+    // The path field of the row becomes empty: the location is relative.
+    size_t path = sf.find(dir_.string() + "/", at);
+    ASSERT_NE(path, std::string::npos);
+    sf.replace(path, dir_.string().size() + 1, std::string(dir_.string().size() + 1, ' '));
+    write_file(dir_ / "KALSF.DBF", sf);
+    fs::path editor = make_editor(dir_);
+    ProgramRun run = run_at_terminal({built_program("zebn"), "-e", "-E" + editor.string() + " %s", "struct canvas"},
+                                     {"ZEBNBASE", "KALNBASE", "ZEBNEDIT", "KALNEDIT"}, "yy");
+    EXPECT_EQ(read_file(dir_ / "edited"), "[./-draw.c]\n---\n") << run.out;
 }
 
 TEST_F(NavigatorDatabase, WithoutTerminalTheQuestionQuits)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -205,6 +206,103 @@ TEST(NavigatorLibrary, RefusedRequests)
     EXPECT_EQ(lib.first_name(db.c_str(), buf.a), NAV_NOT_FOUND);
 }
 
+// Items the libraries listed are asked for by their exact names: "char *"
+// is that type, not every name beginning with "char". Patterns whose stars
+// name no item keep their rules.
+TEST(NavigatorLibrary, ListedNamesAreExactItems)
+{
+    Library lib("zebn");
+    ASSERT_TRUE(lib.handle) << dlerror();
+    ScratchDir scratch("navlib", "stree/navtypes");
+    std::string dir = make_database(scratch, "zeb", {"-G", "-N", "types.c"});
+    std::string db = dir + "/KALSS.DBF";
+    std::string text = list("names", db, lib.first_name, lib.next_name);
+    ASSERT_NE(text.find("  char *\n"), std::string::npos) << text;
+    std::string file = dir + "/types.c";
+    EXPECT_EQ(located(lib, db, "char *"), "location of 'char *': 101 '" + file + " 1'\n");
+    EXPECT_EQ(located(lib, db, "char [4]"), "location of 'char [4]': 101 '" + file + " 2'\n");
+    EXPECT_EQ(located(lib, db, "char*"), "location of 'char*': 101 '" + file + " 2'\n");
+    EXPECT_EQ(located(lib, db, "*holder"), "location of '*holder': 101 '" + file + " 3'\n");
+    // Members of type "char *" use "char"; nothing uses "char *" itself.
+    EXPECT_EQ(calling(lib, db, "char *"), "calling char *:\n");
+    EXPECT_EQ(calling(lib, db, "char"), "calling char:\n  struct holder\n");
+}
+
+// A library given a table of the other kind of database says so (to
+// standard error, as no host takes its messages) and finds nothing.
+TEST(NavigatorLibrary, DatabaseOfTheOtherKind)
+{
+    ScratchDir scratch("navlib", "database");
+    fs::create_directory(scratch.path() / "struct");
+    fs::create_directory(scratch.path() / "func");
+    make_database(scratch, "zeb", {"-Gstruct/", "-N", "draw.c"});
+    make_database(scratch, "zok", {"-Gfunc/", "-N", "draw.c"});
+    std::string dir = scratch.path().string();
+    struct {
+        const char *prefix;
+        std::string database;
+        const char *message;
+    } rows[] = {
+        {"zokn", dir + "/struct/KALSS.DBF", "not a function database\n"},
+        {"zokn", dir + "/struct/KAL", "not a function database\n"},
+        {"zebn", dir + "/func/KALFS.DBF", "not a data-type database\n"},
+        {"zebn", dir + "/func/", "not a data-type database\n"},
+    };
+    for (auto &row : rows) {
+        Library lib(row.prefix);
+        ASSERT_TRUE(lib.handle) << dlerror();
+        Buffers buf;
+        testing::internal::CaptureStderr();
+        int result = lib.first_name(row.database.c_str(), buf.a);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, NAV_NOT_FOUND) << row.database;
+        EXPECT_STREQ(buf.a, "") << row.database;
+        EXPECT_EQ(err, row.message) << row.database;
+    }
+}
+
+// Database paths of any length: a folder of 300 characters.
+TEST(NavigatorLibrary, LongDatabasePath)
+{
+    Library lib("zokn");
+    ASSERT_TRUE(lib.handle) << dlerror();
+    ScratchDir scratch("navlib", "ftree_reports/c");
+    fs::path folder = scratch.path() / std::string(150, 'a') / std::string(150, 'b');
+    fs::create_directories(folder);
+    make_database(scratch, "zok", {"-G" + folder.string() + "/", "-N", "main.c", "util.c"});
+    std::string db = (folder / "KALFS.DBF").string();
+    Buffers buf;
+    EXPECT_EQ(lib.location(db.c_str(), "main", buf.a), NAV_FOUND);
+    EXPECT_EQ(std::string(buf.a), scratch.path().string() + "/main.c 26");
+}
+
+// C programs: both headers compile as strict C99 and each library answers
+// from its own database, linked to the program or loaded together.
+TEST(NavigatorLibrary, CallersInC)
+{
+    ScratchDir scratch("navlib", "database");
+    fs::create_directory(scratch.path() / "struct");
+    fs::create_directory(scratch.path() / "func");
+    make_database(scratch, "zeb", {"-Gstruct/", "-N", "draw.c"});
+    make_database(scratch, "zok", {"-Gfunc/", "-N", "draw.c"});
+    std::string dir = scratch.path().string();
+    std::string structure = dir + "/struct/KALSS.DBF", function = dir + "/func/KALFS.DBF";
+    std::string expected = "zebn first name: 101 SHAPE\n"
+                           "zebn first file: 101 " + dir + "/draw.c\n"
+                           "zebn location of struct canvas: 101 " + dir + "/draw.c 3\n"
+                           "zokn first name: 101 draw\n"
+                           "zokn first file: 101 " + dir + "/draw.c\n"
+                           "zokn location of draw: 101 " + dir + "/draw.c 14\n"
+                           "results 101 100 0\n";
+    for (const char *program : {"navlib_c_caller_linked", "navlib_c_caller_loaded"}) {
+        ProgramRun run = run_program({built_program(program), structure, "struct canvas", function, "draw",
+                                      fs::path(built_program("libzebn32.so")).parent_path().string()},
+                                     {"ZEBNBASE", "ZOKNBASE", "KALNBASE"});
+        EXPECT_EQ(run.status, 0) << program << run.err;
+        EXPECT_EQ(run.out, expected) << program;
+    }
+}
+
 TEST(NavigatorLibrary, OnlyTheElevenQueriesAreExported)
 {
     for (const char *prefix : {"zebn", "zokn"}) {
@@ -241,6 +339,21 @@ TEST(NavigatorLibrary, RequestDuringARequestIsRefused)
     EXPECT_EQ(nested_result, NAV_REFUSED);
     EXPECT_STREQ(nested_buffer, "untouched");
     EXPECT_EQ(nav_busy, 0);
+    // A request from another thread meanwhile is refused as well.
+    nav_pump_hook = [] {
+        std::thread other([] {
+            std::strcpy(nested_buffer, "untouched");
+            nested_result = zebnGetFirstFile("", nested_buffer);
+        });
+        other.join();
+    };
+    nested_result = -1;
+    nav_last_pump_tick = poll_tick_count() - 1000;
+    result = zebnGetFirstName(db.c_str(), name);
+    nav_pump_hook = nullptr;
+    EXPECT_EQ(result, NAV_FOUND);
+    EXPECT_EQ(nested_result, NAV_REFUSED);
+    EXPECT_STREQ(nested_buffer, "untouched");
     // And the cursors of the running request went on as usual.
     EXPECT_EQ(zebnGetNextName(db.c_str(), name), NAV_FOUND);
     EXPECT_STREQ(name, "long");

@@ -65,11 +65,13 @@ check_pages "$work/pages_c" zeb "a&b's.h|br{ace}.h" || status=1
 check_rtf "$work/pages_c/ZEB.RTF" || status=1
 
 # The C++ project: own prefix, pages in a folder of their own, class metrics
-# page.
+# page, class inheritance tree page (-b) and its RTF topic.
 mkdir -p "$work/pages_cpp/html"
-run_zeb pages_cpp -I -C++ -HTMLhtml -HTMLPREProj main.cpp
+run_zeb pages_cpp -I -C++ -b -oom -RTF -HTMLhtml -HTMLPREProj main.cpp
 lint_pages "$work/pages_cpp/html"
 check_pages "$work/pages_cpp/html" proj "Box<int>|Box<Point>|operator < () const|&centre" || status=1
+check_rtf "$work/pages_cpp/ZEB.RTF" || status=1
+grep -q 'NAME="c1"' "$work/pages_cpp/html/projclass.htm" || { echo "class tree page without a tree"; status=1; }
 
 # Real headers nobody here wrote: a source that includes a few system
 # headers, followed in-process; hundreds of types, files and links.

@@ -136,7 +136,9 @@ def clang_records_text(path, typedefs=None):
             begin = range_lines[0] if range_lines else None
             end = range_lines[-1] if range_lines else None
             record, tname = None, None
-            words = rest.split()
+            # flags stand in front of the name ('invalid struct S definition'
+            # in a file clang could not compile whole)
+            words = [w for w in rest.split() if w not in ("invalid", "referenced")]
             parent = stack[-1][1] if stack else None
             if kind == "RecordDecl" and words and words[-1] == "definition" and "implicit" not in words \
                     and begin:
@@ -154,9 +156,12 @@ def clang_records_text(path, typedefs=None):
                 records.append(record)
             elif kind in ("FieldDecl", "EnumConstantDecl") and parent is not None and stack[-1][0] == depth - 1:
                 quote = rest.find("'")
-                names = [w for w in rest[:quote if quote >= 0 else len(rest)].split()
-                         if w not in ("referenced", "used", "implicit", "invalid")]
-                if names and "implicit" not in rest[:quote]:
+                flags = rest[:quote if quote >= 0 else len(rest)].split()
+                # a field may be named 'used' (fields are marked "referenced")
+                drop = ("referenced", "implicit", "invalid") if kind == "FieldDecl" else \
+                    ("referenced", "used", "implicit", "invalid")
+                names = [w for w in flags if w not in drop]
+                if names and "implicit" not in flags:
                     parent.fields.append(names[-1])
                     types = re.findall(r"'([^']*)'", rest)
                     parent.field_types.append(types[-1] if types else "")
@@ -203,25 +208,6 @@ def classify_member_difference(model_names, clang_fields):
     idents = [i for i in (member_identifier(n) for n, _ in model_names) if i]
     if idents == clang_fields:
         return "equal"
-    # Several declarators behind a nested body form one member text:
-    # 'struct pair {...} *pp, q;' is recorded as the single member '*ppq'.
-    i = j = 0
-    joined = False
-    while i < len(idents) and j < len(clang_fields):
-        if idents[i] == clang_fields[j]:
-            i += 1
-            j += 1
-            continue
-        k = j + 2
-        while k <= len(clang_fields) and "".join(clang_fields[j:k]) != idents[i]:
-            k += 1
-        if k > len(clang_fields):
-            return None
-        joined = True
-        i += 1
-        j = k
-    if i == len(idents) and j == len(clang_fields) and joined:
-        return "declarators behind a nested body joined into one member"
     return None
 
 

@@ -2,7 +2,7 @@
 # Real input: the output of "gcc -E -P" for a set of system headers is read by
 # the engine, and every structure, union and enumeration with a body that
 # clang's AST holds must be in the model with its members in order.
-# Then two C++ libraries (googletest's headers and fmt's), read raw with
+# Then three C++ libraries (googletest's, fmt's and leveldb's headers), read raw with
 # "-C++" and "-I": classes, structures, unions and enumerations with a body,
 # their data members in order and their bases with access, against clang's
 # AST of the same headers; every difference must fall into a named class.
@@ -18,8 +18,9 @@ fi
 [ -x "$tool" ] || { echo "missing $tool"; exit 1; }
 gtest_include=/usr/src/googletest/googletest/include
 fmt_include=/usr/include/fmt
-for d in "$gtest_include/gtest" "$fmt_include"; do
-    [ -d "$d" ] || { echo "$d missing (googletest, libfmt-dev): skipped"; exit 77; }
+leveldb_include=/usr/include/leveldb
+for d in "$gtest_include/gtest" "$fmt_include" "$leveldb_include"; do
+    [ -d "$d" ] || { echo "$d missing (googletest, libfmt-dev, libleveldb-dev): skipped"; exit 77; }
 done
 
 work="$(mktemp -d)"
@@ -69,4 +70,8 @@ mkdir -p "$work/fmtinc"
 ln -s "$fmt_include" "$work/fmtinc/fmt"
 cpp_case fmt "$work/fmtinc" "$fmt_include" fmt fmt/format.h fmt/chrono.h fmt/ranges.h fmt/os.h \
     fmt/args.h fmt/color.h fmt/printf.h fmt/xchar.h fmt/compile.h fmt/ostream.h fmt/std.h || status=1
+mkdir -p "$work/leveldbinc"
+ln -s "$leveldb_include" "$work/leveldbinc/leveldb"
+cpp_case leveldb "$work/leveldbinc" "$leveldb_include" leveldb $(cd "$leveldb_include" &&
+    ls *.h | grep -v '^c\.h$' | sed 's|^|leveldb/|') || status=1
 exit $status

@@ -310,7 +310,9 @@ def main():
     def is_compiled(path, line):
         return (path, line) in compiled
 
+    fields_total = fields_found = exact = 0
     for c in sorted(crecs, key=lambda x: (x.path, x.line)):
+        fields_total += len(c.fields)
         text = f"{c.kind} {c.name or '(anonymous)'} at {os.path.basename(c.path)}:{c.line}"
         found = None
         for r in by_place.get(c.path, []):
@@ -343,6 +345,12 @@ def main():
         found.matched = True
         got = found.data_members()
         member_ok = got == c.fields
+        left = list(got)
+        for f in c.fields:
+            if f in left:
+                left.remove(f)
+                fields_found += 1
+        exact += member_ok
         base_ok = c.kind == "enum" or found.base_list() == c.bases
         if member_ok and base_ok:
             note("agree", None, text)
@@ -367,6 +375,8 @@ def main():
 
     print(f"{label}: agree {counts['agree']}, differ {counts['differ']}, missing {counts['missing']}"
           f", extra {counts['extra']}")
+    print(f"{label}: data members found {fields_found} of {fields_total}, records with their members"
+          f" exact in order {exact} of {len(crecs)}")
     show = int(os.environ.get("MODEL_VS_CLANG_SHOW", "2"))
     for (outcome, cause), items in sorted(classes.items()):
         print(f"  {outcome} ({cause}): {len(items)}")

@@ -32,6 +32,10 @@ if ! gcc -std=gnu99 -Wall -Werror -Wno-unused-variable -I. -o "$work/offsets" "$
     echo "FAILED: generated program does not compile"; cat "$work/gcc.txt"; exit 1
 fi
 "$work/offsets" >"$work/out.txt" || { echo "FAILED: generated program run"; exit 1; }
+# gcc takes ZEB_OFFS.C as C++: the program compiles cleanly as C++ too.
+if ! g++ -Wall -Werror -Wno-unused-variable -I. -x c++ -o "$work/offsets_cpp" "$work/offsets.c" 2>"$work/gxx.txt"; then
+    echo "FAILED: generated program does not compile as C++"; cat "$work/gxx.txt"; exit 1
+fi
 
 # "type|member|offset|size" per member line, "type|total||size" per type.
 awk '
@@ -40,8 +44,8 @@ awk '
 /^  [^ (]/ && !/bitfield, no size/ && NF == 4 { print type "|" $1 "|" $2 "|" $4 }
 ' "$work/out.txt" | sort > "$work/got.txt"
 
-# The independent values. Offsets of struct lead count from its first member
-# with an address (letter), the bit field before it has none.
+# The independent values: offsets from the start of each type, also for
+# struct lead, whose first member is a bit field.
 cat > "$work/truth.c" <<'END'
 #include <stddef.h>
 #include <stdio.h>
@@ -50,7 +54,6 @@ END
 cat main.c | sed -n '/^struct lead/,/^};/p;/^struct holder/,/^};/p;/^struct later;/p' >> "$work/truth.c"
 cat >> "$work/truth.c" <<'END'
 #define M(T, m) printf("%s|%s|%lu|%lu\n", #T, #m, (unsigned long)offsetof(T, m), (unsigned long)sizeof(((T *)0)->m))
-#define R(T, r, m) printf("%s|%s|%lu|%lu\n", #T, #m, (unsigned long)(offsetof(T, m) - offsetof(T, r)), (unsigned long)sizeof(((T *)0)->m))
 #define U(T, m) printf("%s|%s|0|%lu\n", #T, #m, (unsigned long)sizeof(((T *)0)->m))
 #define S(T) printf("%s|total||%lu\n", #T, (unsigned long)sizeof(T))
 int main(void)
@@ -59,7 +62,7 @@ int main(void)
     M(struct flags, kind); M(struct flags, total); S(struct flags);
     M(struct grid, name); M(struct grid, cells); M(struct grid, value); M(struct grid, last); S(struct grid);
     M(struct holder, grid); M(struct holder, mode); M(struct holder, rest); S(struct holder);
-    R(struct lead, letter, letter); R(struct lead, letter, number); S(struct lead);
+    M(struct lead, letter); M(struct lead, number); S(struct lead);
     U(union number, small); U(union number, big); U(union number, text); S(union number);
     return 0;
 }

@@ -189,8 +189,9 @@ TEST(LongInput, LiteralsAndNames)
 }
 
 // Outputs that cannot be opened or written: each gets its message with the
-// system's text or what the name is; a main list or database that could not
-// be written ends the run with 1. Devices are never written nor removed.
+// system's text or what the name is; any requested output that could not be
+// written ends the run with 1 (a main list that is no regular file falls
+// back to the default name). Devices are never written nor removed.
 TEST(Outputs, RefusedAndFailingOutputs)
 {
     ScratchDir scratch;
@@ -201,10 +202,10 @@ TEST(Outputs, RefusedAndFailingOutputs)
         std::string message;
     } cases[] = {
         {{"-o/dev/full", "ok.c"}, 0, "output file /dev/full is a device, using default output file"},
-        {{"-TAGS/dev/full", "ok.c"}, 0, "error opening /dev/full: is a device"},
+        {{"-TAGS/dev/full", "ok.c"}, 1, "error opening /dev/full: is a device"},
         {{"-ook.c/x.lst", "ok.c"}, 1, std::string("error opening output file ok.c/x.lst: ") + strerror(ENOTDIR)},
         {{"-omissing/x.lst", "ok.c"}, 1, std::string("error opening output file missing/x.lst: ") + strerror(ENOENT)},
-        {{"-TAGSmissing/TAGS", "ok.c"}, 0, std::string("error opening missing/TAGS: ") + strerror(ENOENT)},
+        {{"-TAGSmissing/TAGS", "ok.c"}, 1, std::string("error opening missing/TAGS: ") + strerror(ENOENT)},
         {{"-Gmissing/db", "ok.c"}, 1, std::string("missing/dbSS.DBF: ") + strerror(ENOENT)},
     };
     for (const Case &c : cases) {

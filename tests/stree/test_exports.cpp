@@ -29,7 +29,7 @@ void compare(const std::string &actual, const std::string &expected_name)
 }
 
 // Runs the engine over a fresh copy of the project with the extra words.
-EngineRun run_project(const std::vector<std::string> &extra)
+EngineRun run_project(const std::vector<std::string> &extra, int result = 0)
 {
     fs::path fixture = test_source_dir() / "fixtures" / "stree/exports";
     for (const auto &file : fs::directory_iterator(fixture))
@@ -37,7 +37,7 @@ EngineRun run_project(const std::vector<std::string> &extra)
     std::vector<std::string> words = extra;
     words.insert(words.end(), {"-C++", "-I", "scene.cpp"});
     EngineRun run = run_engine(words);
-    EXPECT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(run.result, result) << run.output;
     return run;
 }
 
@@ -202,14 +202,14 @@ TEST(GraphExports, NodeLabelsEscapeQuotesAndBackslashes)
     option_word_c = saved;
 }
 
-// An export that cannot be opened is skipped with a message; the others
-// are still written.
+// An export that cannot be opened is skipped with a message naming what the
+// name is; the others are still written and the run ends with 1.
 TEST(GraphExports, UnopenableFileSkipped)
 {
     ScratchDir dir;
     fs::create_directory("blocked.dot");
-    EngineRun run = run_project({"-DOTblocked.dot", "-GML"});
-    EXPECT_NE(run.output.find("error opening blocked.dot: Is a directory\n"), std::string::npos) << run.output;
+    EngineRun run = run_project({"-DOTblocked.dot", "-GML"}, 1);
+    EXPECT_NE(run.output.find("error opening blocked.dot: is a directory\n"), std::string::npos) << run.output;
     EXPECT_TRUE(fs::is_directory("blocked.dot"));
     EXPECT_TRUE(fs::exists("ZEB.GML"));
 }

@@ -309,6 +309,85 @@ const Snippet snippets[] = {
                 "  static constexpr auto kind = is_same<R<T>, T>::value ? 1 : 2, other = 3; };\n"}},
      {"-C++", "a.cpp"},
      {}},
+    // A parameter list that ends in a tag-typed pointer is followed by
+    // the function's body, never by the tag's; the definition behind it is
+    // the first one. A parameter's declarator names no type.
+    {"c_parameter_tag_types",
+     {{"a.c", "struct commit_name;\n"
+              "static int cmp(const void *a, struct commit_name **)\n"
+              "{\n"
+              "  int i;\n"
+              "  for (i = 0; i < 2; i++) fn();\n"
+              "  if (i) return -1;\n"
+              "  return 0;\n"
+              "}\n"
+              "static int kind_of(enum kind *) { return sizeof(struct commit_name *); }\n"
+              "int probe(int n) { if (n == sizeof(struct commit_name)) { n++; } return n; }\n"
+              "int norm(const struct commit_name *p, struct commit_name *q) { return p->n; }\n"
+              "struct commit_name { char *path; int n; };\n"
+              "enum kind { K1, K2 };\n"}},
+     {"a.c"},
+     {}},
+    {"cpp_parameter_tag_types",
+     {{"a.cpp", "struct commit_name;\n"
+                "static int cmp(const void *a, struct commit_name **)\n"
+                "{\n"
+                "  int i;\n"
+                "  for (i = 0; i < 2; i++) fn();\n"
+                "  if (i) return -1;\n"
+                "  return 0;\n"
+                "}\n"
+                "static int kind_of(enum kind *) { return sizeof(struct commit_name *); }\n"
+                "int probe(int n) { if (n == sizeof(struct commit_name)) { n++; } return n; }\n"
+                "int norm(const struct commit_name *p, struct commit_name *q) { return p->n; }\n"
+                "struct commit_name { char *path; int n; };\n"
+                "enum kind { K1, K2 };\n"}},
+     {"-C++", "a.cpp"},
+     {}},
+    // Brace initialisers in a constructor's initialiser list and behind an
+    // array member end no class body; a trailing return type is no name;
+    // an anonymous enumeration with an underlying type is recorded.
+    {"cpp11_initialisers_and_trailers",
+     {{"a.cpp", "struct S { int a, b; S() : a{0}, b{1} {} int after; };\n"
+                "template <class... C> struct T { char n[sizeof...(C)] = {'a'}; int after; };\n"
+                "struct color_type { FMT_CONSTEXPR color_type(int c) noexcept : is_rgb(true), value{} {\n"
+                "    value = c; }\n"
+                "  bool is_rgb; int value; };\n"
+                "struct F { auto name() -> const char *; auto size() const -> std::size_t { return 0; }\n"
+                "  virtual auto kind() -> int override; int after; };\n"
+                "enum : unsigned long long { BIG = 1, BIGGER };\n"
+                "typedef enum : unsigned char { SMALL } small_t;\n"}},
+     {"-C++", "a.cpp"},
+     {}},
+    // The nested class of a template defined out of line; alignas is no
+    // part of a member.
+    {"cpp_template_nested_and_alignas",
+     {{"a.cpp", "template <class K> struct List { struct Node; Node *head; };\n"
+                "template <class K> struct List<K>::Node { K key; Node *next; };\n"
+                "template <class T, int N> struct Buf { alignas(T) char raw_[N]; alignas(8) int n; };\n"
+                "struct C11 { _Alignas(16) char c; };\n"}},
+     {"-C++", "a.cpp"},
+     {}},
+    // Every declarator of a list is a member of its own, behind a nested
+    // body and in a bit-field list whose widths are names.
+    {"c_declarator_lists",
+     {{"a.c", "struct table {\n"
+              "  struct entry { int a; } **records, **line_map;\n"
+              "  union { int i; float f; } u1, u2[4], *u3;\n"
+              "  unsigned type : TYPE_BITS, id : ID_BITS;\n"
+              "  unsigned x : 1, y : 2;\n"
+              "};\n"}},
+     {"a.c"},
+     {}},
+    {"cpp_declarator_lists",
+     {{"a.cpp", "struct table {\n"
+                "  struct entry { int a; } **records, **line_map;\n"
+                "  unsigned type : TYPE_BITS, id : ID_BITS;\n"
+                "  class In : public A, public B { int i; } in1, in2;\n"
+                "  MACRO_CONSTEXPR table(int i) : type(i), id(i) {}\n"
+                "};\n"}},
+     {"-C++", "a.cpp"},
+     {}},
     {"include_follow",
      {{"src/a.c", "#include \"h.h\"\n#include \"h.h\"\nstruct user { struct shared s; };\n"},
       {"inc/h.h", "struct shared {\n  int a;\n};\n"}},

@@ -2,6 +2,7 @@
 // (loaded with dlopen from the build's bin folder) over databases that zok
 // and zeb write with "-G": every list the form fills, the locations, the
 // contents of a file, the tool choice, the stop and the failures.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -310,6 +311,75 @@ TEST(Viewer, StopDuringAFill)
         EXPECT_EQ(f.model.List1.size(), 13u);
         f.model.Busy = 0;
     }
+}
+
+// Exit during a fill ends the request under way at the library's next pump
+// (it delivers nothing more) and the fill with it; the contents of a file
+// stop likewise, after Exit or Stop.
+TEST(Viewer, ExitDuringAFill)
+{
+    ScratchDir scratch("viewer", "ftree_reports/c");
+    make_database("zok", {"-G", "-N", "main.c", "util.c"});
+    enum Action { EXIT_LIST, EXIT_CONTENTS, STOP_CONTENTS };
+    for (Action action : {EXIT_LIST, EXIT_CONTENTS, STOP_CONTENTS}) {
+        Form f;
+        f.Choose("KALFN.DBF");
+        f.model.Command3_Click();
+        ASSERT_EQ(f.model.List2.size(), 2u);
+        bool ended = false, acted = false;
+        size_t at = action == EXIT_LIST ? 12 : 2;
+        f.model.exit_program = [&] { ended = true; };
+        auto on_change = f.model.changed;
+        f.model.changed = [&] {
+            on_change();
+            if (!acted && f.model.List1.size() == at)
+                std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        };
+        nav_host_pump = [&] {
+            if (acted || f.model.List1.size() < at)
+                return;
+            acted = true;
+            if (action == STOP_CONTENTS)
+                f.model.Command7_Click();
+            else
+                f.model.Command1_Click();
+        };
+        nav_host_ending = [&] { return ended; };
+        if (action == EXIT_LIST)
+            f.model.Command4_Click();
+        else
+            f.model.List2_DblClick(1);   // util.c: seven names
+        nav_host_pump = nullptr;
+        nav_host_ending = nullptr;
+        EXPECT_TRUE(acted) << action;
+        EXPECT_EQ(ended, action != STOP_CONTENTS);
+        // Exit: the request under way gave nothing; Stop: the name under
+        // way was the last (util.c has seven).
+        if (action == STOP_CONTENTS) {
+            EXPECT_GE(f.model.List1.size(), at);
+            EXPECT_LE(f.model.List1.size(), at + 1);
+        } else {
+            EXPECT_EQ(f.model.List1.size(), at) << action;
+        }
+        EXPECT_EQ(f.model.Busy, 0);
+    }
+}
+
+// A name the list shows is asked for as that name: "char *" is a type of
+// its own, not the names that begin with "char".
+TEST(Viewer, DoubleClickAsksForTheListedName)
+{
+    ScratchDir scratch("viewer", "stree/navtypes");
+    make_database("zeb", {"-G", "-N", "types.c"});
+    Form f;
+    f.model.SetOption(NAV_TOOL_ZEB);
+    f.Choose("KALSS.DBF");
+    f.model.Command4_Click();
+    auto found = std::find(f.model.List1.begin(), f.model.List1.end(), "char *");
+    ASSERT_NE(found, f.model.List1.end());
+    f.model.List1_DblClick(static_cast<int>(found - f.model.List1.begin()));
+    EXPECT_EQ(f.model.Text1, "char *");
+    EXPECT_EQ(f.model.Label7, scratch.path().string() + "/types.c 1");
 }
 
 TEST(Viewer, DirectoryAndFileLists)

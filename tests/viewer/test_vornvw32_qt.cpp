@@ -139,16 +139,17 @@ TEST_F(ViewerWindow, ListsOfAFunctionDatabase)
 TEST_F(ViewerWindow, ToolChoiceAndDirectoryList)
 {
     auto form = Open();
-    // Both databases share the base KAL: the tool decides which one is read.
+    // A table of the structure database is no function database.
     Click(form->File1, Find(form->File1, "KALSS.DBF"));
     QTest::mouseClick(form->Command5, Qt::LeftButton);
-    EXPECT_EQ(form->Label5->text(), "11 defined items");
+    EXPECT_EQ(form->Label5->text(), "0 defined items");
     QTest::mouseClick(form->Option[NAV_TOOL_ZEB], Qt::LeftButton);
     EXPECT_EQ(form->model.ChosenTool(), NAV_TOOL_ZEB);
     QTest::mouseClick(form->Command4, Qt::LeftButton);
     EXPECT_EQ(Entries(form->List1),
               (std::vector<std::string>{"not_a_function", "NOWHERE", "QUIET", "SHOUT", "show", "unused"}));
     QTest::mouseClick(form->Option[NAV_TOOL_ZOK], Qt::LeftButton);
+    Click(form->File1, Find(form->File1, "KALFN.DBF"));
     QTest::mouseClick(form->Command5, Qt::LeftButton);
     EXPECT_EQ(form->Label5->text(), "11 defined items");
     // Into the parent folder with a double click in the directory list.
@@ -176,6 +177,48 @@ TEST_F(ViewerWindow, LibraryThatIsMissing)
     EXPECT_EQ(boxes[0].rfind("Cannot load the library libzavn32.so of ZAV: ", 0), 0u) << boxes[0];
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->exit_status, 1);
+}
+
+// Names from the database are shown as plain text: a source named
+// "<b>bold.c" is not set in bold.
+TEST_F(ViewerWindow, LabelsShowPlainText)
+{
+    write_file(scratch.path() / "<b>bold.c", "int bold(void) { return 1; }\n");
+    ProgramRun run = run_program({built_program("zok"), "-G", "-N", "main.c", "<b>bold.c"}, {"ZOK"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    auto form = Open();
+    Click(form->File1, Find(form->File1, "KALFN.DBF"));
+    form->Text1->setText("bold");
+    QTest::mouseClick(form->Command2, Qt::LeftButton);
+    EXPECT_EQ(form->Label7->text().toStdString(), dir + "/<b>bold.c 1");
+    for (QLabel *label : form->findChildren<QLabel *>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+}
+
+// Every fixed text of the form is shown whole in the fonts of this system,
+// and no other control covers it.
+TEST_F(ViewerWindow, EveryTextIsWhole)
+{
+    auto form = Open();
+    for (QLabel *l : {form->Label2, form->Label3, form->Label4, form->Label8, form->Label9, form->Label10,
+                      form->Label11}) {
+        QRect room = l->contentsRect();
+        QRect needed = QFontMetrics(l->font()).boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft, l->text());
+        EXPECT_LE(needed.width(), room.width()) << l->text().toStdString();
+        EXPECT_LE(needed.height(), room.height()) << l->text().toStdString();
+        // A caption on one line does not wrap.
+        if (l != form->Label9 && l != form->Label10 && l != form->Label11) {
+            EXPECT_EQ(needed.height(), QFontMetrics(l->font()).height()) << l->text().toStdString();
+        }
+        QRect text = needed.translated(l->geometry().topLeft());
+        for (QWidget *w : form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            EXPECT_TRUE(w == l || !w->geometry().intersects(text))
+                << w->objectName().toStdString() << " covers " << l->text().toStdString();
+    }
+    for (QAbstractButton *b : form->findChildren<QAbstractButton *>()) {
+        EXPECT_LE(b->sizeHint().width(), b->width()) << b->text().toStdString();
+        EXPECT_TRUE(form->rect().contains(b->geometry())) << b->text().toStdString();
+    }
 }
 
 TEST_F(ViewerWindow, ExitButton)

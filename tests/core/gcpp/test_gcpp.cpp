@@ -162,9 +162,10 @@ const std::vector<StreamCase> &stream_cases()
         {"if_messages",
          {{"main.c", "#if 1 / 0\nint div_zero_true;\n#endif\n#if 0 && 1 / 0\nint no;\n#endif\n#if 1 +\n#endif\n"
                      "#if (1\n#endif\n#if 1.0\n#endif\n#if \"s\"\n#endif\n#if 12ab\n#endif\n#if 'ab' == 24930\n"
-                     "int multichar;\n#endif\n#if -1 < 0u\nint no2;\n#endif\n#if 2147483648\nint unsigned_big;\n"
-                     "#endif\n#if (-2147483647 - 1) / -1 == (-2147483647 - 1) && (-2147483647 - 1) % -1 == 0\n"
-                     "int min_div;\n#endif\n#if (1 << 32) == 0 && (-1 >> 40) == -1 && (1 << -1) == 0\n"
+                     "int multichar;\n#endif\n#if -1 < 0u\nint no2;\n#endif\n#if 9223372036854775808\nint unsigned_big;\n"
+                     "#endif\n#if (-9223372036854775807 - 1) / -1 == (-9223372036854775807 - 1) && "
+                     "(-9223372036854775807 - 1) % -1 == 0\n"
+                     "int min_div;\n#endif\n#if (1 << 64) == 0 && (-1 >> 70) == -1 && (1 << -1) == 0\n"
                      "int shifts;\n#endif\n#if UNDEF_NAME\n#elif 1\nint elif_taken;\n#else\n#elif 1\n#endif\n"
                      "#else\n#endif\n#ifdef\n#endif\n#ifndef\nint ifndef_no_name;\n#endif\n"}},
          {"-pedantic", "-Wundef"}},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -68,7 +70,7 @@ const std::vector<std::string> alt_items = {"-Dand_eq=&=", "-Dand=&&", "-Dbitand
 
 TEST(PreprocessorDriver, ArgumentVectorsAndCompilerTypes)
 {
-    std::vector<std::string> cplus = {"DEDIDA", "-P", "-D__cplusplus"};
+    std::vector<std::string> cplus = {"DEDIDA", "-P", "-D__cplusplus=201703L"};
     cplus.insert(cplus.end(), alt_items.begin(), alt_items.end());
     const std::vector<DriverCase> cases = {
         {"builtin C defaults", {"-NOGNUCPP"}, {"DEDIDA", "-P", "-C", "-D__PRAGMA_ONCE__"}, {"-lang-c", "-pedantic", "-E", "-W"}, {}},
@@ -92,8 +94,19 @@ TEST(PreprocessorDriver, ArgumentVectorsAndCompilerTypes)
         {"-B without sizes", {"-NOGNUCPP", "-B*2,4"}, {"DEDIDA"}, {"-S*2,4"}, {"'-B': check type sizes declaration"}},
         {"-B without pointers", {"-NOGNUCPP", "-B2,1"}, {"DEDIDA"}, {"-S2,1"}, {"'-B': check type sizes declaration"}},
         {"C++ alternative operators", {"-NOGNUCPP", "-C++"}, cplus, {}, {}},
-        {"C++ gnu", {"-C++"}, {"-lang-c++", "-D__cplusplus", "-Dand_eq=&=", "-Dxor=^"}, {"-lang-c"}, {}},
-        {"-NOREPLACE", {"-NOGNUCPP", "-C++", "-NOREPLACE"}, {"-D__cplusplus"}, {"-Dand=&&"}, {}},
+        {"C++ gnu", {"-C++"}, {"-lang-c++", "-D__cplusplus=201703L", "-Dand_eq=&=", "-Dxor=^"}, {"-lang-c"}, {}},
+        {"-NOREPLACE", {"-NOGNUCPP", "-C++", "-NOREPLACE"}, {"-D__cplusplus=201703L"}, {"-Dand=&&"}, {}},
+        // Without -T the system compiler is the type: its macros, sizes and
+        // include directories (after the user's) for the language analysed.
+        {"system compiler in C", {"-NOGNUCPP", "-Imine"},
+         {"-Imine/", "-I/usr/lib/gcc/x86_64-linux-gnu/12/include", "-I/usr/include", "-D__INT64_C(c)=c ## L",
+          "-D__linux__=1", "-D__x86_64__=1", "-D__STDC_VERSION__=201710L", "-S1,1,2,4,8,4,8,16", "-S*8,8"},
+         {"-D__cplusplus=201703L", "-I/usr/include/c++/12", "-D__SIZE_TYPE__=long unsigned int"}, {}},
+        {"system compiler in C++", {"-C++"},
+         {"-D__cplusplus=201703L", "-I/usr/include/c++/12", "-I/usr/include", "-D__GNUC__=12", "-D__GXX_ABI_VERSION=1017"},
+         {"-D__STDC_VERSION__=201710L", "-D__cplusplus", "-S1,1,2,4,8,4,8,16"}, {}},
+        {"GNUC12 named", {"-TGNUC12"}, {"-I/usr/include", "-D__x86_64__=1"}, {}, {}},
+        {"another type replaces it", {"-TMSVC50"}, {"-D_MSC_VER=1100"}, {"-D__x86_64__=1", "-I/usr/include", "-D__GNUC__=12"}, {}},
         {"builtin switches", {"-NOGNUCPP", "-NODIGRAPH", "-NOCPPCMT", "-NOUNSAFE", "-inctrace", "-I8.3", "-NOCPPONCE"},
          {"DEDIDA", "-Q", "-C", "-Y", "-D__8P3__", "-Z"}, {"-P", "-D__PRAGMA_ONCE__"}, {}},
         {"warning levels", {"-NOGNUCPP", "-W5"}, {"-W", "-C"}, {"-E"}, {}},
@@ -335,9 +348,9 @@ TEST(BuiltinPreprocessor, EdgeCasesAndBadInput)
         {"__LINE__ through a macro", "#define L __LINE__\n\nint l = L;\n", {}, 0, {"int l = 3"}, {}, {}, {}},
         {"__FILE__", "const char *f = __FILE__;\n", {}, 0, {"\"main.c\""}, {}, {}, {}},
         {"chain of 30", macro_chain(30), {}, 0, {"end"}, {}, {}, {"nested too deeply"}},
-        {"chain of 31", macro_chain(31), {}, 0, {"M1"}, {"end;"},
-         {"warning: expansion of macro 'M1' nested too deeply, text dropped"}, {}},
-        {"chain of 40", macro_chain(40), {}, 0, {"M1"}, {"end;"},
+        {"chain of 31", macro_chain(31), {}, 1, {"M1"}, {"end;"},
+         {"error: expansion of macro 'M1' nested too deeply, text dropped"}, {}},
+        {"chain of 40", macro_chain(40), {}, 1, {"M1"}, {"end;"},
          {"expansion of macro 'M1' nested too deeply, text dropped"}, {}},
         {"100-character identifier", "#define " + id100 + " 1\nint y = " + id100 + ";\n", {}, 0, {"int y = 1"}, {}, {}, {}},
         {"long names stay apart", "#define " + id100 + "a 1\nint y = " + id100 + "b;\n", {}, 0, {id100 + "b"}, {}, {}, {}},
@@ -345,10 +358,21 @@ TEST(BuiltinPreprocessor, EdgeCasesAndBadInput)
         {"divide by zero", if_true("1 / 0 == 0"), {}, 0, {"yes"}, {"no"}, {"warning: divide by zero in #if, zero result assumed"}, {}},
         {"mod by zero", if_true("1 % 0 == 0"), {}, 0, {"yes"}, {}, {"mod by zero in #if"}, {}},
         {"skipped divide by zero", if_true("0 && 1 / 0"), {}, 0, {"no"}, {"yes"}, {}, {"by zero"}},
-        {"INT_MIN / -1", if_true("(-2147483647 - 1) / -1 == (-2147483647 - 1)"), {}, 0, {"yes"}, {}, {}, {}},
-        {"INT_MIN % -1", if_true("(-2147483647 - 1) % -1 == 0"), {}, 0, {"yes"}, {}, {}, {}},
-        {"wrap-around", if_true("2147483647 + 1 < 0"), {}, 0, {"yes"}, {}, {}, {}},
-        {"shifts", if_true("-1 >> 1 == -1 && 1 << 33 == 2"), {}, 0, {"yes"}, {}, {}, {}},
+        {"INTMAX_MIN / -1", if_true("(-9223372036854775807 - 1) / -1 == (-9223372036854775807 - 1)"), {}, 0, {"yes"}, {}, {}, {}},
+        {"INTMAX_MIN % -1", if_true("(-9223372036854775807 - 1) % -1 == 0"), {}, 0, {"yes"}, {}, {}, {}},
+        {"wrap-around", if_true("9223372036854775807 + 1 < 0"), {}, 0, {"yes"}, {}, {}, {}},
+        {"shifts", if_true("-1 >> 1 == -1 && 1 << 33 == 8589934592 && 1 << 64 == 0"), {}, 0, {"yes"}, {}, {}, {}},
+        // 64-bit arithmetic with the signedness of C.
+        {"64-bit values", if_true("4294967296 > 1 && 0xffffffff + 1 == 4294967296"), {}, 0, {"yes"}, {}, {}, {"warning"}},
+        {"LL and ULL suffixes", if_true("2ULL > 1 && 5LL == 5 && 7ull == 7 && 1ll == 1uLL"), {}, 0, {"yes"}, {}, {}, {"error", "warning"}},
+        {"unsigned comparison", if_true("-1 < 0u"), {}, 0, {"no"}, {"yes"}, {}, {}},
+        {"UINTPTR_MAX of LP64", "#define UINTPTR_MAX (18446744073709551615UL)\n" + if_true("UINTPTR_MAX == 0xffffffff"),
+         {}, 0, {"no"}, {"yes"}, {}, {}},
+        {"all ones is -1 unsigned", if_true("0xffffffffffffffff == -1 && -1 >> 63 == -1 && 0xffffffffffffffff >> 63 == 1"),
+         {}, 0, {"yes"}, {}, {}, {}},
+        {"decimal beyond intmax", if_true("18446744073709551615 > 0"), {}, 0, {"yes"}, {},
+         {"integer constant is so large that it is unsigned"}, {}},
+        {"beyond 64 bits", if_true("18446744073709551616 == 0"), {}, 0, {"yes"}, {}, {"integer constant is too large for its type"}, {}},
         {"xor binds tighter than or", if_true("(5 ^ 3 | 1) == 7 && (1 | 2 ^ 3) == 1"), {}, 0, {"yes"}, {}, {}, {}},
         {"character constants", if_true("'ab' == 24930 && '\\377' == 255"), {}, 0, {"yes"}, {}, {"multi-byte constant"}, {}},
         {"wide character constant", if_true("L'\\0' - 1 < 0 && L'a' == 97"), {}, 0, {"yes"}, {}, {}, {"error"}},
@@ -459,6 +483,159 @@ TEST(BuiltinPreprocessor, ThousandRunsWithFatalEndsAndAborts)
             ASSERT_EQ(r.status, 1) << r.messages;
         }
     }
+}
+
+// ---- Built-in preprocessor: real-code faults, token-wise against the compiler ---------
+
+// The C tokens of a stream or of "gcc -E -P" output: line markers, stream
+// pragmas and comments left out, blanks ignored.
+std::vector<std::string> c_tokens(const std::string &text)
+{
+    static const char *const ops[] = {"...", "<<=", ">>=", "->", "++", "--", "<<", ">>", "<=", ">=", "==", "!=",
+                                      "&&", "||", "*=", "/=", "%=", "+=", "-=", "&=", "^=", "|=", "##"};
+    std::vector<std::string> out;
+    size_t i = 0, n = text.size();
+    bool line_start = true;
+    while (i < n) {
+        char c = text[i];
+        if (c == '\n') {
+            line_start = true;
+            ++i;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (line_start && c == '#') {
+            i = text.find('\n', i);
+            if (i == std::string::npos)
+                break;
+            continue;
+        }
+        line_start = false;
+        if (text.compare(i, 2, "/*") == 0) {
+            size_t e = text.find("*/", i + 2);
+            i = e == std::string::npos ? n : e + 2;
+            continue;
+        }
+        if (text.compare(i, 2, "//") == 0) {
+            i = text.find('\n', i);
+            if (i == std::string::npos)
+                break;
+            continue;
+        }
+        size_t start = i;
+        if (std::isalpha((unsigned char)c) || c == '_') {
+            while (i < n && (std::isalnum((unsigned char)text[i]) || text[i] == '_'))
+                ++i;
+        } else if (std::isdigit((unsigned char)c) || (c == '.' && i + 1 < n && std::isdigit((unsigned char)text[i + 1]))) {
+            while (i < n && (std::isalnum((unsigned char)text[i]) || text[i] == '.' || text[i] == '_' ||
+                             ((text[i] == '+' || text[i] == '-') && std::strchr("eEpP", text[i - 1]))))
+                ++i;
+        } else if (c == '"' || c == '\'') {
+            ++i;
+            while (i < n && text[i] != c && text[i] != '\n')
+                i += text[i] == '\\' ? 2 : 1;
+            i = std::min(n, i + 1);
+        } else {
+            i += 1;
+            for (const char *op : ops)
+                if (text.compare(start, std::strlen(op), op) == 0) {
+                    i = start + std::strlen(op);
+                    break;
+                }
+        }
+        out.push_back(text.substr(start, i - start));
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string> &tokens)
+{
+    std::string s;
+    for (const auto &t : tokens)
+        s += (s.empty() ? "" : " ") + t;
+    return s;
+}
+
+struct TokenCase {
+    const char *name;
+    std::string source;
+    std::vector<std::string> flags;
+    int status;
+    const char *tokens;    // the compiler's tokens
+    bool compiler_agrees;  // checked against "gcc -E -P" too when gcc is present
+};
+
+TEST(BuiltinPreprocessor, RealCodeFaultsGiveTheCompilersTokens)
+{
+    const std::vector<TokenCase> cases = {
+        {"kept line comments before a block comment",
+         "// one\n// two\n/*\nstruct Ghost { int g; };\n*/\nint real;\n", {"-P", "-C"}, 0, "int real ;", true},
+        {"line splice in a string of a macro argument",
+         "#define F(x) x\nF(\"a\\\nb\") int after;\nint last;\n", {"-P"}, 0, "\"ab\" int after ; int last ;", true},
+        {"digits joined at the end of a body",
+         "#define FOO bar ## 123\nFOO;\n#define P bar ## 123 + 1\nP;\n#define G(x) x ## 12)\nG(a);\n"
+         "#define H(x) x ## 1 ## 2\nH(b);\n",
+         {}, 0, "bar123 ; bar123 + 1 ; a12 ) ; b12 ;", true},
+        {"#line operands from a macro",
+         "#define LF 1234 \"t.c\"\n#line LF\nint x = __LINE__;\nconst char *f = __FILE__;\n#define N 77\n#line N\n"
+         "int y = __LINE__;\n",
+         {}, 0, "int x = 1234 ; const char * f = \"t.c\" ; int y = 77 ;", true},
+        {"number suffixes stay whole",
+         "#define C(x) (x)\n#define L oops\n#define u oops\nC(5LL) C(0x1ull) C(1.5e+3L) C(2uLL) C(0x1p-3) C(12abc)\n", {}, 0,
+         "( 5LL ) ( 0x1ull ) ( 1.5e+3L ) ( 2uLL ) ( 0x1p-3 ) ( 12abc )", true},
+        {"quotes in a skipped group",
+         "#if 0\nchar *s = \"/*\";\ndon't /* x\n#endif\nint kept;\n#if 0\n*/\n#endif\nint too;\n", {}, 0, "int kept ; int too ;",
+         true},
+        {"... behind the end of an expansion",
+         "#define E(x) x\n#define V E\nV(...)\nV(a...b) V(.5) V(x)...\n", {}, 0, "... a ... b .5 x ...", true},
+        {"unterminated call inside a macro body",
+         "#define D(x) x x\n#define U D(\nU a1\nU a2\nU a3\nU a4\nU a5\nU a6\nU a7\nU a8\nU a9\nU a10\nU a11\nU a12\n", {}, 1,
+         "D", true},
+        {"64-bit #if after a header's limits",
+         "#define UINTPTR_MAX (18446744073709551615UL)\n#if UINTPTR_MAX == 0xffffffff\nint32;\n#else\nint64;\n#endif\n"
+         "#if 2ULL > 1 && 4294967296 > 1\nbig;\n#endif\n",
+         {}, 0, "int64 ; big ;", true},
+    };
+    bool have_gcc = std::system("gcc --version >/dev/null 2>&1") == 0;
+    for (const TokenCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        write_file("main.c", c.source);
+        PpResult r = run_pp(c.flags);
+        EXPECT_EQ(r.status, c.status) << r.messages;
+        EXPECT_EQ(joined(c_tokens(r.output)), c.tokens) << r.output;
+        if (have_gcc && c.compiler_agrees) {
+            std::system("gcc -E -P -x c main.c >gcc.i 2>/dev/null");
+            EXPECT_EQ(joined(c_tokens(read_file("gcc.i"))), c.tokens);
+        }
+    }
+}
+
+TEST(BuiltinPreprocessor, DirectiveNameSplitAtTheEndOfTheFile)
+{
+    // Each once read freed memory (seen under AddressSanitizer).
+    for (const char *source : {"#endi\\\n", "int s;\n#if\\\n", "#ifdef\\\n", "#if 1\n#endif\\\n", "#line 7 \\\n",
+                               "#define LF 9 \\\n#line LF \\\n"}) {
+        SCOPED_TRACE(source);
+        ScratchDir scratch;
+        write_file("main.c", source);
+        PpResult r = run_pp({"-P", "-C"});
+        EXPECT_GE(r.status, 0) << r.messages;
+        EXPECT_NE(r.output.find("#pragma fileend"), std::string::npos) << r.output;
+    }
+}
+
+TEST(BuiltinPreprocessor, AFailingFileSaysWhy)
+{
+    ScratchDir scratch;
+    write_file("bad.c", "#if 1 +\n#endif\nstruct Bad { int b; };\n");
+    EngineRun run = run_engine({"-P", "-NOGNUCPP", "-oOUT.LST", "bad.c"});
+    EXPECT_NE(run.output.find("bad.c(1): error: operator end of expression in incorrect context"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("error while preprocessing"), std::string::npos) << run.output;
 }
 
 TEST(BuiltinPreprocessor, EngineGoesOnWithTheNextFile)

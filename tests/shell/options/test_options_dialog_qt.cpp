@@ -96,6 +96,48 @@ private slots:
         QVERIFY(!shown_zeb.contains("-CTAGS[x]\tgenerate CTAGS file"));
     }
 
+    // Drawn, every description starts at the same x, clear of the widest
+    // syntax ("-NOCPPONCE", "-NOGNUCPP", "-CSSSRC=x" among them).
+    void descriptionsStartAtOneColumn()
+    {
+        for (const char *program : {"ZEBWIN", "ZOKWIN"}) {
+            Record r(program);
+            COptionsDialog d(r.record, "OPTIONS");
+            d.resize(900, 2000);
+            d.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            QListWidget *list = d.List();
+            QImage image = list->viewport()->grab().toImage();
+            QFontMetrics metrics(list->font());
+            QList<int> starts;
+            for (int i = 0; i < list->count(); ++i) {
+                QRect row = list->visualItemRect(list->item(i));
+                if (!image.rect().contains(row))
+                    continue;
+                auto ink = [&](int x) {
+                    for (int y = row.top(); y <= row.bottom(); ++y)
+                        if (qGray(image.pixel(x, y)) < 128)
+                            return true;
+                    return false;
+                };
+                int left = 0;
+                while (left < image.width() && !ink(left))
+                    ++left;
+                QString syntax = list->item(i)->text().section('\t', 0, 0);
+                int syntax_end = left + metrics.horizontalAdvance(syntax);
+                int start = syntax_end + 1;
+                while (start < image.width() && !ink(start))
+                    ++start;
+                QVERIFY2(start - syntax_end >= metrics.averageCharWidth(), qPrintable(syntax + " touches"));
+                starts << start;
+            }
+            QVERIFY(starts.size() > 20);
+            int low = *std::min_element(starts.begin(), starts.end());
+            int high = *std::max_element(starts.begin(), starts.end());
+            QVERIFY2(high - low <= 2, qPrintable(QString("descriptions from x %1 to %2").arg(low).arg(high)));
+        }
+    }
+
     void editByButtonAndDoubleClick()
     {
         Record zeb("ZEBWIN");

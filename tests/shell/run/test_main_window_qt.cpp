@@ -4,6 +4,7 @@
 // calls inside a browse session.
 #include <QAction>
 #include <QApplication>
+#include <QScrollBar>
 #include <QClipboard>
 #include <QDir>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include "shell/qtwin/panes.h"
 #include "shell/qtwin/signon_window.h"
 #include "shell/qtwin/source_position.h"
+#include "shell/qtwin/engine_tree_view.h"
 #include "shell/qtwin/tree_browse_view.h"
 
 #ifdef GENERATOR_ZOK
@@ -380,6 +382,9 @@ private slots:
         QVERIFY(w->signon_window);
         QCOMPARE(w->signon_window->size(), QSize(380, 380));
         QCOMPARE(w->signon_window->objectName(), QString("SignOn"));
+        // Shown only after the main window, so that it lies above it.
+        QVERIFY(!w->signon_window->isVisible());
+        w->show();
         QVERIFY(w->signon_window->isVisible());
         QTRY_VERIFY(!w->signon_window);
         QCOMPARE(w->signon_timer, 0);
@@ -726,6 +731,75 @@ private slots:
 
     // "-BATCH" with an INI file: its lists and options are read before the
     // window shows, the run starts with the event loop and writes the list.
+    // Lines of any length are drawn beyond their first character, at the
+    // start and scrolled to their middle.
+    void longLinesAreDrawn()
+    {
+        auto w = Make();
+        w->resize(600, 400);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->CloseSignOn();
+        w->message_pane->Clear();
+        const int lengths[] = {100, 10000, 15000, 100000, 1000000};
+        for (int n : lengths) {
+            std::string line;
+            while (static_cast<int>(line.size()) < n)
+                line += "0123456789";
+            w->message_pane->AddText(line.substr(0, n) + "\n", false);
+        }
+        int lh = w->message_pane->fontMetrics().lineSpacing();
+        int cw = w->message_pane->fontMetrics().averageCharWidth();
+        QWidget *vp = w->message_pane->viewport();
+        auto inked_beyond_first_glyph = [&](int row) {
+            QImage image = vp->grab().toImage();
+            int inked = 0;
+            for (int x = 3 * cw; x < std::min(image.width(), 40 * cw); ++x)
+                for (int y = row * lh; y < (row + 1) * lh && y < image.height(); ++y)
+                    if (qGray(image.pixel(x, y)) < 128) {
+                        ++inked;
+                        break;
+                    }
+            return inked;
+        };
+        w->message_pane->verticalScrollBar()->setValue(0);
+        for (int row = 0; row < 5; ++row)
+            QVERIFY2(inked_beyond_first_glyph(row) > 10, qPrintable(QString("line of %1").arg(lengths[row])));
+        // Scrolled right to the middle of the longest line: it is drawn there
+        // too (the shorter lines have ended).
+        QScrollBar *h = w->message_pane->horizontalScrollBar();
+        QVERIFY(h->maximum() > 400000);
+        h->setValue(500000);
+        QVERIFY(inked_beyond_first_glyph(4) > 10);
+        QCOMPARE(inked_beyond_first_glyph(0), 0);
+    }
+
+    // A batch run whose INI file cannot be used never waits for a person:
+    // the message goes to the log and standard error, and the run ends.
+    void batchWithBadIniFileDoesNotWait()
+    {
+        {
+            std::ofstream ini("bad.ini");
+            ini << "[FILES]\n1=f1.c\n[OPTIONS]\nworking_directory=/nonexistent/folder\n";
+        }
+        struct Refuse : Prompts {
+            PromptAnswer AskYesNo(const std::string &, const std::string &) override
+            {
+                qFatal("a question waits in batch mode");
+                return PromptAnswer::Cancel;
+            }
+            void ShowError(const std::string &, const std::string &) override { qFatal("a box waits in batch mode"); }
+        } refuse;
+        Prompts *before = SetOptionPrompts(&refuse);
+        std::vector<std::string> all{"zebwin", "-BATCHbad.ini"};
+        auto w = std::make_unique<CMainWindow>(ProgramStrings{PROGRAM, TITLE, ""}, all);
+        SetOptionPrompts(before);
+        QVERIFY(w->wd_failed);
+        QVERIFY(w->message_pane->AllText().find("Error: Cannot change to specified path!\n/nonexistent/folder") !=
+                std::string::npos);
+        QFile::remove("bad.ini");
+    }
+
     void batchWithIniFile()
     {
         {
@@ -759,9 +833,9 @@ private slots:
         w->browse_view_factory = [&](CMainWindow &m, bool tree, void **items, uint32_t count) -> BrowseView * {
             BrowseView *view = MakeEngineBrowseView(m, tree, items, count);
             QTimer::singleShot(0, w.get(), [&, view] {
-                if (auto *tree_view = dynamic_cast<TreeBrowseView *>(view)) {
-                    was_tree = true;
-                    if (auto *control = qobject_cast<QTreeWidget *>(tree_view->tree()))
+                if (auto *tree_view = dynamic_cast<EngineBrowseView *>(view)) {
+                    was_tree = tree_view->IsTreeView();
+                    if (auto *control = qobject_cast<QTreeWidget *>(tree_view->control()))
                         rows = control->topLevelItemCount();
                 }
                 w->Action(10058)->trigger();
@@ -772,6 +846,65 @@ private slots:
         w->Action(10041)->trigger();
         QVERIFY(was_tree);
         QVERIFY(rows > 0);
+        QVERIFY(!w->browse_session_active);
+        QVERIFY(w->message_pane->AllText().find("**** Analysis finished ****\n") != std::string::npos);
+    }
+
+    // Tree and list views switch both ways, through the Browse menu and the
+    // views' own commands, and the menu always names the view shown. A list
+    // session starts with the list.
+    void treeAndListViewsSwitch()
+    {
+        auto w = Make();
+        w->show();
+        std::vector<std::string> steps;
+        w->browse_view_factory = [&](CMainWindow &m, bool tree, void **items, uint32_t count) -> BrowseView * {
+            auto *view = static_cast<EngineBrowseView *>(MakeEngineBrowseView(m, tree, items, count));
+            QTimer::singleShot(0, w.get(), [&, view] {
+                auto state = [&](const char *what) {
+                    QTreeWidget *tree_control = qobject_cast<QTreeWidget *>(view->control());
+                    QTreeView *list_control = tree_control ? nullptr : qobject_cast<QTreeView *>(view->control());
+                    steps.push_back(std::string(what) + (view->IsTreeView() ? " tree" : " list") +
+                                    (w->Action(10055)->isEnabled() ? " T" : " -") +
+                                    (w->Action(10056)->isEnabled() ? "L" : "-") +
+                                    ((tree_control ? tree_control->topLevelItemCount()
+                                                   : list_control ? list_control->model()->rowCount() : 0) > 0
+                                         ? " rows"
+                                         : " empty"));
+                };
+                state("start");
+                w->Action(10056)->trigger();
+                state("10056");
+                w->Action(10055)->trigger();
+                state("10055");
+                w->Action(10056)->trigger();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                // The list's own Tree View command, then the tree's List View.
+                RunEngineViewCommand(view->control(), 11300);
+                state("11300");
+                RunEngineViewCommand(view->control(), 11200);
+                state("11200");
+                w->Action(10058)->trigger();
+                w->EndBrowseSession();
+            });
+            return view;
+        };
+        w->Action(10041)->trigger();
+        QCOMPARE(steps, (std::vector<std::string>{"start tree -L rows", "10056 list T- rows", "10055 tree -L rows",
+                                                  "11300 tree -L rows", "11200 list T- rows"}));
+        QVERIFY(!w->browse_session_active);
+        steps.clear();
+        w->browse_view_factory = [&](CMainWindow &m, bool tree, void **items, uint32_t count) -> BrowseView * {
+            auto *view = static_cast<EngineBrowseView *>(MakeEngineBrowseView(m, tree, items, count));
+            QTimer::singleShot(0, w.get(), [&, view] {
+                steps.push_back(view->IsTreeView() ? "tree" : "list");
+                // Stop Browse from the list's own popup ends the session.
+                RunEngineViewCommand(view->control(), 10058);
+            });
+            return view;
+        };
+        w->Action(10042)->trigger();
+        QCOMPARE(steps, std::vector<std::string>{"list"});
         QVERIFY(!w->browse_session_active);
         QVERIFY(w->message_pane->AllText().find("**** Analysis finished ****\n") != std::string::npos);
     }

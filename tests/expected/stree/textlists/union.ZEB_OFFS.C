@@ -9,7 +9,8 @@
 
 
 /* macro definitions */
-#define VAROFS_S(T,X,Y,Z) varofs_s(#Z,(unsigned long)&((T*)0)->X,(unsigned long)&((T*)0)->Y,(unsigned long)sizeof(((T*)0)->Z))
+#define VAROFS_S(T,Y,Z)   varofs_s(#Z,(unsigned long)&((T*)0)->Y,(unsigned long)sizeof(((T*)0)->Z))
+#define VAROFS_F(T,Y,Z)   varofs_f(#Z,(unsigned long)&((T*)0)->Y)
 #define VAROFS_U(T,Z)     varofs_u(#Z,(unsigned long)sizeof(((T*)0)->Z))
 #define TOTALSIZE_(T)     totalsize_((unsigned long)sizeof(T))
 
@@ -17,7 +18,7 @@
 unsigned long s__, b__, m__;
 
 /* function definitions */
-void title_(char *location)
+void title_(const char *location)
 {
   printf("%s\n",location);
   printf("member                                    byteoffset (dec/hex)    size\n");
@@ -26,32 +27,38 @@ void title_(char *location)
   m__=0L;
 }
 
-void varofs_s(char *var, unsigned long x, unsigned long y, unsigned long size)
+void varofs_s(const char *var, unsigned long y, unsigned long size)
 {
-  if((s__ != (y-x)) && !b__)
-    printf("      %-38.38s %7lu  %08lx %7lu\n","(**** alignment bytes ****)",s__,s__,(y-x)-s__);
-  printf("  %-42.42s %7lu  %08lx %7lu\n",var,(y-x),(y-x),size);
-  s__=(y-x)+size;
+  if((s__ != y) && !b__)
+    printf("      %-38.38s %7lu  %08lx %7lu\n","(**** alignment bytes ****)",s__,s__,y-s__);
+  printf("  %-42.42s %7lu  %08lx %7lu\n",var,y,y,size);
+  s__=y+size;
   b__=0L;
   m__=1L;
 }
 
-void varofs_u(char *var, unsigned long size)
+void varofs_f(const char *var, unsigned long y)
 {
-  printf("  %-42.42s %7lu  %08lx %7lu\n",var,0L,0L,size);
+  printf("  %-42.42s %7lu  %08lx %7lu\n",var,y,y,0UL);
+  m__=1L;
+}
+
+void varofs_u(const char *var, unsigned long size)
+{
+  printf("  %-42.42s %7lu  %08lx %7lu\n",var,0UL,0UL,size);
   if(size > s__)
     s__=size;
   b__=0;
   m__=1L;
 }
 
-void bitfield_(char *string)
+void bitfield_(const char *string)
 {
   printf("  %s  (**** bitfield, no size or alignment computed ****)\n",string);
   b__=1L;
 }
 
-void method_(char *string)
+void method_(const char *string)
 {
   printf("  %s  (**** method, no size or alignment computed ****)\n",string);
   b__=1L;

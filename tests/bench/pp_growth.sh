@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Growth of both preprocessors with the input against "gcc -E": 50k, 100k and
+# 200k #defines (each used once), and 100k, 200k and 400k nested #if. Prints
+# each tool's time per size and each preprocessor's ratio to gcc -E; a flat
+# ratio over the sizes means the same growth as the compiler's.
+# Usage: pp_growth.sh <bin folder>   (needs pp_cli and gcpp_tool there)
+set -u
+bin="$(cd "${1:?usage: pp_growth.sh <bin folder>}" && pwd)"
+command -v gcc >/dev/null || { echo "SKIP: no gcc"; exit 77; }
+command -v python3 >/dev/null || { echo "SKIP: no python3"; exit 77; }
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+cd "$work"
+python3 - <<'PY'
+for n in (50000, 100000, 200000):
+    with open('def%d.c' % n, 'w') as f:
+        f.write(''.join('#define M%d (%d + 1)\n' % (i, i) for i in range(n)))
+        f.write(''.join('int v%d = M%d;\n' % (i, i) for i in range(0, n, 100)))
+for n in (100000, 200000, 400000):
+    with open('if%d.c' % n, 'w') as f:
+        f.write('#if 1\n' * n + 'int deep;\n' + '#endif\n' * n)
+PY
+ms() { local t0 t1; t0=$(date +%s%N); "$@" >/dev/null 2>&1; t1=$(date +%s%N); echo $(( (t1 - t0) / 1000000 )); }
+row() {
+    local f=$1 g p q
+    g=$(ms gcc -E -P "$f" -o gcc.i)
+    p=$(ms "$bin/pp_cli" -P -E "$f" pp.II)
+    q=$(ms "$bin/gcpp_tool" "$f" gcpp.II)
+    awk -v f="$f" -v g="$g" -v p="$p" -v q="$q" 'BEGIN {
+        if (g < 1) g = 1
+        printf "%-12s gcc -E %6d ms  built-in %6d ms (x%.2f)  GNU-derived %6d ms (x%.2f)\n", f, g, p, p / g, q, q / g }'
+}
+for f in def50000.c def100000.c def200000.c if100000.c if200000.c if400000.c; do row "$f"; done

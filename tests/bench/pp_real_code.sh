@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Real code through both preprocessors as the engine runs them ("zeb -P -K",
+# the system compiler's macros and include directories, no hand-added -D)
+# against "gcc -E -P" with the same -I: per preprocessor, the share of files
+# read without error and the share whose tokens equal gcc's (comments, line
+# markers and stream pragmas left out). Prints the first differing token of
+# each differing file.
+# Usage: pp_real_code.sh <bin folder> <folder or file>... [-- -Idir ...]
+set -u
+bin="$(cd "${1:?usage: pp_real_code.sh <bin folder> <sources>... [-- -Idir ...]}" && pwd)"; shift
+command -v gcc >/dev/null || { echo "SKIP: no gcc"; exit 77; }
+tok="$(cd "$(dirname "$0")/../scripts" && pwd)/gcpp_tokens.py"
+srcs=(); incs=()
+while [ $# -gt 0 ]; do
+    if [ "$1" = "--" ]; then shift; incs=("$@"); break; fi
+    srcs+=("$1"); shift
+done
+files=()
+for s in "${srcs[@]}"; do
+    if [ -d "$s" ]; then mapfile -t -O "${#files[@]}" files < <(find "$s" -maxdepth 1 -name '*.c' | sort); else files+=("$s"); fi
+done
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+for mode in gnu builtin; do
+    read_ok=0; same=0; total=0
+    for f in "${files[@]}"; do
+        total=$((total + 1))
+        abs=$(realpath "$f")
+        gcc -E -P "${incs[@]}" "$abs" -o "$work/gcc.i" 2>/dev/null || { total=$((total - 1)); continue; }
+        opts=(-P -K -N -v"$work")
+        [ "$mode" = builtin ] && opts+=(-NOGNUCPP)
+        (cd "$work" && "$bin/zeb" "${opts[@]}" "${incs[@]}" "$abs" > "$work/msg.txt" 2>&1)
+        base=$(basename "${f%.*}")
+        if grep -q "error while preprocessing" "$work/msg.txt" || [ ! -f "$work/$base.II" ]; then
+            echo "  $mode: cannot read $f: $(grep -m1 -i 'error' "$work/msg.txt")"
+            continue
+        fi
+        read_ok=$((read_ok + 1))
+        python3 "$tok" "$work/gcc.i" > "$work/a.tok"; python3 "$tok" "$work/$base.II" > "$work/b.tok"
+        if cmp -s "$work/a.tok" "$work/b.tok"; then
+            same=$((same + 1))
+        else
+            echo "  $mode: differs $f: $(diff "$work/a.tok" "$work/b.tok" | sed -n 1,3p | tr '\n' ' ')"
+        fi
+        rm -f "$work/$base.II"
+    done
+    echo "$mode: $total files, read $read_ok, token-identical $same"
+done
