@@ -10,6 +10,7 @@
 #include "core/bridge.h"
 #include "core/files.h"
 #include "core/messages.h"
+#include "core/nametab.h"
 #include "core/paths.h"
 #include "core/poll.h"
 #include "core/scanner.h"
@@ -76,6 +77,20 @@ bool accessible(const std::string &path)
 
 } // namespace
 
+bool browse_import_if_named(void (*import)())
+{
+    const char *base = database_read_base ? database_read_base : "";
+    size_t length = std::strlen(base);
+    if (length < 4 || strcasecmp(base + length - 4, ".bsc") != 0)
+        return false;
+    browse_import_active = 1;
+    struct Clear {
+        ~Clear() { browse_import_active = 0; }
+    } clear;
+    import();
+    return true;
+}
+
 void browse_import_run(void (*phases)(Bsc *bsc))
 {
     const char *failure = nullptr;
@@ -96,6 +111,22 @@ void browse_import_run(void (*phases)(Bsc *bsc))
     if (failure) {
         msg_alert("error %s database - execution stopped\n", failure);
         jump_run_abort_point();
+    }
+}
+
+void browse_import_language(Bsc *bsc, const BscArray<BscInstance> &types, const char *title)
+{
+    browse_import_phase(title);
+    for (uint32_t i = 0; i < types.count; i++) {
+        browse_import_progress(i + 1, types.count);
+        const char *name;
+        uint32_t code, attributes;
+        if (BSCIinstInfo(bsc, types.items[i], &name, &code, &attributes) &&
+            (code & 0xFF) == BSC_TYPE_CLASS) {
+            option_word_a |= OPT_CPLUSPLUS;
+            nametab_intern("_KAL_CPLUSPLUS_ANALYZED_");
+            return;
+        }
     }
 }
 

@@ -78,12 +78,20 @@ private:
     SourceContext *context_ = nullptr;
 };
 
+// When the read base names a browse-information file (extension ".bsc" in
+// any case), runs the engine's import without the scanner's line progress
+// and gives true; otherwise gives false.
+bool browse_import_if_named(void (*import)());
+
 // Opens the read base with the library and runs the phases with its handle.
 // Whatever way it ends, the handle is closed and the progress pane cleared;
 // an open that fails or a BrowseImportFailure of a phase shows
 // "error <word> database - execution stopped" and ends the run.
 void browse_import_run(void (*phases)(Bsc *bsc));
 
+// The language phase over the types and classes of the database: the first
+// class switches C++ mode on (and the run is marked as a C++ run).
+void browse_import_language(Bsc *bsc, const BscArray<BscInstance> &types, const char *title);
 // Shows and prints the title of a phase ("Phase 1 of 5").
 void browse_import_phase(const char *title);
 // Polls the window and shows item i of n with its percentage.

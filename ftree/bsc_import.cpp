@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr uint32_t CLASS_TYPE_CODE = 15;
-
 // Name of an instance as the model takes it: the display form, cut before a
 // parameter list ("f(int)" is "f"); empty when the instance is to be passed
 // over.
@@ -55,28 +53,6 @@ bool describe(Bsc *bsc, BscInstance instance, Function &function)
     function.name = function_name(bsc, name);
     function.type = type_text(attributes);
     return !function.name.empty();
-}
-
-void phase_language(Bsc *bsc)
-{
-    BscArray<BscInstance> types(bsc);
-    if (!types.fetch([&](BscInstance **a, uint32_t *n) {
-            return BSCGetOverloadArray(bsc, "*", BSC_MASK_TYPES | BSC_MASK_CLASSES, a, n);
-        }))
-        throw BrowseImportFailure{"reading"};
-    browse_import_phase("Phase 2 of 5");
-    for (uint32_t i = 0; i < types.count; i++) {
-        browse_import_progress(i + 1, types.count);
-        const char *name;
-        uint32_t code, attributes;
-        if (BSCIinstInfo(bsc, types.items[i], &name, &code, &attributes) &&
-            (code & 0xFF) == CLASS_TYPE_CODE) {
-            option_word_a |= FOPT_CPLUSPLUS;
-            // A database written after the import tells a C++ run.
-            nametab_intern_text("_KAL_CPLUSPLUS_ANALYZED_");
-            return;
-        }
-    }
 }
 
 // Calls visit(function, definition index, file, line) for every definition
@@ -182,7 +158,13 @@ void phase_calls(Bsc *bsc, BrowseImportContext &context, const BscArray<BscInsta
 void import_phases(Bsc *bsc)
 {
     browse_import_files(bsc, "Phase 1 of 5", FILE_PSEUDO_DIR);
-    phase_language(bsc);
+    BscArray<BscInstance> types(bsc);
+    if (!types.fetch([&](BscInstance **a, uint32_t *n) {
+            return BSCGetOverloadArray(bsc, "*", BSC_MASK_TYPES | BSC_MASK_CLASSES, a, n);
+        }))
+        throw BrowseImportFailure{"reading"};
+    browse_import_language(bsc, types, "Phase 2 of 5");
+    types.release();
     BscArray<BscInstance> functions(bsc);
     if (!functions.fetch([&](BscInstance **a, uint32_t *n) {
             return BSCGetOverloadArray(bsc, "*", BSC_MASK_FUNCTIONS, a, n);

@@ -1,19 +1,17 @@
 // Function database, written with "-G": six dBASE III tables (names FN,
 // symbols FS, definitions FD, elements FE, files FF, includes FI) and the
 // option and source lists beside them.
-#include <strings.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/browse_import.h"
 #include "core/dbf.h"
 #include "core/files.h"
 #include "core/messages.h"
 #include "core/nametab.h"
 #include "core/poll.h"
-#include "core/scanner.h"
 #include "core/source.h"
 #include "core/stats.h"
 #include "core/utils.h"
@@ -268,18 +266,9 @@ std::string get_text(DbfTable *t, const char *name)
 
 void ftree_read_database()
 {
-    const char *read_base = database_read_base ? database_read_base : "";
-    msg_progress("reading database %s\n", read_base);
-    size_t length = std::strlen(read_base);
-    if (length >= 4 && strcasecmp(read_base + length - 4, ".bsc") == 0) {
-        // A browse-information file: imported, without the scanner's line progress.
-        browse_import_active = 1;
-        struct Clear {
-            ~Clear() { browse_import_active = 0; }
-        } clear;
-        ftree_import_browse_info();
+    msg_progress("reading database %s\n", database_read_base ? database_read_base : "");
+    if (browse_import_if_named(ftree_import_browse_info))
         return;
-    }
     char *saved_base = database_base ? mem_strdup(database_base) : nullptr;
     std::free(database_base);
     database_base = database_read_base ? mem_strdup(database_read_base) : nullptr;

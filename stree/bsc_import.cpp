@@ -78,22 +78,6 @@ TypeEntry *find_or_create_at_place(const TypeName &type, FileRecord *file, bool 
     return entry;
 }
 
-void phase_language(Bsc *bsc, const BscArray<BscInstance> &instances)
-{
-    browse_import_phase("Phase 2 of 7");
-    for (uint32_t i = 0; i < instances.count; i++) {
-        browse_import_progress(i + 1, instances.count);
-        const char *name;
-        uint32_t code, attributes;
-        if (BSCIinstInfo(bsc, instances.items[i], &name, &code, &attributes) &&
-            (code & 0xFF) == 15) {
-            option_word_a |= OPT_CPLUSPLUS;
-            nametab_intern("_KAL_CPLUSPLUS_ANALYZED_");
-            return;
-        }
-    }
-}
-
 // Phases 3 and 4 walk the same instances and their definition places: at
 // each place the owner type is found or created (a new type counts in its
 // file: in phase 3 always, in phase 4 at the instance's first place only).
@@ -255,7 +239,7 @@ void import_phases(Bsc *bsc)
             return BSCGetOverloadArray(bsc, "*", BSC_MASK_TYPES | BSC_MASK_CLASSES, a, n);
         }))
         throw BrowseImportFailure{"reading"};
-    phase_language(bsc, instances);
+    browse_import_language(bsc, instances, "Phase 2 of 7");
     src_top_file = nullptr;
     current_include_node = nullptr;
     BrowseImportContext guard;

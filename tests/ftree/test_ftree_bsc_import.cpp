@@ -15,29 +15,13 @@
 #include "core/bridge.h"
 #include "core/settings.h"
 #include "ftree/engine.h"
-#include "platform/bsc.h"
+#include "support/bsc_test_form.h"
 #include "support/ftree_dump.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The test form is on while the object lives.
-struct TestForm {
-    TestForm() { bsc_test_form(true); }
-    ~TestForm()
-    {
-        bsc_test_form(false);
-        bsc_test_set_call_hook(nullptr);
-    }
-};
-
-void expect_released()
-{
-    EXPECT_EQ(bsc_test_open_handles(), 0);
-    EXPECT_EQ(bsc_test_live_arrays(), 0);
-}
 
 // What the run left at its end: the model dump and the C++ mode.
 std::string captured_dump;
@@ -64,36 +48,21 @@ bool contains(const std::string &text, const std::string &part)
     return text.find(part) != std::string::npos;
 }
 
-// The dump lines of the entries of one name: from each name line to the next
-// entry.
-std::string entries_of(const std::string &dump, const std::string &name)
-{
-    std::string out;
-    bool inside = false;
-    for (const std::string &line : split_lines(dump)) {
-        if (!line.empty() && line[0] != ' ')
-            inside = line.rfind(name + "  entry", 0) == 0;
-        if (inside)
-            out += line + "\n";
-    }
-    return out;
-}
-
 TEST(FtreeBscImport, FixtureBecomesModelAndLists)
 {
-    TestForm form;
+    BscTestForm form;
     ScratchDir dir("zokbsc", "ftree/ftree_bsc");
     EngineRun run = run_with_dump({"-gproj.bsc", "-Iinc2", "-F", "-Gimported"});
     ASSERT_EQ(run.result, 0) << run.output;
-    expect_released();
+    expect_bsc_released();
     std::string scratch = dir.path().string();
     expect_matches_file(mask_output(run.output, scratch, "SCRATCH"), "ftree/ftree_bsc/import_messages.txt");
     expect_matches_file(captured_dump, "ftree/ftree_bsc/import_model.txt");
     expect_matches_file(mask_output(read_file("ZOK.LST"), scratch, "SCRATCH"), "ftree/ftree_bsc/import_ZOK.LST");
     EXPECT_FALSE(captured_cplusplus);
     const std::string &d = captured_dump;
-    EXPECT_TRUE(contains(entries_of(d, "main"), "at main.c:4")) << d;
-    EXPECT_TRUE(contains(entries_of(d, "main"),
+    EXPECT_TRUE(contains(ftree_dump_entry(d, "main"), "at main.c:4")) << d;
+    EXPECT_TRUE(contains(ftree_dump_entry(d, "main"),
                          "calls helper@4 compute@4 count@4 printf@4 lib_fn@4 abort@4 fmt@4\n"))
         << d;
     // The run goes on as after reading tables: the database written from
@@ -110,14 +79,14 @@ TEST(FtreeBscImport, FixtureBecomesModelAndLists)
 
 TEST(FtreeBscImport, CppProgramSwitchesCppModeOn)
 {
-    TestForm form;
+    BscTestForm form;
     ScratchDir dir("zokbsc");
     write_file("a.cpp", "int f() { return 0; }\n");
     write_file("proj.bsc", "module a.cpp\ninst k 15 0 Shape\ndef k a.cpp 0\ninst f 1 0 f\ndef f a.cpp 0\n");
     EngineRun run = run_with_dump({"-gproj.bsc", "-Gout"});
     ASSERT_EQ(run.result, 0) << run.output;
     EXPECT_TRUE(captured_cplusplus);
-    expect_released();
+    expect_bsc_released();
     // The database written afterwards tells a C++ run.
     EXPECT_TRUE(contains(read_file("outFN.DBF"), "_KAL_CPLUSPLUS_ANALYZED_"));
 }
@@ -138,7 +107,7 @@ TEST(FtreeBscImport, DatabaseErrorsEndTheRun)
         {"overload array fails", "module a.c\ninst s 8 0 S\nfail overload\n", "reading"},
         {"not a browse file", "this is no browse information\n", "opening"},
     };
-    TestForm form;
+    BscTestForm form;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir dir("zokbsc");
@@ -149,14 +118,14 @@ TEST(FtreeBscImport, DatabaseErrorsEndTheRun)
             << run.output;
         EXPECT_FALSE(contains(run.output, "error: cannot open database file")) << run.output;
         EXPECT_FALSE(fs::exists("ZOK.LST"));
-        expect_released();
+        expect_bsc_released();
     }
 }
 
 // An abort while the calls are read releases every array and the handle.
 TEST(FtreeBscImport, AbortDuringCallsReleasesEverything)
 {
-    TestForm form;
+    BscTestForm form;
     ScratchDir dir("zokbsc", "ftree/ftree_bsc");
     bsc_test_set_call_hook([](const char *operation) {
         if (std::strcmp(operation, "BSCGetUsesArray") == 0)
@@ -167,7 +136,7 @@ TEST(FtreeBscImport, AbortDuringCallsReleasesEverything)
     EXPECT_EQ(run.result, 1);
     EXPECT_TRUE(contains(run.output, "Phase 4 of 5")) << run.output;
     EXPECT_FALSE(contains(run.output, "Phase 5 of 5")) << run.output;
-    expect_released();
+    expect_bsc_released();
 }
 
 // Without a reader a browse file cannot be opened: the program says so with
