@@ -38,7 +38,7 @@ FunctionEntry *find_function(const std::string &name, const char *type, uint32_t
     return ftree_find_function(name.c_str(), type, function_table[hash_name(name.c_str())], mode);
 }
 
-// An instance of the function overload array with what the phases need.
+// A function instance as the model takes it: name and type text.
 struct Function {
     std::string name;
     const char *type;
@@ -55,8 +55,8 @@ bool describe(Bsc *bsc, BscInstance instance, Function &function)
     return !function.name.empty();
 }
 
-// Calls visit(function, definition index, file, line) for every definition
-// place that the library describes.
+// Calls visit(instance, function, definition index, module path, model line)
+// for every definition place that the library describes.
 template <typename Visit>
 void walk_definitions(Bsc *bsc, const BscArray<BscInstance> &functions, Visit visit)
 {
