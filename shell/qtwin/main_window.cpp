@@ -896,6 +896,10 @@ void CMainWindow::closeEvent(QCloseEvent *event)
     ChangeWorkingDirectory(options.start_directory.c_str());
     ResetAllOptions(options);
     CloseSignOn();
+    // The source view is a window of its own: left open it would keep the
+    // program running after its main window has gone.
+    if (source_view)
+        source_view->close();
     event->accept();
 }
 

@@ -230,6 +230,9 @@ private slots:
         QCOMPARE(source_view->pane->lines.back().text, std::string("1200  int v1200;"));
         OpenSourcePosition(Request("missing.c", 4));
         QCOMPARE(PaneText(0), std::string("Error: Cannot open file 'missing.c'"));
+        // The main window's close takes the view with it.
+        QVERIFY(w->close());
+        QTRY_VERIFY(source_view.isNull());
     }
 
     // A close while a load pumps events hides the view at once; it goes
