@@ -11,18 +11,7 @@ line="${3:-269000}"
 command -v ctags >/dev/null || { echo "SKIP: ctags not installed"; exit 77; }
 [ -x "$bin/colour_dump" ] || { echo "missing $bin/colour_dump"; exit 1; }
 [ -f "$file" ] || { echo "no file $file"; exit 1; }
-best() {
-    local best=""
-    for _ in 1 2 3; do
-        local start end ms
-        start=$(date +%s%N)
-        "$@" >/dev/null 2>&1
-        end=$(date +%s%N)
-        ms=$(( (end - start) / 1000000 ))
-        if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
-    done
-    echo "$best"
-}
+. "$(dirname "$0")/best_of.inc"
 plain_ms=$(best "$bin/colour_dump" --load "$line" plain "$file")
 colour_ms=$(best "$bin/colour_dump" --load "$line" colour "$file")
 ctags_ms=$(best ctags -x "$file")
