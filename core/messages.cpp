@@ -44,6 +44,8 @@ std::string str_format(const char *format, ...)
     return s;
 }
 
+uint64_t run_additions = 0;
+
 static void check_stream(FILE *stream)
 {
     if (stream && ferror(stream))
@@ -76,6 +78,7 @@ static void show_and_log(const char *format, va_list args)
 
 void msg_alert(const char *format, ...)
 {
+    run_additions++;
     va_list args;
     va_start(args, format);
     show_and_log(format, args);
@@ -93,6 +96,7 @@ void msg_progress(const char *format, ...)
 // The routing of the ordinary printer, for an already formatted text.
 static void printf_text(const char *text)
 {
+    run_additions++;
     if (!log_file || log_screen_too) {
         msg_buffer = text;
         msg_show(text);
@@ -111,6 +115,7 @@ void msg_printf(const char *format, ...)
 
 void msg_printf_to(FILE *stream, const char *format, ...)
 {
+    run_additions++;
     va_list args;
     va_start(args, format);
     msg_buffer = str_vformat(format, args);
