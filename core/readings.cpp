@@ -79,6 +79,24 @@ void readings_log_include(FileRecord *file, uint64_t count, bool entered)
         include_log.push_back(IncludeEvent{file, count, entered});
 }
 
+FileRecord *readings_find_include(std::string &name, bool quoted)
+{
+    std::string written = name;
+    uint32_t refusals = src_include_refusals;
+    bool found = src_find_include_file(name, quoted);
+    readings_note_refusals(refusals);
+    if (!found) {
+        // A file found but scanned as a top-level source still has its
+        // relation.
+        if (name != written)
+            readings_log_include(file_find_or_add(name.c_str()), 0, false);
+        return nullptr;
+    }
+    FileRecord *file = file_find_or_add(name.c_str());
+    readings_log_include(file, 0, false);
+    return file;
+}
+
 void readings_note_refusals(uint32_t refusals_before)
 {
     if (src_include_refusals == refusals_before)

@@ -17,6 +17,10 @@ struct IncludeNode;
 // One include met while a header was read: the file, how often its relation
 // was counted, and whether the file was read.
 void readings_log_include(FileRecord *file, uint64_t count, bool entered);
+// The include search for an #include line, logged: the record of the file
+// to read, or null when there is none to read (name becomes the path found).
+#include <string>
+FileRecord *readings_find_include(std::string &name, bool quoted);
 // After an include search: a file refused because it is open on the stack
 // makes every reading opened above it depend on that stack.
 void readings_note_refusals(uint32_t refusals_before);

@@ -403,18 +403,9 @@ int handle_include()
     if (name.empty())
         return finish_directive();
     std::string written = name;
-    uint32_t refusals = src_include_refusals;
-    bool found = src_find_include_file(name, quoted != 0);
-    readings_note_refusals(refusals);
-    if (!found) {
-        // A file found but scanned as a top-level source still has its
-        // relation.
-        if (name != written)
-            readings_log_include(file_find_or_add(name.c_str()), 0, false);
+    FileRecord *file = readings_find_include(name, quoted != 0);
+    if (!file)
         return finish_directive();
-    }
-    FileRecord *file = file_find_or_add(name.c_str());
-    readings_log_include(file, 0, false);
     bool reusable = !ftree_asm_include_mark && !is_assembler_path(name);
     if (reusable && replay_reading(file))
         return finish_directive();

@@ -168,18 +168,9 @@ static int handle_include()
     if (name.empty())
         return finish_directive();
     std::string include_name = name;
-    uint32_t refusals = src_include_refusals;
-    bool found = src_find_include_file(name, quoted != 0);
-    readings_note_refusals(refusals);
-    if (!found) {
-        // A file found but scanned as a top-level source still has its
-        // relation.
-        if (name != include_name)
-            readings_log_include(file_find_or_add(name.c_str()), 0, false);
+    FileRecord *file = readings_find_include(name, quoted != 0);
+    if (!file)
         return finish_directive();
-    }
-    FileRecord *file = file_find_or_add(name.c_str());
-    readings_log_include(file, 0, false);
     bool file_level = at_file_level();
     if (file_level && readings_replay(file, include_level, 0)) {
         if (stree_next_significant_token() < 0)
