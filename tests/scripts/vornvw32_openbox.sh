@@ -144,12 +144,13 @@ shot search_item
 # name). Its entries show while it runs; Stop ends it.
 double $LIST2_FIRST
 sleep 3
-painted=$(ink $LIST1_FIRST 300 80)
+painted=$(ink 12 222 300 80)   # the first entries of the Items list
 shot contents_filling
-# Still open: under openbox the Items list shows no entries while this fill
-# runs (the picture is kept); reported, not yet counted as a failure.
+# The fill is still under way (the viewer works at full speed).
+a=$(cpu_ticks); sleep 0.5; b=$(cpu_ticks)
+[ -n "$a" ] && [ $((b - a)) -ge 5 ] || bad "the contents fill ended before its picture ($a -> $b ticks)"
 [ "$painted" -gt 50 ] && ok "entries painted while the list fills ($painted dark pixels)" ||
-    echo "OPEN the Items list paints nothing while it fills (see contents_filling.png)"
+    bad "the Items list paints nothing while it fills (see contents_filling.png)"
 click $STOP
 sleep 0.5
 a=$(cpu_ticks); sleep 1; b=$(cpu_ticks)
