@@ -1,5 +1,6 @@
 // Speed of the browse tree control (offscreen) over a structure-tree run:
-// the engine's own arguments follow the program name. At the browse point
+// the first argument names a folder (unused, as for browse_list), the
+// engine's own arguments follow. At the browse point
 // the control opens on the items (root fill), the root with the most
 // children is expanded through the control, then exploded from its popup,
 // and the list is switched to the files and back. Each measure prints its
@@ -56,6 +57,14 @@ void browse(BrowseItem **items, uint32_t count, bool)
     QWidget main_window;
     main_window.resize(800, 600);
     main_window.show();
+    {
+        // The fonts and the style are loaded once per program (in a window
+        // program when its main window first shows): not part of a fill.
+        QTreeWidget warm(&main_window);
+        warm.addTopLevelItem(new QTreeWidgetItem(QStringList{"warm"}));
+        warm.show();
+        QCoreApplication::processEvents();
+    }
     OptionsRecord options;
     options.tool_mask = TOOL_ZEB;
     QWidget *slot = nullptr;
@@ -117,7 +126,12 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int qt_argc = 1;
     QApplication app(qt_argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s folder engine-arguments...\n", argv[0]);
+        return 2;
+    }
     browse_tree_requested = 1;
     console_bridge::browse_hook = browse;
-    return engine_main(argc, argv);
+    argv[1] = argv[0];
+    return engine_main(argc - 1, argv + 1);
 }

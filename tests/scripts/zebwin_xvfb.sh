@@ -218,7 +218,7 @@ else
 fi
 exported() { [ -s "$proj/ZEBTYPES.TXT" ]; }
 if wait_for 10 exported; then
-    header=$(head -1 "$proj/ZEBTYPES.TXT" | tr -d '\r' | tr '\t' '|')
+    header=$(head -1 "$proj/ZEBTYPES.TXT" | tr '\t' '|')
     [ "$header" == 'Type| | |File|Line|Path|Lines|Elements|Used By|' ] &&
         ok "Export > to File writes ZEBTYPES.TXT with the type columns" || bad "export header: $header"
     lines=$(tail -n +2 "$proj/ZEBTYPES.TXT" | cut -f5)
