@@ -782,10 +782,11 @@ int gcpp_handle_directive(GcppBuffer *ip, GcppBuffer *op)
         if (gcpp_is_hor_space[c]) {
             warn_odd_space(c);
             ++bp;
-        } else if (c == '/' && bp + 1 < limit && bp[1] == '*') {
-            bp = gcpp_skip_comment_at(ip, bp, limit, &ip->lineno, 0, nullptr);
-        } else if (c == '/' && bp + 1 < limit && bp[1] == '/' && gcpp_opt.cplusplus_comments) {
-            bp = gcpp_skip_comment_at(ip, bp, limit, &ip->lineno, 0, nullptr);
+        } else if (c == '/' && bp + 1 < limit && (bp[1] == '*' || (bp[1] == '/' && gcpp_opt.cplusplus_comments))) {
+            // Comments of a directive line count in the file's comment bytes.
+            int bytes = 0;
+            bp = gcpp_skip_comment_at(ip, bp, limit, &ip->lineno, 0, &bytes);
+            ip->comment_bytes += bytes;
         } else if (c == '\\' && bp + 1 < limit && bp[1] == '\n') {
             bp += 2;
             ++ip->lineno;
@@ -879,7 +880,9 @@ int gcpp_handle_directive(GcppBuffer *ip, GcppBuffer *op)
         if (c == '/' && bp + 1 < limit && (bp[1] == '*' || (bp[1] == '/' && gcpp_opt.cplusplus_comments))) {
             if (!(gcpp_opt.traditional && kt->traditional_comments))
                 copy_needed = has_comment = true;
-            bp = gcpp_skip_comment_at(ip, bp, limit, &ip->lineno, 0, nullptr);
+            int bytes = 0;
+            bp = gcpp_skip_comment_at(ip, bp, limit, &ip->lineno, 0, &bytes);
+            ip->comment_bytes += bytes;
             continue;
         }
         if (c == '<' && kt->angle_brackets) {

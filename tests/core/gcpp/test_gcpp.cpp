@@ -136,6 +136,14 @@ const std::vector<StreamCase> &stream_cases()
           {"nonl.h", "int no_newline; /* 12345 */"},
           {"g.h", "#ifndef G\n#define G\n#endif\n"}},
          {"-pedantic"}},
+        // Every comment of an include file counts in its comment bytes: those of
+        // directive lines, before a directive's name and in skipped groups (10 +
+        // 7 + 7 + 7 + 13 + 7 + 4 = 55 bytes).
+        {"directive_comments",
+         {{"main.c", "#include \"c.h\"\n"},
+          {"c.h", "/* lead */\n#ifndef C_H /* x */\n#define C_H 1 /* y */\n#if 0\n/* a */ skipped\n"
+                  "# /* skipped */ else\n#endif /* e */\n#endif // C\nint c;\n"}},
+         {}},
         {"missing_warning", {{"main.c", "#include \"nothere.h\"\nint x;\n"}}, {"-M"}},
         {"missing_error", {{"main.c", "#include \"nothere.h\"\n#include <alsonot.h>\nint x;\n"}}, {"-Iinc"}},
         {"retry_8p3",
