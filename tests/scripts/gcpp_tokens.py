@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Prints the C tokens of a preprocessed file, one per line: lines that
 begin with '#' (line markers, analyser pragmas, passed-through directives)
-are dropped, white space is ignored."""
+are dropped, white space is ignored. A universal character name in an
+identifier (gcc writes "\\U000000e9") is read as the character's UTF-8
+bytes, the spelling the GNU-derived preprocessor hands on."""
 import re
 import sys
 
@@ -9,8 +11,15 @@ PUNCT = sorted("""%:%: ... <<= >>= -> ++ -- << >> <= >= == != && || *= /= %= += 
 [ ] ( ) { } . & * + - ~ ! / % < > ^ | ? : ; = , # @ $ \\ `""".split(), key=len, reverse=True)
 TOKEN = re.compile(
     r"""(?P<str>[LuU8]*"(?:\\.|[^"\\\n])*"?)|(?P<chr>[LuU8]*'(?:\\.|[^'\\\n])*'?)|"""
-    r"""(?P<num>\.?[0-9](?:[eEpP][+-]|[0-9A-Za-z_.])*)|(?P<id>[A-Za-z_$\x80-\xff][A-Za-z0-9_$\x80-\xff]*)|"""
+    r"""(?P<num>\.?[0-9](?:[eEpP][+-]|[0-9A-Za-z_.])*)|"""
+    r"""(?P<id>(?:[A-Za-z_$\x80-\xff]|\\u[0-9A-Fa-f]{4}|\\U[0-9A-Fa-f]{8})(?:[A-Za-z0-9_$\x80-\xff]|\\u[0-9A-Fa-f]{4}|\\U[0-9A-Fa-f]{8})*)|"""
     r"""(?P<punct>""" + "|".join(re.escape(p) for p in PUNCT) + r""")|(?P<other>\S)""")
+
+UCN = re.compile(r"\\u([0-9A-Fa-f]{4})|\\U([0-9A-Fa-f]{8})")
+
+
+def _utf8(m):
+    return chr(int(m.group(1) or m.group(2), 16)).encode("utf-8").decode("latin-1")
 
 
 def tokens(text):
@@ -19,7 +28,10 @@ def tokens(text):
         if line.lstrip().startswith("#"):
             continue
         for m in TOKEN.finditer(line):
-            out.append(m.group(0))
+            tok = m.group(0)
+            if m.lastgroup == "id" and "\\" in tok:
+                tok = UCN.sub(_utf8, tok)
+            out.append(tok)
     return out
 
 
