@@ -7,6 +7,8 @@ bytes, the spelling the GNU-derived preprocessor hands on."""
 import re
 import sys
 
+from pp_vs_gcc_tokens import UCN, _utf8  # the same reading of gcc's \U names
+
 PUNCT = sorted("""%:%: ... <<= >>= -> ++ -- << >> <= >= == != && || *= /= %= += -= &= ^= |= ## <: :> <% %> %:
 [ ] ( ) { } . & * + - ~ ! / % < > ^ | ? : ; = , # @ $ \\ `""".split(), key=len, reverse=True)
 TOKEN = re.compile(
@@ -14,12 +16,6 @@ TOKEN = re.compile(
     r"""(?P<num>\.?[0-9](?:[eEpP][+-]|[0-9A-Za-z_.])*)|"""
     r"""(?P<id>(?:[A-Za-z_$\x80-\xff]|\\u[0-9A-Fa-f]{4}|\\U[0-9A-Fa-f]{8})(?:[A-Za-z0-9_$\x80-\xff]|\\u[0-9A-Fa-f]{4}|\\U[0-9A-Fa-f]{8})*)|"""
     r"""(?P<punct>""" + "|".join(re.escape(p) for p in PUNCT) + r""")|(?P<other>\S)""")
-
-UCN = re.compile(r"\\u([0-9A-Fa-f]{4})|\\U([0-9A-Fa-f]{8})")
-
-
-def _utf8(m):
-    return chr(int(m.group(1) or m.group(2), 16)).encode("utf-8").decode("latin-1")
 
 
 def tokens(text):
