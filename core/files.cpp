@@ -32,16 +32,66 @@ static IncludeNode *make_node(FileRecord *file, uint32_t number)
     return node;
 }
 
+// Index of the file table by directory and name. It stays valid while
+// records are only appended: a table whose head or last record is not the
+// one the index saw (a sort, a table set aside) is indexed again.
+namespace {
+struct FileIndex {
+    std::unordered_map<std::string, FileRecord *> by_path;
+    FileRecord *head = nullptr;
+    FileRecord *last = nullptr;
+};
+
+FileIndex &file_index()
+{
+    static FileIndex index;
+    return index;
+}
+
+void forget_file_index()
+{
+    FileIndex &index = file_index();
+    index.by_path.clear();
+    index.head = index.last = nullptr;
+}
+
+void index_record(FileRecord *record)
+{
+    FileIndex &index = file_index();
+    // The first record of a path wins, as in a walk from the head.
+    index.by_path.emplace(std::string(record->dir) + '\0' + record->name, record);
+    index.last = record;
+}
+
+void check_file_index()
+{
+    FileIndex &index = file_index();
+    if (index.head == file_table && (!index.last || !index.last->next) && (index.last || !file_table))
+        return;
+    forget_file_index();
+    index.head = file_table;
+    for (FileRecord *record = file_table; record; record = record->next)
+        index_record(record);
+}
+} // namespace
+
 static FileRecord *find_exact(const std::string &dir, const std::string &name, FileRecord ***tail)
 {
-    FileRecord **link = &file_table;
-    for (FileRecord *record = file_table; record; record = record->next) {
+    check_file_index();
+    FileIndex &index = file_index();
+    if (tail)
+        *tail = index.last ? &index.last->next : &file_table;
+    auto it = index.by_path.find(dir + '\0' + name);
+    if (it == index.by_path.end())
+        return nullptr;
+    FileRecord *record = it->second;
+    if (strcmp(record->name, name.c_str()) == 0 && strcmp(record->dir, dir.c_str()) == 0)
+        return record;
+    // The record was renamed since it was indexed: look the path up by a walk.
+    index.by_path.erase(it);
+    for (record = file_table; record; record = record->next)
         if (strcmp(record->name, name.c_str()) == 0 && strcmp(record->dir, dir.c_str()) == 0)
             return record;
-        link = &record->next;
-    }
-    if (tail)
-        *tail = link;
     return nullptr;
 }
 
@@ -76,6 +126,9 @@ FileRecord *file_find_or_add(const char *path)
     record->dir = mem_strdup(dir.c_str());
     record->tree_node = make_node(record, 0);
     *tail = record;
+    if (!file_index().head)
+        file_index().head = record;
+    index_record(record);
     return record;
 }
 
@@ -119,6 +172,7 @@ void file_sort_and_number(int order)
     else
         std::stable_sort(records.begin(), records.end(), by_name);
 
+    forget_file_index();
     file_table = nullptr;
     FileRecord **tail = &file_table;
     uint32_t number = 0;
@@ -178,8 +232,55 @@ void src_prepend_include_dir(const char *dir)
     strlist_prepend_unique(include_dir_text(dir).c_str(), &include_dirs);
 }
 
+// Relations of an owner with a long list, indexed by file. An index stays
+// valid while relations are only appended; one whose last relation is not
+// the list's last is built again. Removals forget all indexes.
+namespace {
+struct RelationIndex {
+    std::unordered_map<const FileRecord *, IncludeRelation *> by_file;
+    IncludeRelation *last = nullptr;
+};
+
+// Lists up to this length are walked.
+constexpr size_t RELATION_WALK = 16;
+
+std::unordered_map<const FileRecord *, RelationIndex> &relation_indexes()
+{
+    static std::unordered_map<const FileRecord *, RelationIndex> indexes;
+    return indexes;
+}
+
+// The owner's index, null while its list is short.
+RelationIndex *relation_index(FileRecord *owner)
+{
+    auto &indexes = relation_indexes();
+    auto it = indexes.find(owner);
+    if (it != indexes.end() && it->second.last && !it->second.last->next)
+        return &it->second;
+    size_t length = 0;
+    for (IncludeRelation *r = owner->includes; r && length <= RELATION_WALK; r = r->next)
+        length++;
+    if (length <= RELATION_WALK) {
+        if (it != indexes.end())
+            indexes.erase(it);
+        return nullptr;
+    }
+    RelationIndex &index = indexes[owner];
+    index.by_file.clear();
+    for (IncludeRelation *r = owner->includes; r; r = r->next) {
+        index.by_file.emplace(r->file, r);
+        index.last = r;
+    }
+    return &index;
+}
+} // namespace
+
 static IncludeRelation *find_relation(FileRecord *owner, FileRecord *file)
 {
+    if (RelationIndex *index = relation_index(owner)) {
+        auto it = index->by_file.find(file);
+        return it == index->by_file.end() ? nullptr : it->second;
+    }
     for (IncludeRelation *r = owner->includes; r; r = r->next)
         if (r->file == file)
             return r;
@@ -188,15 +289,27 @@ static IncludeRelation *find_relation(FileRecord *owner, FileRecord *file)
 
 static IncludeRelation *add_relation(FileRecord *owner, FileRecord *file)
 {
+    RelationIndex *index = relation_index(owner);
     IncludeRelation **tail = &owner->includes;
-    for (IncludeRelation *r = owner->includes; r; r = r->next) {
-        if (r->file == file)
-            return r;
-        tail = &r->next;
+    if (index) {
+        auto it = index->by_file.find(file);
+        if (it != index->by_file.end())
+            return it->second;
+        tail = &index->last->next;
+    } else {
+        for (IncludeRelation *r = owner->includes; r; r = r->next) {
+            if (r->file == file)
+                return r;
+            tail = &r->next;
+        }
     }
     IncludeRelation *relation = static_cast<IncludeRelation *>(mem_calloc(sizeof(IncludeRelation)));
     relation->file = file;
     *tail = relation;
+    if (index) {
+        index->by_file.emplace(file, relation);
+        index->last = relation;
+    }
     return relation;
 }
 
@@ -302,9 +415,9 @@ IncludeNode *src_include_children(const IncludeNode *node)
     return node->first_reading->child;
 }
 
-// Whether the file occurs in the tree, the children of headers that were not
-// read again included (each shared subtree is searched once).
-static bool tree_contains(IncludeNode *tree, FileRecord *file)
+// The files that occur in the tree, the children of headers that were not
+// read again included (each shared subtree is walked once).
+static void files_in_tree(IncludeNode *tree, std::unordered_set<const FileRecord *> &files)
 {
     std::unordered_set<const IncludeNode *> searched;
     std::vector<IncludeNode *> pending;
@@ -315,15 +428,13 @@ static bool tree_contains(IncludeNode *tree, FileRecord *file)
         pending.pop_back();
         if (node->next)
             pending.push_back(node->next);
-        if (node->file == file)
-            return true;
+        files.insert(node->file);
         if (node->child)
             pending.push_back(node->child);
         else if (node->first_reading && node->first_reading->child &&
                  searched.insert(node->first_reading).second)
             pending.push_back(node->first_reading->child);
     }
-    return false;
 }
 
 static void add_direct_relations(FileRecord *owner, IncludeNode *children)
@@ -338,12 +449,17 @@ static void add_direct_relations(FileRecord *owner, IncludeNode *children)
 
 void src_complete_include_relations()
 {
+    relation_indexes().clear();
     for (FileRecord *record = file_table; record; record = record->next) {
         poll_gui_events();
+        if (!record->includes)
+            continue;
+        std::unordered_set<const FileRecord *> in_tree;
+        files_in_tree(record->tree_node, in_tree);
         IncludeRelation **link = &record->includes;
         while (*link) {
             IncludeRelation *relation = *link;
-            if (!tree_contains(record->tree_node, relation->file)) {
+            if (!in_tree.count(relation->file)) {
                 *link = relation->next;
                 free(relation);
             } else {
@@ -429,15 +545,28 @@ DirectoryStats *dirstats_find_or_add(const char *path)
     poll_gui_events();
     if (!path)
         path = "";
-    DirectoryStats **tail = &directory_stats;
-    for (DirectoryStats *stats = directory_stats; stats; stats = stats->next) {
-        if (strcmp(stats->path, path) == 0)
-            return stats;
-        tail = &stats->next;
+    // Indexed by path while records are only appended (as the file table).
+    static std::unordered_map<std::string, DirectoryStats *> by_path;
+    static DirectoryStats *head, *last;
+    if (head != directory_stats || (last && last->next) || (!last && directory_stats)) {
+        by_path.clear();
+        head = directory_stats;
+        last = nullptr;
+        for (DirectoryStats *stats = directory_stats; stats; stats = stats->next) {
+            by_path.emplace(stats->path, stats);
+            last = stats;
+        }
     }
+    auto found = by_path.find(path);
+    if (found != by_path.end())
+        return found->second;
     DirectoryStats *stats = static_cast<DirectoryStats *>(mem_calloc(sizeof(DirectoryStats)));
     stats->path = mem_strdup(path);
-    *tail = stats;
+    (last ? last->next : directory_stats) = stats;
+    if (!head)
+        head = stats;
+    last = stats;
+    by_path.emplace(stats->path, stats);
     return stats;
 }
 
@@ -485,6 +614,8 @@ void files_free_state()
         record = next;
     }
     file_table = nullptr;
+    forget_file_index();
+    relation_indexes().clear();
     DirectoryStats *stats = directory_stats;
     while (stats) {
         DirectoryStats *next = stats->next;

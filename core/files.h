@@ -63,8 +63,8 @@ struct FileRecord {
     uint32_t mark;
     uint8_t html_linked;
     uint8_t rtf_linked;
-    uint32_t total_bytes;
-    uint32_t total_lines;
+    uint64_t total_bytes;        // with the included files (a run can pass 2^32)
+    uint64_t total_lines;
     uint32_t included_files;
     uint32_t inclusions;
     uint32_t max_include_depth;
@@ -75,13 +75,13 @@ struct DirectoryStats {
     DirectoryStats *next;
     char *path;
     uint32_t files;
-    uint32_t bytes;
-    uint32_t total_bytes;
-    uint32_t lines;
-    uint32_t total_lines;
+    uint64_t bytes;
+    uint64_t total_bytes;
+    uint64_t lines;
+    uint64_t total_lines;
     uint32_t items;
-    uint32_t code_bytes;
-    uint32_t loc;
+    uint64_t code_bytes;
+    uint64_t loc;
 };
 
 extern FileRecord *file_table;

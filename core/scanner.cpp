@@ -163,7 +163,10 @@ static inline int read_byte(SourceContext *ctx)
     if (!ctx->stream)
         return -1;
     int c = getc_unlocked(ctx->stream);
-    return c == EOF ? -1 : c;
+    if (c == EOF)
+        return -1;
+    ctx->stream_pos++;
+    return c;
 }
 
 int scan_get_char()

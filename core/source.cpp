@@ -196,6 +196,8 @@ void scan_one_file(const std::string &path)
     std::string fixed = path;
     path_fix_case(fixed);
     engine_scan_file(fixed.c_str());
+    // The messages of a file are out before the next one is read.
+    fflush(stdout);
 }
 
 struct DirEntry {
@@ -412,13 +414,23 @@ int src_seek(SourceContext *context, FILE *stream, long offset, int origin)
     }
     if (!stream)
         return 1;
-    return fseek(stream, offset, origin) == 0 ? 0 : 1;
+    if (fseek(stream, offset, origin) != 0)
+        return 1;
+    if (context) {
+        long pos = origin == SEEK_SET ? offset : ftell(stream);
+        context->stream_pos = pos < 0 ? 0 : static_cast<uint32_t>(pos);
+    }
+    return 0;
 }
 
 uint32_t src_tell(SourceContext *context, FILE *stream)
 {
     if (context && context->in_memory)
         return static_cast<uint32_t>(context->image_cur - context->image_start);
+    // The reader counts the bytes it takes from a context's stream: no
+    // system call for a position.
+    if (context && context->stream == stream)
+        return context->stream_pos;
     if (!stream)
         return 0;
     long pos = ftell(stream);
@@ -435,7 +447,11 @@ int src_getc(SourceContext *context, FILE *stream)
     if (!stream)
         return -1;
     int c = getc(stream);
-    return c == EOF ? -1 : c;
+    if (c == EOF)
+        return -1;
+    if (context)
+        context->stream_pos++;
+    return c;
 }
 
 int src_ungetc(SourceContext *context, int c, FILE *stream)
@@ -451,7 +467,11 @@ int src_ungetc(SourceContext *context, int c, FILE *stream)
     if (!stream)
         return -1;
     int r = ungetc(c, stream);
-    return r == EOF ? -1 : r;
+    if (r == EOF)
+        return -1;
+    if (context && context->stream_pos > 0)
+        context->stream_pos--;
+    return r;
 }
 
 bool src_eof(SourceContext *context, FILE *stream)
@@ -656,6 +676,7 @@ int src_read_line_marker()
                 main_context->line = src_current->line;
                 main_context->input_line = src_current->input_line;
                 main_context->image_cur = src_current->image_cur;
+                main_context->stream_pos = src_current->stream_pos;
             }
             src_current = main_context;
         } else {

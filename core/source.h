@@ -42,6 +42,7 @@ struct SourceContext {
     unsigned char *image_start;
     unsigned char *image_end;     // one past the last byte read
     unsigned char *image_cur;
+    uint32_t stream_pos;          // offset of the next byte of the stream
 };
 
 // Outermost context of the include stack.

@@ -17,8 +17,8 @@
 #include "core/engine.h"
 
 uint32_t multiple_defined_count = 0;
-uint32_t scan_bytes_total = 0;
-uint32_t scan_lines_total = 0;
+uint64_t scan_bytes_total = 0;
+uint64_t scan_lines_total = 0;
 
 namespace {
 
@@ -43,7 +43,7 @@ const char *text_of(const char *s)
     return s ? s : "";
 }
 
-unsigned long ul(uint32_t v)
+unsigned long ul(uint64_t v)
 {
     return static_cast<unsigned long>(v);
 }
@@ -62,7 +62,7 @@ void stats_print_run_summary()
     scan_bytes_total = 0;
     scan_lines_total = 0;
     uint32_t count = 0;
-    uint32_t bytes = 0, lines = 0;
+    uint64_t bytes = 0, lines = 0;
     for (FileRecord *f = file_table; f; f = f->next) {
         poll_gui_events();
         if (!is_scanned(f))
@@ -73,8 +73,8 @@ void stats_print_run_summary()
         scan_bytes_total += f->size;
         scan_lines_total += f->lines;
         for (IncludeRelation *r = f->includes; r; r = r->next) {
-            scan_bytes_total += r->file->size * r->count;
-            scan_lines_total += r->file->lines * std::max<uint32_t>(r->count, 1);
+            scan_bytes_total += uint64_t(r->file->size) * r->count;
+            scan_lines_total += uint64_t(r->file->lines) * std::max<uint32_t>(r->count, 1);
         }
     }
     msg_progress("%u source file%s with %lu bytes and %lu lines processed", count, count == 1 ? "" : "s",
@@ -102,8 +102,8 @@ void stats_compute_scan_totals()
             f->total_bytes = f->size;
             f->total_lines = f->lines;
             for (IncludeRelation *r = f->includes; r; r = r->next) {
-                f->total_bytes += r->file->size * r->count;
-                f->total_lines += r->file->lines * std::max<uint32_t>(r->count, 1);
+                f->total_bytes += uint64_t(r->file->size) * r->count;
+                f->total_lines += uint64_t(r->file->lines) * std::max<uint32_t>(r->count, 1);
                 f->included_files += 1;
                 f->inclusions += r->count;
             }
@@ -143,7 +143,8 @@ struct FileRow {
     uint32_t number;
     const char *name, *dir;
     bool scanned;
-    uint32_t scan_bytes = 0, scan_lines = 0, includes = 0, inclusions = 0;
+    uint64_t scan_bytes = 0, scan_lines = 0;
+    uint32_t includes = 0, inclusions = 0;
     uint32_t comment, code_bytes;
     double code_ratio, loc_ratio, pp_lines_ratio, pp_cond_ratio;
 };
@@ -161,8 +162,8 @@ FileRow make_file_row(const FileRecord *f, uint32_t number)
         r.scan_lines = f->lines;
         for (IncludeRelation *rel = f->includes; rel; rel = rel->next) {
             uint32_t c = std::max<uint32_t>(rel->count, 1);
-            r.scan_bytes += rel->file->size * c;
-            r.scan_lines += rel->file->lines * c;
+            r.scan_bytes += uint64_t(rel->file->size) * c;
+            r.scan_lines += uint64_t(rel->file->lines) * c;
             r.includes += 1;
             r.inclusions += c;
         }
@@ -180,11 +181,12 @@ FileRow make_file_row(const FileRecord *f, uint32_t number)
 // The sums over the rows.
 struct FileTotals {
     uint32_t rows = 0, scanned_files = 0, included_only = 0;
-    uint32_t scanned_bytes = 0, scanned_lines = 0, included_bytes = 0, included_lines = 0;
-    uint32_t size = 0, lines = 0, comment = 0, items = 0, multi = 0, files_with_items = 0;
+    uint64_t scanned_bytes = 0, scanned_lines = 0, included_bytes = 0, included_lines = 0;
+    uint64_t size = 0, lines = 0, comment = 0;
+    uint32_t items = 0, multi = 0, files_with_items = 0;
     uint32_t incl_sum = 0, incl_min = 0, incl_max = 0;
     bool incl_seen = false;
-    uint32_t code = 0, loc = 0, pp_lines = 0, pp_cond = 0;
+    uint64_t code = 0, loc = 0, pp_lines = 0, pp_cond = 0;
     double loc_ratio_sum = 0, ratio_sum = 0, ratio_min = 1, ratio_max = 0;
     uint32_t ratio_count = 0;
 
@@ -390,7 +392,7 @@ void html_row(FILE *s, const FileRow &r, bool code)
                     r.number);
     checked_fprintf(s, "<TD BGCOLOR=\"seashell\" ALIGN=LEFT><A HREF=\"%s#f%u\">%s</A></TD>",
                     html_escape(html_files_page).c_str(), html_file_anchor_number(f), html_escape(r.name).c_str());
-    for (uint32_t v : {f->size, r.scan_bytes, f->lines, r.scan_lines})
+    for (uint64_t v : {uint64_t(f->size), r.scan_bytes, uint64_t(f->lines), r.scan_lines})
         checked_fprintf(s, "<TD BGCOLOR=\"seashell\" ALIGN=RIGHT>%lu</TD>", ul(v));
     checked_fprintf(s, "<TD BGCOLOR=\"seashell\" ALIGN=CENTER>%u", f->item_count);
     if (f->multi_defs)
@@ -430,9 +432,9 @@ void html_row(FILE *s, const FileRow &r, bool code)
 
 void html_totals(FILE *s, const FileTotals &t, bool code)
 {
-    auto sum_cell = [s](uint32_t v) { checked_fprintf(s, "<TH ALIGN=RIGHT BGCOLOR=\"paleturquoise\">%lu</TH>", ul(v)); };
+    auto sum_cell = [s](uint64_t v) { checked_fprintf(s, "<TH ALIGN=RIGHT BGCOLOR=\"paleturquoise\">%lu</TH>", ul(v)); };
     checked_fprintf(s, "<TR>%s%sTOTAL</TH>", kThEmpty, kTh);
-    for (uint32_t v : {t.size, scan_bytes_total, t.lines, scan_lines_total})
+    for (uint64_t v : {t.size, scan_bytes_total, t.lines, scan_lines_total})
         sum_cell(v);
     checked_fprintf(s, "%s%u", kTh, t.items);
     if (t.multi)

@@ -7,11 +7,11 @@
 #include <cstdint>
 
 // Bytes and lines scanned by the run including included files.
-extern uint32_t scan_bytes_total;
+extern uint64_t scan_bytes_total;
 // Items that received their first further definition in this run (the engine
 // counts them; the summary prints them).
 extern uint32_t multiple_defined_count;
-extern uint32_t scan_lines_total;
+extern uint64_t scan_lines_total;
 
 // "%u source file%s with %lu bytes and %lu lines processed" (msg_progress).
 void stats_print_run_summary();

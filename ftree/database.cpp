@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/browse_import.h"
 #include "core/dbf.h"
 #include "core/files.h"
 #include "core/messages.h"
@@ -15,6 +16,7 @@
 #include "core/stats.h"
 #include "core/utils.h"
 #include "ftree/model.h"
+#include "ftree/pending.h"
 #include "ftree/reports.h"
 #include "ftree/settings.h"
 #include "core/bridge.h"
@@ -265,6 +267,8 @@ std::string get_text(DbfTable *t, const char *name)
 void ftree_read_database()
 {
     msg_progress("reading database %s\n", database_read_base ? database_read_base : "");
+    if (browse_import_if_named(ftree_import_browse_info))
+        return;
     char *saved_base = database_base ? mem_strdup(database_base) : nullptr;
     std::free(database_base);
     database_base = database_read_base ? mem_strdup(database_read_base) : nullptr;

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,6 +49,52 @@ struct PairHash {
     }
 };
 std::unordered_set<std::pair<const void *, const void *>, PairHash> *caller_pairs;
+
+// The sorted caller list of a function with many callers, indexed by caller
+// name: the last node of each name. It holds while nodes are only inserted
+// by ftree_add_caller; a removal forgets it.
+struct CallerOrder {
+    std::map<std::string_view, CallerNode *> last_of_name;
+    CallerNode *head = nullptr;
+};
+std::unordered_map<const FunctionRecord *, CallerOrder> *caller_orders;
+
+// The records marked in the unit being read, cleared when the next one
+// starts.
+std::unordered_set<FunctionRecord *> *unit_marked;
+
+// Caller lists up to this length are walked.
+constexpr size_t CALLER_WALK = 32;
+
+void forget_caller_order(const FunctionRecord *record)
+{
+    if (caller_orders)
+        caller_orders->erase(record);
+}
+
+// The record's caller index, null while its list is short.
+CallerOrder *caller_order(FunctionRecord *record)
+{
+    if (!caller_orders)
+        caller_orders = new std::unordered_map<const FunctionRecord *, CallerOrder>();
+    auto it = caller_orders->find(record);
+    if (it != caller_orders->end() && it->second.head == record->callers)
+        return &it->second;
+    size_t length = 0;
+    for (CallerNode *n = record->callers; n && length <= CALLER_WALK; n = n->next)
+        length++;
+    if (length <= CALLER_WALK) {
+        if (it != caller_orders->end())
+            caller_orders->erase(it);
+        return nullptr;
+    }
+    CallerOrder &order = (*caller_orders)[record];
+    order.last_of_name.clear();
+    for (CallerNode *n = record->callers; n; n = n->next)
+        order.last_of_name[std::string_view(n->caller->name)] = n;
+    order.head = record->callers;
+    return &order;
+}
 
 // The file record of the current path text, kept while the path stays.
 std::string cached_path;
@@ -103,6 +151,9 @@ void free_record(FunctionRecord *record)
         std::free(c);
         c = next;
     }
+    forget_caller_order(record);
+    if (unit_marked)
+        unit_marked->erase(record);
     std::free(record);
 }
 
@@ -337,15 +388,29 @@ void ftree_add_caller(FunctionEntry *callee, FunctionEntry *caller)
     caller_pairs->insert({record, calling});
     auto *node = static_cast<CallerNode *>(mem_calloc(sizeof(CallerNode)));
     node->caller = caller;
+    // The list stays sorted by caller name; a caller goes after those of its
+    // name, or first when its name sorts at or before the first one.
     CallerNode *first = record->callers;
+    CallerOrder *order = first ? caller_order(record) : nullptr;
+    std::string_view name(caller->name);
     if (!first || std::strcmp(caller->name, first->caller->name) <= 0) {
         node->next = first;
         record->callers = node;
+        if (order) {
+            order->head = node;
+            order->last_of_name.emplace(name, node);
+        }
         return;
     }
     CallerNode *prev = first;
-    while (prev->next && std::strcmp(prev->next->caller->name, caller->name) <= 0)
-        prev = prev->next;
+    if (order) {
+        auto it = order->last_of_name.upper_bound(name);
+        prev = std::prev(it)->second;
+        order->last_of_name[name] = node;
+    } else {
+        while (prev->next && std::strcmp(prev->next->caller->name, caller->name) <= 0)
+            prev = prev->next;
+    }
     node->next = prev->next;
     prev->next = node;
 }
@@ -413,6 +478,7 @@ void ftree_remove_caller(FunctionEntry *callee, FunctionEntry *caller)
     // The caller node goes when the caller itself no longer calls the
     // function (its call was just taken over by a static function).
     if (!record_calls(caller->record, record)) {
+        forget_caller_order(record);
         CallerNode *node = *link;
         *link = node->next;
         std::free(node);
@@ -466,6 +532,7 @@ void ftree_share_record(FunctionEntry *old_entry, FunctionEntry *target_entry)
         }
     CallerNode *callers = old_record->callers;
     old_record->callers = nullptr;
+    forget_caller_order(old_record);
     for (CallerNode *c = callers; c;) {
         CallerNode *next = c->next;
         ftree_add_caller(target_entry, c->caller);
@@ -585,12 +652,23 @@ void ftree_apply_calldefs()
     }
 }
 
+void ftree_mark_in_unit(FunctionRecord *record)
+{
+    if (record->unit_mark)
+        return;
+    record->unit_mark = 1;
+    if (!unit_marked)
+        unit_marked = new std::unordered_set<FunctionRecord *>();
+    unit_marked->insert(record);
+}
+
 void ftree_clear_unit_marks()
 {
-    for (unsigned b = 0; b < FUNCTION_BUCKETS; b++)
-        for (FunctionEntry *e = function_table[b]; e; e = e->next)
-            if (e->record)
-                e->record->unit_mark = 0;
+    if (!unit_marked)
+        return;
+    for (FunctionRecord *record : *unit_marked)
+        record->unit_mark = 0;
+    unit_marked->clear();
 }
 
 // ---------------------------------------------------------------- checks
@@ -682,6 +760,10 @@ void ftree_model_reset_state()
     call_index = nullptr;
     delete caller_pairs;
     caller_pairs = nullptr;
+    delete caller_orders;
+    caller_orders = nullptr;
+    delete unit_marked;
+    unit_marked = nullptr;
     cached_path.clear();
     cached_file = nullptr;
 }
@@ -736,6 +818,10 @@ void ftree_model_free_state()
     call_index = nullptr;
     delete caller_pairs;
     caller_pairs = nullptr;
+    delete caller_orders;
+    caller_orders = nullptr;
+    delete unit_marked;
+    unit_marked = nullptr;
     cached_path.clear();
     cached_file = nullptr;
     function_count = 0;

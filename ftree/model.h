@@ -124,6 +124,8 @@ void ftree_add_calldef(const char *text);
 void ftree_apply_calldefs();
 // Clears the unit mark of every record (before each top-level file).
 void ftree_clear_unit_marks();
+// Marks the record as declared or called in the unit being read.
+void ftree_mark_in_unit(FunctionRecord *record);
 // "D", "M", "P", "C", "A", "L" in this order for the bits present.
 const char *ftree_status_letters(uint32_t status, char out[8]);
 bool ftree_is_constructor_name(const char *name);

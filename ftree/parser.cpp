@@ -491,7 +491,7 @@ int ftree_scan_body(FunctionEntry *entry)
                         msg_warning("implicit declaration of function '%s'", callee->name);
                         msg_warning("function '%s' return-type defaults to 'int'", callee->name);
                     }
-                    called->unit_mark = 1;
+                    ftree_mark_in_unit(called);
                 }
             }
         } else if (clears_candidate()) {
@@ -727,7 +727,7 @@ int candidate(ParseState &state)
             ftree_add_definition_place(found, interned);
             // The function is declared in this unit: its calls are no
             // implicit declarations.
-            found->record->unit_mark = 1;
+            ftree_mark_in_unit(found->record);
             if (ftree_skip_block() < 0)
                 return -1;
             state.pending = 0;
@@ -743,7 +743,7 @@ int candidate(ParseState &state)
             msg_warning("function '%s' definition used as prototype", name.c_str());
         if (defaulted && (record->status & FUNC_DEFINED) && (warning_mask & 8))
             msg_warning("function '%s' return-type defaults to 'int'", name.c_str());
-        record->unit_mark = 1;
+        ftree_mark_in_unit(record);
         record->offset = offset;
         decl.clear();
         state.pending = result;
@@ -754,7 +754,7 @@ int candidate(ParseState &state)
         ftree_add_function(name.c_str(), type.c_str(), (result & ~DECL_MORE_DECLARATORS) | DECL_PROTOTYPE);
     if (defaulted && (warning_mask & 8))
         msg_warning("function prototype '%s' lacks type or storage class", name.c_str());
-    entry->record->unit_mark = 1;
+    ftree_mark_in_unit(entry->record);
     state.pending = 0;
     state.pending_entry = nullptr;
     if (!more) {

@@ -14,3 +14,6 @@ void write_list_legend();
 void ftree_write_database(FunctionEntry **items, uint32_t count);
 void ftree_read_database();
 void ftree_close_tables();
+// Fills the model from the browse-information file that the read base names;
+// a failure ends the run.
+void ftree_import_browse_info();

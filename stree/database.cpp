@@ -3,13 +3,12 @@
 #include "stree/database.h"
 #include "stree/engine.h"
 
-#include <strings.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/browse_import.h"
 #include "core/files.h"
 #include "core/messages.h"
 #include "core/paths.h"
@@ -571,6 +570,7 @@ void read_definitions(ReaderIndex &index, SourceContext *context)
                 entry->name = mem_strdup(name.c_str());
                 entry->definition = owner->definition;
             }
+            stree_note_type_entry(entry);
             ++made;
             entry->definition->share_count = made;
             entry->id = s;
@@ -890,15 +890,8 @@ void stree_read_database()
 {
     const char *base = database_read_base ? database_read_base : "";
     msg_progress("reading database %s\n", base);
-    size_t length = std::strlen(base);
-    if (length >= 4 && strcasecmp(base + length - 4, ".bsc") == 0) {
-        browse_import_active = 1;
-        struct Clear {
-            ~Clear() { browse_import_active = 0; }
-        } clear;
-        stree_import_browse_info();
+    if (browse_import_if_named(stree_import_browse_info))
         return;
-    }
 
     const char *failure = nullptr;
     {

@@ -107,8 +107,11 @@ static void free_chain(Node *node)
     }
 }
 
+void anonymous_forget(const TypeDefinition *d);
+
 void free_definition(TypeDefinition *d)
 {
+    anonymous_forget(d);
     free_user_index(d);
     free_chain(d->members);
     free_chain(d->users);
@@ -141,6 +144,77 @@ void forget_list_indexes()
     place_file_ids.clear();
 }
 
+// The entries named "<words> NONAME_<n>" by the definition they point to,
+// and those definitions by their place (file and line), so that the name of
+// an anonymous type met again at its place is found without trying every
+// number. A definition is listed at its current place only; an entry that
+// moved to another definition is skipped where it no longer belongs.
+struct AnonymousOwner {
+    std::vector<TypeEntry *> entries;
+    const FileRecord *file;
+    uint32_t line;
+};
+std::unordered_map<const TypeDefinition *, AnonymousOwner> anonymous_owners;
+struct AnonymousPlace {
+    const FileRecord *file;
+    uint32_t line;
+    bool operator==(const AnonymousPlace &o) const { return file == o.file && line == o.line; }
+};
+struct AnonymousPlaceHash {
+    size_t operator()(const AnonymousPlace &p) const
+    {
+        return std::hash<const void *>()(p.file) * 31 + p.line;
+    }
+};
+std::unordered_map<AnonymousPlace, std::vector<const TypeDefinition *>, AnonymousPlaceHash> anonymous_places;
+constexpr const char ANONYMOUS_MARK[] = " NONAME_";
+
+AnonymousPlace anonymous_place(const FileRecord *file, uint32_t line)
+{
+    return AnonymousPlace{file, line};
+}
+
+void anonymous_unlist(const TypeDefinition *d, const AnonymousOwner &owner)
+{
+    auto at = anonymous_places.find(anonymous_place(owner.file, owner.line));
+    if (at == anonymous_places.end())
+        return;
+    auto &list = at->second;
+    list.erase(std::remove(list.begin(), list.end(), d), list.end());
+    if (list.empty())
+        anonymous_places.erase(at);
+}
+
+// A definition whose place changed is listed at its new place.
+void anonymous_note_place(const TypeDefinition *d)
+{
+    auto it = anonymous_owners.find(d);
+    if (it == anonymous_owners.end())
+        return;
+    AnonymousOwner &owner = it->second;
+    if (owner.file == d->file && owner.line == d->line)
+        return;
+    anonymous_unlist(d, owner);
+    owner.file = d->file;
+    owner.line = d->line;
+    anonymous_places[anonymous_place(d->file, d->line)].push_back(d);
+}
+
+void anonymous_forget(const TypeDefinition *d)
+{
+    auto it = anonymous_owners.find(d);
+    if (it == anonymous_owners.end())
+        return;
+    anonymous_unlist(d, it->second);
+    anonymous_owners.erase(it);
+}
+
+void forget_anonymous_index()
+{
+    anonymous_owners.clear();
+    anonymous_places.clear();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- run state
@@ -162,6 +236,7 @@ void model_reset_state()
     stamp_valid = false;
     sharers.clear();
     forget_list_indexes();
+    forget_anonymous_index();
 }
 
 void model_free_state()
@@ -188,6 +263,7 @@ void model_free_state()
     pending_base_names.shrink_to_fit();
     sharers.clear();
     forget_list_indexes();
+    forget_anonymous_index();
     stamp_path.clear();
     stamp_file = nullptr;
     stamp_valid = false;
@@ -260,6 +336,57 @@ void stree_stamp_definition(TypeDefinition *definition)
         return;
     definition->file = current_file_record();
     definition->line = current_line();
+    anonymous_note_place(definition);
+}
+
+void stree_note_type_entry(TypeEntry *entry)
+{
+    if (!entry || !entry->name || !entry->definition || !std::strstr(entry->name, ANONYMOUS_MARK))
+        return;
+    const TypeDefinition *d = entry->definition;
+    auto [it, added] = anonymous_owners.try_emplace(d);
+    AnonymousOwner &owner = it->second;
+    if (added) {
+        owner.file = d->file;
+        owner.line = d->line;
+        anonymous_places[anonymous_place(d->file, d->line)].push_back(d);
+    } else {
+        anonymous_note_place(d);
+    }
+    if (std::find(owner.entries.begin(), owner.entries.end(), entry) == owner.entries.end())
+        owner.entries.push_back(entry);
+}
+
+void stree_note_definition_place(TypeDefinition *definition)
+{
+    if (definition)
+        anonymous_note_place(definition);
+}
+
+uint32_t stree_find_anonymous_number(const std::string &words, const FileRecord *file, uint32_t line)
+{
+    auto at = anonymous_places.find(anonymous_place(file, line));
+    if (at == anonymous_places.end())
+        return 0;
+    uint32_t best = 0;
+    std::string head = words + ANONYMOUS_MARK;
+    for (const TypeDefinition *d : at->second) {
+        if (d->file != file || d->line != line)
+            continue;
+        for (TypeEntry *e : anonymous_owners[d].entries) {
+            if (e->definition != d || std::strncmp(e->name, head.c_str(), head.size()) != 0)
+                continue;
+            const char *digits = e->name + head.size();
+            char *end = nullptr;
+            unsigned long n = std::strtoul(digits, &end, 10);
+            if (digits[0] < '1' || digits[0] > '9' || *end || n > noname_number || (best && n >= best))
+                continue;
+            // The name stands for the first entry that carries it.
+            if (stree_find_type(e->name) == e)
+                best = static_cast<uint32_t>(n);
+        }
+    }
+    return best;
 }
 
 void stree_stamp_entry(TypeEntry *entry)
@@ -293,6 +420,7 @@ TypeEntry *stree_new_type(const char *name, uint32_t kind)
     sharers[d].push_back(e);
     stree_stamp_definition(d);
     stree_stamp_entry(e);
+    stree_note_type_entry(e);
     return e;
 }
 
@@ -338,6 +466,7 @@ TypeEntry *stree_new_type_alias(const char *name, TypeEntry *target)
     e->definition->share_count++;
     sharers[e->definition].push_back(e);
     stree_stamp_entry(e);
+    stree_note_type_entry(e);
     return e;
 }
 
@@ -443,6 +572,7 @@ void stree_merge_definition(TypeEntry *entry, TypeEntry *target)
     for (size_t i = 1; i < moving.size(); ++i) {
         TypeEntry *e = moving[i];
         e->definition = t;
+        stree_note_type_entry(e);
         t->share_count++;
         now_sharing.push_back(e);
         if (!e->typedef_name) {
@@ -452,6 +582,7 @@ void stree_merge_definition(TypeEntry *entry, TypeEntry *target)
     }
     t->used |= d->used;
     first->definition = t;
+    stree_note_type_entry(first);
     t->share_count++;
     now_sharing.push_back(first);
     first->file = t->file;
@@ -921,6 +1052,7 @@ void engine_link_names(const char *name1, const char *name2)
         d->file->dir = mem_strdup(user_defined_dir);
     }
     d->line = 0;
+    stree_note_definition_place(d);
 }
 
 TypeEntry *engine_find_definition_at(const char *line_text, unsigned column, std::string &place,

@@ -195,6 +195,13 @@ TypeEntry *stree_intern_unqualified(const char *name, uint32_t kind);
 TypeEntry *stree_add_plain_name_alias(const char *name, TypeEntry *target, uint32_t kind);
 void stree_merge_definition(TypeEntry *entry, TypeEntry *target);
 void stree_stamp_definition(TypeDefinition *definition);
+// Keeps the look-up of anonymous type names current: an entry made or moved
+// to another definition, a definition given another place.
+void stree_note_type_entry(TypeEntry *entry);
+void stree_note_definition_place(TypeDefinition *definition);
+// The smallest n for which "<words> NONAME_<n>" names a type (its first
+// entry) defined at the file and line; 0 when there is none.
+uint32_t stree_find_anonymous_number(const std::string &words, const FileRecord *file, uint32_t line);
 void stree_stamp_entry(TypeEntry *entry);
 // The place that stamping uses: the record of the current path text and the
 // current line of the current source context (0 when there is none).

@@ -1744,15 +1744,10 @@ int stree_collect_template_args(std::string &text)
 
 void stree_make_anonymous_name(std::string &name)
 {
-    FileRecord *file = stree_current_file();
-    uint32_t line = stree_current_line();
-    for (uint32_t n = 1; n <= noname_number; ++n) {
-        std::string candidate = name + " NONAME_" + std::to_string(n);
-        TypeEntry *e = stree_find_type(candidate.c_str());
-        if (e && e->definition->file == file && e->definition->line == line) {
-            name = candidate;
-            return;
-        }
+    // The name of the type defined here before, if any, else a new number.
+    if (uint32_t n = stree_find_anonymous_number(name, stree_current_file(), stree_current_line())) {
+        name += " NONAME_" + std::to_string(n);
+        return;
     }
     ++noname_number;
     name += " NONAME_" + std::to_string(noname_number);

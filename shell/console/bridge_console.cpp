@@ -28,8 +28,9 @@ void GuiAddMessage(const char *text)
         capture->append(text);
         return;
     }
+    // Standard output is flushed at the end of every source file, before a
+    // question and before a fatal box, not after every message.
     fputs(text, stdout);
-    fflush(stdout);
 }
 
 void GuiProgressFile(const char *) {}
@@ -102,6 +103,7 @@ int GuiMessageBox(const char *text, const char *title, int kind)
     }
     // A fatal box only prints.
     if (!capture) {
+        fflush(stdout);
         fprintf(stderr, "%s: %s\n", title, text);
     }
     return GUI_ANSWER_OK;

@@ -221,6 +221,63 @@ TEST_F(FileTableTest, OneRecordPerFileWhateverTheSpelling)
     std::filesystem::current_path(scratch.path());
 }
 
+// Hundreds of files and relations: each found again as the one record,
+// the table and the relation lists in the order of their first look-up,
+// also after a sort and after a record was renamed behind the table's back.
+TEST_F(FileTableTest, ManyRecordsFoundAgainInOrder)
+{
+    auto path = [](int i) { return "/p/d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".h"; };
+    std::vector<FileRecord *> made;
+    for (int i = 0; i < 300; i++)
+        made.push_back(file_find_or_add(path(i).c_str()));
+    for (int i = 299; i >= 0; i--)
+        ASSERT_EQ(file_find_or_add(path(i).c_str()), made[i]) << i;
+    size_t k = 0;
+    for (FileRecord *r = file_table; r; r = r->next)
+        ASSERT_EQ(r, made[k++]);
+    EXPECT_EQ(k, made.size());
+
+    src_top_file = made[0];
+    for (int i = 1; i <= 100; i++)
+        src_add_include_relation(made[i]);
+    for (int i = 100; i >= 1; i -= 3)
+        EXPECT_TRUE(src_count_include(made[i]));
+    EXPECT_FALSE(src_count_include(made[200]));
+    k = 1;
+    for (IncludeRelation *r = made[0]->includes; r; r = r->next, k++) {
+        ASSERT_EQ(r->file, made[k]);
+        EXPECT_EQ(r->count, (100 - k) % 3 == 0 ? 1u : 0u) << k;
+    }
+    EXPECT_EQ(k, 101u);
+    EXPECT_EQ(src_add_include_relation(made[50])->file, made[50]);
+
+    file_sort_and_number(0);
+    FileRecord *late = file_find_or_add("/p/late.h");
+    FileRecord *last = file_table;
+    while (last->next)
+        last = last->next;
+    EXPECT_EQ(last, late);
+    EXPECT_EQ(file_find_or_add(path(5).c_str()), made[5]);
+
+    // A record moved to the pseudo directory no longer answers to its path.
+    free(made[7]->dir);
+    made[7]->dir = strdup(FILE_PSEUDO_DIR);
+    FileRecord *again = file_find_or_add(path(7).c_str());
+    EXPECT_NE(again, made[7]);
+    EXPECT_EQ(file_find_or_add(path(7).c_str()), again);
+
+    for (int i = 0; i < 50; i++)
+        dirstats_find_or_add(("/p/dir" + std::to_string(i)).c_str());
+    dirstats_sort();
+    DirectoryStats *d3 = dirstats_find_or_add("/p/dir3");
+    EXPECT_STREQ(d3->path, "/p/dir3");
+    EXPECT_EQ(dirstats_find_or_add("/p/dir3"), d3);
+    size_t dirs = 0;
+    for (DirectoryStats *d = directory_stats; d; d = d->next)
+        dirs++;
+    EXPECT_EQ(dirs, 50u);
+}
+
 TEST_F(FileTableTest, SortNumberAndSharedNames)
 {
     FileRecord *z = file_find_or_add("/p/z/util.h");

@@ -43,20 +43,6 @@ bool contains(const std::string &text, const std::string &part)
     return text.find(part) != std::string::npos;
 }
 
-// The dump lines of one entry: from its name line to the next entry.
-std::string entry_of(const std::string &dump, const std::string &name)
-{
-    std::string out;
-    bool inside = false;
-    for (const std::string &line : split_lines(dump)) {
-        if (!line.empty() && line[0] != ' ')
-            inside = line.rfind(name + "  entry", 0) == 0;
-        if (inside)
-            out += line + "\n";
-    }
-    return out;
-}
-
 TEST(FtreeAsm, ModelMatchesExpected)
 {
     ScratchDir scratch("zokasm", "ftree_asm");
@@ -68,34 +54,34 @@ TEST(FtreeAsm, ModelMatchesExpected)
     // 'PUBLIC _main', '_main PROC', 'CALL _printf': main, D and A, calls
     // printf; INVOKE on its own line; 'CALL NEAR PTR Compute' calls Compute;
     // an indirect call under its operand text.
-    EXPECT_TRUE(contains(entry_of(d, "main"), "type '<assembler procedure>'  status 0x0a01 <DA>")) << d;
-    EXPECT_TRUE(contains(entry_of(d, "main"), "calls printf@11 Compute@12 [ebx+4]@13 ExitProcess@14")) << d;
+    EXPECT_TRUE(contains(ftree_dump_entry(d, "main"), "type '<assembler procedure>'  status 0x0a01 <DA>")) << d;
+    EXPECT_TRUE(contains(ftree_dump_entry(d, "main"), "calls printf@11 Compute@12 [ebx+4]@13 ExitProcess@14")) << d;
     // The second definition of main is a further place, not a procedure.
-    EXPECT_TRUE(contains(entry_of(d, "main"), "place prog.asm:37")) << d;
+    EXPECT_TRUE(contains(ftree_dump_entry(d, "main"), "place prog.asm:37")) << d;
     // The COMMENT block is read over.
     EXPECT_FALSE(contains(d, "fake")) << d;
     EXPECT_FALSE(contains(d, "nothing")) << d;
     // 'helper: [ebx]' starts no procedure; helper goes on to 'call incproc'.
-    EXPECT_TRUE(contains(entry_of(d, "helper"), "calls helper@18 incproc@20")) << d;
+    EXPECT_TRUE(contains(ftree_dump_entry(d, "helper"), "calls helper@18 incproc@20")) << d;
     // The included file's procedure.
-    EXPECT_TRUE(contains(entry_of(d, "incproc"), "at macros.inc:2")) << d;
-    EXPECT_TRUE(contains(entry_of(d, "incproc"), "calls helper@3")) << d;
+    EXPECT_TRUE(contains(ftree_dump_entry(d, "incproc"), "at macros.inc:2")) << d;
+    EXPECT_TRUE(contains(ftree_dump_entry(d, "incproc"), "calls helper@3")) << d;
     // The C prototype 'int compute(void);', the MASM PROTO and 'COMPUTE PROC'
     // are one function of type int.
-    EXPECT_TRUE(contains(entry_of(d, "COMPUTE"), "type 'int'")) << d;
-    EXPECT_TRUE(contains(entry_of(d, "compute"), "record of COMPUTE")) << d;
-    EXPECT_TRUE(contains(entry_of(d, "Compute"), "record of COMPUTE")) << d;
+    EXPECT_TRUE(contains(ftree_dump_entry(d, "COMPUTE"), "type 'int'")) << d;
+    EXPECT_TRUE(contains(ftree_dump_entry(d, "compute"), "record of COMPUTE")) << d;
+    EXPECT_TRUE(contains(ftree_dump_entry(d, "Compute"), "record of COMPUTE")) << d;
     // "-asme" ends a procedure ("call after" behind it is no call), "-asmb"
     // begins one ('BEGIN other'); "-asmc" words are calls in GNU style only.
-    EXPECT_TRUE(contains(entry_of(d, "myProc"), "calls first@28\n")) << d;
+    EXPECT_TRUE(contains(ftree_dump_entry(d, "myProc"), "calls first@28\n")) << d;
     EXPECT_FALSE(contains(d, "after")) << d;
-    EXPECT_TRUE(contains(entry_of(d, "other"), "calls second@34")) << d;
-    EXPECT_TRUE(contains(entry_of(d, "next"), "calls init@10 init@11")) << d;
+    EXPECT_TRUE(contains(ftree_dump_entry(d, "other"), "calls second@34")) << d;
+    EXPECT_TRUE(contains(ftree_dump_entry(d, "next"), "calls init@10 init@11")) << d;
     // GNU style: '.globl _start', '_start:'; 'calls 5'; '.globl next' ends
     // start and 'next:' begins next; 'init: [r4]' starts nothing.
-    EXPECT_TRUE(contains(entry_of(d, "start"), "calls init@5 I80960_system_procedure_call_5@6 next@7")) << d;
-    EXPECT_TRUE(contains(entry_of(d, "init"), "<C>")) << d;
-    EXPECT_FALSE(contains(entry_of(d, "init"), "<DA>")) << d;
+    EXPECT_TRUE(contains(ftree_dump_entry(d, "start"), "calls init@5 I80960_system_procedure_call_5@6 next@7")) << d;
+    EXPECT_TRUE(contains(ftree_dump_entry(d, "init"), "<C>")) << d;
+    EXPECT_FALSE(contains(ftree_dump_entry(d, "init"), "<DA>")) << d;
 }
 
 // GNU assembler as compilers write it (tests/fixtures/ftree_asm/compiled.S):
@@ -111,14 +97,14 @@ TEST(FtreeAsm, CompilerWrittenGnuStyle)
     // The symbol modifier is dropped, the suffixed call words are calls,
     // indirect calls stay under their operands, and a symbol named "globl"
     // does not end the procedure.
-    EXPECT_TRUE(contains(entry_of(d, "compute_sum"),
+    EXPECT_TRUE(contains(ftree_dump_entry(d, "compute_sum"),
                          "calls helper@13 other_q@14 other_l@15 other_w@16 *%rax@17 *8(%rbx)@18 "
                          "*table@GOTPCREL(%rip)@19 after_symbol@23\n"))
         << d;
-    EXPECT_TRUE(contains(entry_of(d, "compute_sum"), "<DCA>")) << d;
+    EXPECT_TRUE(contains(ftree_dump_entry(d, "compute_sum"), "<DCA>")) << d;
     // ".global" makes a procedure; data symbols (@object, %object) are none.
-    EXPECT_TRUE(contains(entry_of(d, "started"), "<DA>")) << d;
-    EXPECT_TRUE(contains(entry_of(d, "started"), "calls compute_sum@39")) << d;
+    EXPECT_TRUE(contains(ftree_dump_entry(d, "started"), "<DA>")) << d;
+    EXPECT_TRUE(contains(ftree_dump_entry(d, "started"), "calls compute_sum@39")) << d;
     EXPECT_FALSE(contains(d, "\ntable  entry")) << d;
     EXPECT_FALSE(contains(d, "\ncounter  entry")) << d;
     // Nothing inside a string is read as an instruction or a comment.
@@ -137,7 +123,7 @@ TEST(FtreeAsm, NameCase)
     DumpRun written = run_with_dump({"prog.asm"});
     EXPECT_TRUE(contains(written.dump, "\nmyProc  entry")) << written.dump;
     // Without "-I" the include line is read over.
-    EXPECT_FALSE(contains(entry_of(written.dump, "incproc"), "macros.inc")) << written.dump;
+    EXPECT_FALSE(contains(ftree_dump_entry(written.dump, "incproc"), "macros.inc")) << written.dump;
 }
 
 // Damaged input: a procedure without its end word, an unterminated COMMENT
@@ -151,8 +137,8 @@ TEST(FtreeAsm, DamagedInputEndsWithTheFile)
     write_file("binary.s", std::string("\x00\xff\x01:\xfe call\x00", 9));
     DumpRun r = run_with_dump({"open.asm", "comment.asm", "label.S", "binary.s"});
     ASSERT_EQ(r.run.result, 0) << r.run.output;
-    EXPECT_TRUE(contains(entry_of(r.dump, "open"), "calls x@2")) << r.dump;
-    EXPECT_TRUE(contains(entry_of(r.dump, "l"), "<DA>")) << r.dump;
+    EXPECT_TRUE(contains(ftree_dump_entry(r.dump, "open"), "calls x@2")) << r.dump;
+    EXPECT_TRUE(contains(ftree_dump_entry(r.dump, "l"), "<DA>")) << r.dump;
 }
 
 }  // namespace

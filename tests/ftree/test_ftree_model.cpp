@@ -4,11 +4,13 @@
 // file under tests/expected/ftree/ftree_model/. ZOK_UPDATE_EXPECTED=1 rewrites them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "ftree/engine.h"
+#include "ftree/model.h"
 #include "support/ftree_dump.h"
 #include "support/test_support.h"
 
@@ -259,3 +261,51 @@ INSTANTIATE_TEST_SUITE_P(Snippets, FtreeModel, ::testing::Range<size_t>(0, cases
                          });
 
 }  // namespace
+
+// The callers of a function stay sorted by name however the calls come in,
+// callers of one name in the order they came, also past a removal; enough
+// callers that the list is long.
+TEST(FtreeCallers, SortedByNameWhateverTheOrderOfCalls)
+{
+    ftree_model_reset_state();
+    FunctionRecord callee_record{};
+    FunctionEntry callee{};
+    callee.name = const_cast<char *>("g");
+    callee.record = &callee_record;
+    std::vector<std::string> names;
+    std::vector<FunctionRecord> records(260);
+    std::vector<FunctionEntry> entries(260);
+    // "a" first and alone; then names in a scrambled order, every name of
+    // the second hundred twice.
+    names.push_back("a");
+    for (int i = 0; i < 259; i++) {
+        int n = (i * 37) % 200;
+        if (n >= 100)
+            n -= 100;
+        names.push_back("c" + std::to_string(n));
+    }
+    std::vector<size_t> order;   // insertion order of the callers kept
+    for (size_t i = 0; i < names.size(); i++) {
+        entries[i].name = names[i].data();
+        entries[i].record = &records[i];
+        ftree_add_caller(&callee, &entries[i]);
+        order.push_back(i);
+        if (i == 150) {
+            // A caller that no longer calls the function is dropped.
+            ftree_remove_caller(&callee, &entries[40]);
+            order.erase(std::find(order.begin(), order.end(), 40));
+        }
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return names[x] < names[y]; });
+    std::vector<const FunctionEntry *> expected, actual;
+    for (size_t i : order)
+        expected.push_back(&entries[i]);
+    for (CallerNode *c = callee_record.callers; c;) {
+        actual.push_back(c->caller);
+        CallerNode *next = c->next;
+        free(c);
+        c = next;
+    }
+    EXPECT_EQ(actual, expected);
+    ftree_model_reset_state();
+}

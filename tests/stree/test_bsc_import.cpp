@@ -10,28 +10,12 @@
 
 #include "core/poll.h"
 #include "core/bridge.h"
-#include "platform/bsc.h"
+#include "support/bsc_test_form.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The test form is on while the object lives.
-struct TestForm {
-    TestForm() { bsc_test_form(true); }
-    ~TestForm()
-    {
-        bsc_test_form(false);
-        bsc_test_set_call_hook(nullptr);
-    }
-};
-
-void expect_released()
-{
-    EXPECT_EQ(bsc_test_open_handles(), 0);
-    EXPECT_EQ(bsc_test_live_arrays(), 0);
-}
 
 // ---- the import ----
 
@@ -42,11 +26,11 @@ std::string masked(const ScratchDir &dir, const std::string &text)
 
 TEST(BscImport, FixtureBecomesModelAndFileTable)
 {
-    TestForm form;
+    BscTestForm form;
     ScratchDir dir("bscimport", "stree/bsc");
     EngineRun run = run_engine({"-gproj.bsc", "-Iinc2", "-x", "-Z", "-a", "-oZEB.LST"});
     EXPECT_EQ(run.result, 0) << run.output;
-    expect_released();
+    expect_bsc_released();
     expect_matches_file(masked(dir, run.output), "stree/bsc/import_messages.txt");
     expect_matches_file(masked(dir, read_file("ZEB.LST")), "stree/bsc/import_ZEB.LST");
 }
@@ -66,7 +50,7 @@ TEST(BscImport, DatabaseErrorsEndTheRun)
         {"overload array fails", "module a.h\ninst s 8 0 S\nfail overload\n", "reading"},
         {"not a browse file", "this is no browse information\n", "opening"},
     };
-    TestForm form;
+    BscTestForm form;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir dir("bscimport");
@@ -77,14 +61,14 @@ TEST(BscImport, DatabaseErrorsEndTheRun)
                   std::string::npos)
             << run.output;
         EXPECT_FALSE(fs::exists("ZEB.LST"));
-        expect_released();
+        expect_bsc_released();
     }
 }
 
 // An abort while the uses are read releases every array and the handle.
 TEST(BscImport, AbortDuringUsesReleasesEverything)
 {
-    TestForm form;
+    BscTestForm form;
     ScratchDir dir("bscimport", "stree/bsc");
     bsc_test_set_call_hook([](const char *operation) {
         if (std::strcmp(operation, "BSCGetUsedByArray") == 0)
@@ -95,7 +79,7 @@ TEST(BscImport, AbortDuringUsesReleasesEverything)
     EXPECT_EQ(run.result, 1);
     EXPECT_NE(run.output.find("Phase 4 of 7"), std::string::npos);
     EXPECT_EQ(run.output.find("Phase 5 of 7"), std::string::npos);
-    expect_released();
+    expect_bsc_released();
 }
 
 TEST(BscImport, WithoutReaderBrowseFilesCannotBeOpened)

@@ -92,6 +92,20 @@ const Snippet snippets[] = {
               "typedef struct other { long l; } Y;\n"}},
      {"a.c"},
      {}},
+    {"c_anonymous_met_again",
+     // A header read in two bodies and at file level: each anonymous type
+     // keeps the name it was given at its place, others get new numbers.
+     {{"h.h", "struct { int a; } hv;\n"
+              "typedef struct { long b; } HT;\n"
+              "enum { HA, HB } he;\n"},
+      {"a.c", "struct S {\n#include \"h.h\"\n};\n"
+              "struct { int z; } av1, av2;\n"
+              "struct T {\n#include \"h.h\"\n};\n"},
+      {"b.c", "union U {\n#include \"h.h\"\n};\n"
+              "#include \"h.h\"\n"
+              "struct { char c; } bv;\n"}},
+     {"-I", "a.c", "b.c"},
+     {}},
     {"c_enum",
      {{"a.c", "enum e { X = 1, Y };\n"
               "enum { A = F(1, 2), B, C = (3, 4) };\n"

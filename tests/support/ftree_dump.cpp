@@ -86,3 +86,20 @@ std::string ftree_dump_model(bool full)
     }
     return out;
 }
+
+std::string ftree_dump_entry(const std::string &dump, const std::string &name)
+{
+    std::string out;
+    bool inside = false;
+    size_t start = 0;
+    while (start < dump.size()) {
+        size_t end = dump.find('\n', start);
+        std::string line = dump.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? dump.size() : end + 1;
+        if (!line.empty() && line[0] != ' ')
+            inside = line.rfind(name + "  entry", 0) == 0;
+        if (inside)
+            out += line + "\n";
+    }
+    return out;
+}
