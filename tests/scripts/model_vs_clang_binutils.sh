@@ -14,12 +14,7 @@
 set -u
 bin="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
-tool="$bin/model_records"
-if ! command -v gcc >/dev/null || ! command -v clang >/dev/null; then
-    echo "gcc or clang not installed: skipped"
-    exit 77
-fi
-[ -x "$tool" ] || { echo "missing $tool"; exit 1; }
+. "$here/model_vs_clang.inc"
 tarball="$(ls /usr/src/binutils/binutils-*.tar.* 2>/dev/null | head -1)"
 if [ -z "$tarball" ]; then
     echo "binutils-source not installed: skipped"
