@@ -5,6 +5,7 @@
 // so the views are compiled once for both engines. The views hold items as
 // opaque BrowseItem handles; each engine defines a handle over its own entry.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,10 @@ int browse_next_item(BrowseItem **items, uint32_t count, uint32_t &index, std::s
 void browse_format_item(BrowseItem *item, const char *suffix, std::string &text, uint32_t &icon);
 void browse_cut_display_text(std::string &text);
 void browse_get_definition_place(BrowseItem *item, std::string &place, std::string &line);
+// The item defined by the word at a column of a line of source text (the
+// source view's look-up): place (directory and name) and line of its
+// definition when found; null otherwise.
+BrowseItem *browse_find_definition_at(const char *line_text, size_t column, std::string &place, uint32_t &line);
 
 // Item predicates (0 or 1).
 int browse_has_used_items(BrowseItem *item);

@@ -9,6 +9,7 @@
 #include "core/files.h"
 #include "core/messages.h"
 #include "core/poll.h"
+#include "ftree/engine.h"
 #include "ftree/model.h"
 #include "ftree/reports.h"
 #include "core/bridge.h"
@@ -730,4 +731,9 @@ int browse_compare_items(BrowseItem *a, BrowseItem *b, int column)
     default:
         return 0;
     }
+}
+
+BrowseItem *browse_find_definition_at(const char *line_text, size_t column, std::string &place, uint32_t &line)
+{
+    return browse_handle(engine_find_definition_at(line_text, static_cast<size_t>(column), place, line));
 }

@@ -809,3 +809,8 @@ int browse_compare_items(BrowseItem *a, BrowseItem *b, int column)
         return 0;
     }
 }
+
+BrowseItem *browse_find_definition_at(const char *line_text, size_t column, std::string &place, uint32_t &line)
+{
+    return browse_handle(engine_find_definition_at(line_text, static_cast<unsigned>(column), place, line));
+}

@@ -70,9 +70,9 @@ DialogResult run(const char *dialog_class, const char *template_name,
     return OptionDialogRunner().Run(request, parent);
 }
 
-// The list rebuilt from a multi-line field: every line trimmed, empty lines
-// and lines already taken dropped.
-OptionList list_from_lines(const std::string &text)
+} // namespace
+
+OptionList ListFromLines(const std::string &text)
 {
     OptionList list;
     size_t start = 0;
@@ -89,6 +89,8 @@ OptionList list_from_lines(const std::string &text)
     }
     return list;
 }
+
+namespace {
 
 // An unsigned decimal number as a number dialog takes it: digits only,
 // blanks around them allowed, within the range of the field.
@@ -499,7 +501,7 @@ OPTION_HANDLER(HandleList)
     } else if (mode == OPTION_EDIT) {
         DialogResult r = run("CBox1Dialog", b.dialog, {lines(b.id1, record.*b.list)}, parent);
         if (r.ok)
-            record.*b.list = list_from_lines(r.Value(b.id1));
+            record.*b.list = ListFromLines(r.Value(b.id1));
     } else if (mode == OPTION_APPEND_ARGS && args) {
         AppendPrefixed(*args, record.*b.list, b.word);
     }
@@ -519,7 +521,7 @@ OPTION_HANDLER(HandleFlagList)
                              {box(b.id1, record.*b.flag), lines(b.id2, record.*b.list)}, parent);
         if (r.ok) {
             record.*b.flag = r.Checked(b.id1) ? 1 : 0;
-            record.*b.list = list_from_lines(r.Value(b.id2));
+            record.*b.list = ListFromLines(r.Value(b.id2));
         }
     } else if (mode == OPTION_APPEND_ARGS && args) {
         if (record.*b.flag)
@@ -541,7 +543,7 @@ OPTION_HANDLER(HandleFileSearchList)
                       : "All Files (*.*)|*.*||";
         DialogResult r = run("CBox4Dialog", b.dialog, {lines(b.id1, record.*b.list)}, parent, filter);
         if (r.ok)
-            record.*b.list = list_from_lines(r.Value(b.id1));
+            record.*b.list = ListFromLines(r.Value(b.id1));
         return;
     }
     HandleList(record, entry, args, mode, parent);
@@ -713,8 +715,13 @@ OPTION_HANDLER(HandleIntermediatePath)
 
 OPTION_HANDLER(HandleHelpFiles)
 {
-    (void)args;
-    (void)parent;
+    static const OptionEntry *row = row_of("helpfiles");
+    if (!entry)
+        entry = row;
+    if (mode == OPTION_EDIT) {
+        HandleList(record, entry, args, mode, parent);
+        return;
+    }
     const OptionBinding &b = entry->binding;
     if (is_transfer(mode))
         transfer_list(record, b.list, b.section, mode);

@@ -329,6 +329,9 @@ void AppendPrefixed(std::vector<std::string> &args, const OptionList &list, cons
 // ends; a text of 4 or more characters has every run of blanks inside cut
 // to one.
 void TrimListLine(std::string &text);
+// The list of a multi-line field: every line trimmed, empty lines and lines
+// taken already (exact comparison) dropped.
+OptionList ListFromLines(const std::string &text);
 
 // Handlers that main-window commands call directly (entry may be null).
 void HandleDatabaseOption(OptionsRecord &record, const OptionEntry *entry,

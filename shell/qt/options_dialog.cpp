@@ -1,6 +1,8 @@
 #include "shell/qt/options_dialog.h"
 #include "shell/qt/question_box.h"
 
+#include <memory>
+
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,18 +17,13 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "shell/qt/qt_text.h"
+#include "shell/qt/option_dialogs.h"
+
 namespace {
 
-QString q(const std::string &s)
-{
-    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string s(const QString &q)
-{
-    QByteArray b = q.toLocal8Bit();
-    return std::string(b.constData(), static_cast<size_t>(b.size()));
-}
+constexpr auto q = &QtText;
+constexpr auto s = &StdText;
 
 // Draws a list line "syntax<TAB>description" in two columns: every
 // description starts at the same x, right of the widest syntax.
@@ -213,18 +210,36 @@ void QtOptionPrompts::ShowError(const std::string &text, const std::string &capt
 
 DialogResult QtOptionDialogs::Run(const DialogRequest &request, void *parent)
 {
+    auto *owner = static_cast<QWidget *>(parent);
     DialogResult result;
-    if (request.dialog_class != "CFileDialog")
-        return result;   // the option dialogs come later
-    const DialogControl *name = request.Find(1152);
-    QString chosen = QFileDialog::getOpenFileName(static_cast<QWidget *>(parent), q(request.title),
-                                                  name ? q(name->value) : QString());
-    if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
-        return result;
-    result.ok = true;
-    result.controls = request.controls;
-    for (auto &c : result.controls)
-        if (c.id == 1152)
+    if (request.dialog_class == "CFileDialog" || request.dialog_class == "BrowseForFolder") {
+        QString chosen;
+        if (request.dialog_class == "BrowseForFolder") {
+            chosen = pickers::choose_folder(owner, q(request.title));
+        } else {
+            const DialogControl *name = request.Find(1152);
+            FilePick pick;
+            pick.title = q(request.title);
+            pick.initial = name ? q(name->value) : QString();
+            pick.filter = request.filter;
+            chosen = pickers::choose_file(owner, pick);
+            if (!chosen.isEmpty() && !QFileInfo(chosen).isFile())
+                chosen.clear();
+        }
+        if (chosen.isEmpty())
+            return result;
+        result.ok = true;
+        result.controls = request.controls;
+        for (auto &c : result.controls)
             c.value = s(chosen);
-    return result;
+        return result;
+    }
+    std::unique_ptr<COptionTemplateDialog> dialog(MakeOptionDialog(request, owner));
+    if (!dialog)
+        return result;
+    if (exec_hook)
+        dialog->setResult(exec_hook(*dialog));
+    else
+        dialog->exec();
+    return dialog->Result();
 }

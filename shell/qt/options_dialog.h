@@ -1,6 +1,7 @@
 // The Options dialog and the window forms of the option seams.
 #pragma once
 #include <QDialog>
+#include <functional>
 
 #include "shell/options/options.h"
 #include "shell/options/options_dialog_model.h"
@@ -48,9 +49,11 @@ public:
     void ShowError(const std::string &text, const std::string &caption) override;
 };
 
-// The font file dialog; the other option dialogs answer Cancel until they
-// exist.
+// Opens the option dialogs, the font file dialog and the folder browser.
+// The hook, when set, sees every dialog before it runs and returns its
+// exec result (tests click through it).
 class QtOptionDialogs : public DialogRunner {
 public:
     DialogResult Run(const DialogRequest &request, void *parent) override;
+    static inline std::function<int(QDialog &)> exec_hook;
 };

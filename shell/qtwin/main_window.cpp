@@ -22,11 +22,16 @@
 #include "core/engine.h"
 #include "core/poll.h"
 #include "core/bridge.h"
+#include "shell/qt/file_dialog_ext.h"
+#include "shell/qt/option_dialogs.h"
 #include "shell/qt/options_dialog.h"
+#include "shell/options/option_handlers.h"
+#include "shell/run/file_select.h"
 #include "shell/qtwin/panes.h"
 #include "shell/qt/question_box.h"
 #include "shell/qtwin/signon_window.h"
 #include "shell/qtwin/source_position.h"
+#include "shell/qtwin/source_view.h"
 
 // Defined by the engine a program links: whether the run writes a database,
 // and the switch that Write Database sets during a browse session.
@@ -455,17 +460,36 @@ void CMainWindow::OnCommand(int id)
         HandleManualInput(options, nullptr, nullptr, OPTION_EDIT, this);
         options.options_changed = 1;
         break;
-    case CMD_CLEAR_FILES:
-        for (OptionList &l : file_lists)
-            l.clear();
-        options.files_changed = 1;
+    case CMD_SELECT_FILES:
+    case CMD_SELECT_FILELIST:
+    case CMD_SELECT_OPTIONLIST:
+    case CMD_SELECT_SEARCHLIST:
+    case CMD_SELECT_DEFINELIST:
+    case CMD_SELECT_UNDEFINELIST:
+    case CMD_SELECT_OFFSETNAMELIST:
+    case CMD_SELECT_LIBRARYLIST:
+    case CMD_SELECT_BUILTINLIST:
+    case CMD_SELECT_FILESEARCHLIST:
+    case CMD_HELP_FILES:
+        SelectListFiles(id);
         break;
-    case CMD_READ_INI:
-        ReadIniFile(file_lists, options, *this, this);
+    case CMD_CLEAR_FILES: ClearFiles(); break;
+    case CMD_CLEAR_OPTIONS: ClearOptions(); break;
+    case CMD_CLEAR_ALL:
+        ClearFiles();
+        ClearOptions();
         break;
-    case CMD_WRITE_INI:
-        WriteIniFile(file_lists, options, *this, this);
+    case CMD_READ_INI: ReadIniCommand(); break;
+    case CMD_WRITE_INI: WriteIniCommand(); break;
+    case CMD_WORKING_DIRECTORY: {
+        std::string previous = options.working_directory;
+        QString folder = pickers::choose_folder(this, "Working Directory");
+        if (!folder.isEmpty()) {
+            options.working_directory = folder.toLocal8Bit().toStdString();
+            SetWorkingDirectory(options, previous);
+        }
         break;
+    }
     case CMD_SHOW_PROGRESS: {
         int on = !progress_pane->model.output_on;
         qt_bridge::progress_output_on = on;
@@ -498,6 +522,74 @@ void CMainWindow::OnCommand(int id)
             message_pane->ScrollCommand(id);
         break;
     }
+}
+
+void CMainWindow::SelectListFiles(int command)
+{
+    ListSelection sel;
+    if (!ListSelectionOf(command, all_files_filter_, &sel))
+        return;
+    OptionList &list = sel.list >= 0 ? file_lists[static_cast<size_t>(sel.list)] : options.help_files;
+    CFileDialogExt dialog(list, options, sel.initial, sel.filter, QString::fromStdString(sel.title), this);
+    if (QtOptionDialogs::exec_hook) {
+        // A scripted dialog ends through OK or Cancel as a click would.
+        int r = QtOptionDialogs::exec_hook(dialog);
+        if (r == QDialog::Accepted && dialog.result() != QDialog::Accepted)
+            dialog.accept();
+        else if (r != QDialog::Accepted)
+            dialog.reject();
+    } else {
+        dialog.exec();
+    }
+    // The help files get a description before each file.
+    if (sel.list < 0 && dialog.result() == QDialog::Accepted && !options.help_files.empty())
+        HandleHelpFiles(options, nullptr, nullptr, OPTION_EDIT, this);
+}
+
+void CMainWindow::ClearFiles()
+{
+    for (OptionList &l : file_lists)
+        l.clear();
+}
+
+void CMainWindow::ClearOptions()
+{
+    ResetAllOptions(options);
+    qt_bridge::progress_output_on = 1;
+    progress_pane->ShowOutput(true);
+    message_pane->EnableOutput(true);
+    SetMenuCheck(CMD_SHOW_PROGRESS, true);
+    SetMenuCheck(CMD_SHOW_MESSAGES, true);
+}
+
+void CMainWindow::ReadIniCommand()
+{
+    FilePick pick;
+    pick.title = "Read Init File";
+    pick.initial = QString::fromLocal8Bit(ini_path.c_str());
+    pick.filter = ini_file_filter;
+    QString chosen = pickers::choose_file(this, pick);
+    if (chosen.isEmpty())
+        return;
+    ini_path = chosen.toLocal8Bit().toStdString();
+    if (!CheckFileExists(ini_path))
+        return;
+    OnCommand(CMD_CLEAR_ALL);
+    ReadIniFile(file_lists, options, *this, this);
+}
+
+void CMainWindow::WriteIniCommand()
+{
+    FilePick pick;
+    pick.title = "Write Init File";
+    pick.initial = QString::fromLocal8Bit(ini_path.c_str());
+    pick.filter = ini_file_filter;
+    pick.save = true;
+    QString chosen = pickers::choose_file(this, pick);
+    if (chosen.isEmpty())
+        return;
+    ini_path = chosen.toLocal8Bit().toStdString();
+    WriteIniFile(file_lists, options, *this, this);
 }
 
 bool CMainWindow::CheckFileExists(const std::string &path)
@@ -575,7 +667,8 @@ void CMainWindow::HelpRun(int OptionsRecord::*field)
 
 void CMainWindow::RunAnalysis()
 {
-    if (running)
+    // A source view load is on the stack: no run inside it.
+    if (running || source_loading)
         return;
     running = 1;
     message_pane->follow_double_click = false;
@@ -604,6 +697,8 @@ void CMainWindow::RunAnalysis()
     menu.RunEnded();
     ApplyMenu();
     running = 0;
+    // The model under the source view's handles is gone.
+    SourceViewForgetItems();
     progress_pane->SetRunning(false);
     progress_pane->ClearValues();
     message_pane->follow_double_click = true;
@@ -769,7 +864,13 @@ void CMainWindow::SetMenuCheck(int id, bool checked)
         a->setChecked(checked);
     }
 }
-void CMainWindow::DelayWithPump(unsigned) { QCoreApplication::processEvents(); }
+void CMainWindow::DelayWithPump(unsigned milliseconds)
+{
+    // The pane keeps its notice for the whole delay while events go on.
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(milliseconds), &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 void CMainWindow::closeEvent(QCloseEvent *event)
 {

@@ -131,6 +131,11 @@ private:
     void SourceViewCommand();
     void SourceViewOptionsCommand();
     bool CheckFileExists(const std::string &path);
+    void SelectListFiles(int command);
+    void ClearFiles();
+    void ClearOptions();
+    void ReadIniCommand();
+    void WriteIniCommand();
     int ConfirmCloseWhileRunning();
     QEventLoop *browse_loop_ = nullptr;
     std::string all_files_filter_;

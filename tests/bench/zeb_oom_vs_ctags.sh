@@ -10,18 +10,7 @@ include=/usr/src/googletest/googletest/include
 command -v ctags >/dev/null || { echo "SKIP: ctags not installed (universal-ctags)"; exit 77; }
 [ -d "$include/gtest" ] || { echo "SKIP: googletest headers missing (googletest)"; exit 77; }
 [ -x "$bin/zeb" ] || { echo "missing $bin/zeb"; exit 1; }
-best() {
-    local best=""
-    for _ in 1 2 3; do
-        local start end ms
-        start=$(date +%s%N)
-        "$@" >/dev/null 2>&1
-        end=$(date +%s%N)
-        ms=$(( (end - start) / 1000000 ))
-        if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
-    done
-    echo "$best"
-}
+. "$(dirname "$0")/best_of.inc"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"

@@ -9,18 +9,7 @@ file="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 command -v ctags >/dev/null || { echo "SKIP: ctags not installed"; exit 77; }
 [ -x "$bin/zok" ] || { echo "missing $bin/zok"; exit 1; }
 [ -f "$file" ] || { echo "no file $file"; exit 1; }
-best() {
-    local best=""
-    for _ in 1 2 3; do
-        local start end ms
-        start=$(date +%s%N)
-        "$@" >/dev/null 2>&1
-        end=$(date +%s%N)
-        ms=$(( (end - start) / 1000000 ))
-        if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
-    done
-    echo "$best"
-}
+. "$(dirname "$0")/best_of.inc"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"

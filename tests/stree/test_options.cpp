@@ -329,10 +329,11 @@ TEST(Options, EveryOptionWord)
         with(b_flags({"e"}, OPT_TEXT_TABLES), "", [] { EXPECT_EQ(table_separator, '\t'); }),
         with(b_flags({"e;"}, OPT_TEXT_TABLES), "", [] { EXPECT_EQ(table_separator, ';'); }),
         // f
-        says({"fontx"}, "missing modifier for option '-fontx'\n"),
+        says({"fontx"}, "missing modifier for option 'fontx'\n"),
         says({"font@"}, "error option '-font@': no file specified\n"),
         says({"font@nocolors.txt"}, "error option '-font@': can't open file nocolors.txt\n"),
-        says({"font@names.lst"}, ""),
+        says({"font@names.lst"}, "error option -font@... : missing '=' in 'first'\n"
+                                 "error option -font@... : missing '=' in 'second'\n"),
         b_flags({"filetree"}, OPT_FILETREE),
         a_flags({"f"}, OPT_SHORT_FORM),
         a_flags({"fx"}, OPT_SHORT_FORM),

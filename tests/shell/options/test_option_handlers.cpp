@@ -211,6 +211,11 @@ TEST_F(Handlers, NumberDialogStaysOpenOnBadEntries)
     seams.dialogs.steps = {DialogOk({{5280, "0"}})};
     o.Edit("-qn");
     EXPECT_EQ(o.Words(), Words{"-q0"});
+    // A number beyond the field's range is refused like letters.
+    seams.dialogs.steps = {DialogOk({{5280, "4294967296"}}), DialogOk({{5280, "2147483648"}}), DialogCancel()};
+    o.Edit("-qn");
+    EXPECT_EQ(o.record.option__q_n, 0);
+    EXPECT_EQ(seams.dialogs.requests.size(), 9u);
 }
 
 TEST_F(Handlers, FlagAndNumber)
@@ -300,6 +305,16 @@ TEST_F(Handlers, TypeSizes)
     seams.dialogs.steps = {DialogOk({{5050, "0"}})};
     o.Edit("-Bsizes");
     EXPECT_TRUE(o.Words().empty());
+    // Five sizes from an edited file: parsing stops at the end of the text,
+    // the missing fields stay empty and OK writes 0 for them.
+    o.record.option_B_name = "1,1,2,4,8";
+    seams.dialogs.steps = {DialogOk()};
+    o.Edit("-Bsizes");
+    const DialogRequest &five = seams.dialogs.requests.back();
+    EXPECT_EQ(five.Find(5055)->value, "8");
+    EXPECT_EQ(five.Find(5056)->value, "");
+    EXPECT_EQ(five.Find(5060)->value, "");
+    EXPECT_EQ(o.record.option_B_name, "1,1,2,4,8,0,0,0*0,0");
 }
 
 TEST_F(Handlers, LimitsDialogInZeb)
@@ -374,9 +389,14 @@ TEST_F(Handlers, ManualInputAndHelpFiles)
     HandleManualInput(o.record, nullptr, nullptr, OPTION_EDIT, nullptr);
     EXPECT_EQ(seams.dialogs.requests[0].template_name, "OPTION__MANUAL");
     EXPECT_EQ(o.Words(), (Words{"-X", "two words here"}));
-    o.record.help_files = {"libc;/x.hlp"};
-    o.Edit("helpfiles");   // not editable here: no dialog
-    EXPECT_EQ(seams.dialogs.requests.size(), 1u);
+    // The help files' descriptions (after Source Code Viewer Help Files);
+    // they add no words.
+    o.record.help_files = {"libc;/x.hlp", "/y.chm"};
+    seams.dialogs.steps = {DialogOk({{5480, "libc;/x.hlp\r\nQt;/y.chm\r\n"}})};
+    o.Edit("helpfiles");
+    EXPECT_EQ(seams.dialogs.requests[1].template_name, "OPTION_HELPFILE");
+    EXPECT_EQ(seams.dialogs.requests[1].Find(5480)->value, "libc;/x.hlp\r\n/y.chm\r\n");
+    EXPECT_EQ(o.record.help_files, (OptionList{"libc;/x.hlp", "Qt;/y.chm"}));
     EXPECT_EQ(o.Words(), (Words{"-X", "two words here"}));
 }
 

@@ -227,15 +227,24 @@ private slots:
         QCOMPARE(zeb.record.option_Cpp, 1);   // Cancel undoes nothing
     }
 
-    void programDialogsThatDoNotExistYetCancel()
+    // The program's runner opens the row's own dialog from its template;
+    // Cancel keeps the fields.
+    void programRunnerOpensTheRowsDialog()
     {
         Record zeb("ZEBWIN");
         zeb.record.option_C = 1;
         QtOptionDialogs dialogs;
         DialogRunner *previous = SetOptionDialogRunner(&dialogs);
+        QString seen;
+        QtOptionDialogs::exec_hook = [&](QDialog &d) {
+            seen = d.windowTitle();
+            return int(QDialog::Rejected);
+        };
         const OptionEntry *row = FindOption(zeb.record, "-C[s]");
         row->handler(zeb.record, row, nullptr, OPTION_EDIT, nullptr);
+        QtOptionDialogs::exec_hook = nullptr;
         SetOptionDialogRunner(previous);
+        QCOMPARE(seen, QString("File Contents Table (option -C[s])"));
         QCOMPARE(zeb.record.option_C, 1);
     }
 

@@ -16,6 +16,8 @@
 
 #include "core/poll.h"
 #include "core/bridge.h"
+#include "shell/qt/option_dialogs.h"
+#include "shell/qt/options_dialog.h"
 #include "shell/qtwin/main_window.h"
 #include "shell/qtwin/panes.h"
 #include "shell/qtwin/signon_window.h"
@@ -488,10 +490,16 @@ private slots:
     // The commands of later work do the least: nothing changes, nothing breaks.
     void laterCommandsDoTheLeast()
     {
+        // Every dialog and picker cancelled: the select commands and Working
+        // Directory keep everything; an unknown id does nothing.
         auto w = Make();
-        for (int id : {10000, 10001, 10002, 10003, 10004, 10005, 10006, 10007, 10008, 10009, 10010, 10022,
-                       10024, 10026, 11150})
+        QtOptionDialogs::exec_hook = [](QDialog &) { return int(QDialog::Rejected); };
+        auto old_folder = pickers::choose_folder;
+        pickers::choose_folder = [](QWidget *, const QString &) { return QString(); };
+        for (int id : {10000, 10001, 10002, 10003, 10004, 10005, 10006, 10007, 10008, 10009, 10010, 10026, 11150})
             w->OnCommand(id);
+        QtOptionDialogs::exec_hook = nullptr;
+        pickers::choose_folder = old_folder;
         QCOMPARE(w->file_lists[0], files);
         QVERIFY(w->isEnabled());
         QVERIFY(w->Action(10040)->isEnabled());
