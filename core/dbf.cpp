@@ -80,8 +80,10 @@ void free_table(DbfTable *table)
 {
     if (!table)
         return;
-    if (table->stream)
+    if (table->stream) {
+        output_untrack(table->stream);
         std::fclose(table->stream);
+    }
     std::free(table->record_buffer);
     std::free(table->field_buffer);
     std::free(table->fields);
@@ -190,6 +192,9 @@ bool dbf_create(const char *path, const DbfFieldSpec *fields)
     FILE *stream = open_table_file(path, "wb");
     if (!stream)
         return false;
+    // A failed write is the caller's to report (with errno): not the end of
+    // the run.
+    output_track(stream, path);
     set_stream_buffer(stream);
     uint32_t n = count_fields(fields);
     std::vector<DbfFieldDescriptor> descriptors;
@@ -214,8 +219,12 @@ bool dbf_create(const char *path, const DbfFieldSpec *fields)
         ok = checked_fwrite(descriptors.data(), sizeof(DbfFieldDescriptor), n, stream) == n;
     for (int i = 0; ok && i < 3; ++i)
         ok = checked_fwrite(&tail[i], 1, 1, stream) == 1;
-    if (std::fclose(stream) != 0)
+    output_untrack(stream);
+    int error = errno;
+    if (!output_close(stream))
         ok = false;
+    else if (!ok)
+        errno = error;
     return ok;
 }
 
@@ -229,6 +238,10 @@ DbfTable *dbf_open(const char *path, bool read_only)
         free_table(table);
         return nullptr;
     }
+    // A table opened for writing is an output of the run: a write that
+    // fails is named when it is closed.
+    if (!read_only)
+        output_track(table->stream, found ? found : path);
     std::free(found);
     set_stream_buffer(table->stream);
     FILE *s = table->stream;
@@ -284,9 +297,18 @@ DbfTable *dbf_open(const char *path, bool read_only)
 
 bool dbf_close(DbfTable *table)
 {
+    if (!table)
+        return true;
     dbf_flush_header(table);
+    bool ok = true;
+    // A written table whose records or header could not all be written is
+    // named with the reason (not while a stopped run unwinds).
+    if (std::uncaught_exceptions() == 0 && output_error_deferred(table->stream))
+        ok = output_close_reported(table->stream, table->path);
+    else
+        output_untrack(table->stream);
     free_table(table);
-    return true;
+    return ok;
 }
 
 bool dbf_check_structure(DbfTable *table, const DbfFieldSpec *fields)

@@ -2,6 +2,7 @@
 // the "-L" log file, positional warnings and errors, checked writes of
 // output files, and the fatal ends (out of memory, disk full).
 #include "core/messages.h"
+#include "core/outputs.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -44,9 +45,11 @@ std::string str_format(const char *format, ...)
     return s;
 }
 
+// A write error ends the run, except on an output the run goes on without:
+// that one is named when it is closed.
 static void check_stream(FILE *stream)
 {
-    if (stream && ferror(stream))
+    if (stream && ferror(stream) && !output_error_deferred(stream))
         fatal_disk_full();
 }
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/messages.h"
 #include "core/utils.h"
@@ -37,7 +38,10 @@ FILE *output_open(const char *name, const char *mode)
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return nullptr;
     }
-    return std::fopen(name, mode);
+    FILE *stream = std::fopen(name, mode);
+    // A stream left open by an abort may have had this address.
+    output_untrack(stream);
+    return stream;
 }
 
 std::string output_error_text(const char *name, int error)
@@ -81,11 +85,67 @@ void probe_file(const char *name, bool remove)
 
 bool output_failed = false;
 
+namespace {
+
+struct TrackedOutput {
+    FILE *stream;
+    std::string name;
+    int first_error;
+};
+
+// The outputs open at a time are few: a plain list is enough.
+std::vector<TrackedOutput> tracked_outputs;
+
+TrackedOutput *find_tracked(FILE *stream)
+{
+    for (TrackedOutput &t : tracked_outputs)
+        if (t.stream == stream)
+            return &t;
+    return nullptr;
+}
+
+} // namespace
+
+void output_run_start()
+{
+    output_failed = false;
+    tracked_outputs.clear();
+}
+
+void output_track(FILE *stream, const char *name)
+{
+    if (!stream)
+        return;
+    output_untrack(stream);
+    tracked_outputs.push_back({stream, name ? name : "", 0});
+}
+
+void output_untrack(FILE *stream)
+{
+    for (size_t i = 0; i < tracked_outputs.size(); ++i)
+        if (tracked_outputs[i].stream == stream) {
+            tracked_outputs.erase(tracked_outputs.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
+
+bool output_error_deferred(FILE *stream)
+{
+    TrackedOutput *t = find_tracked(stream);
+    if (!t)
+        return false;
+    if (!t->first_error && std::ferror(stream))
+        t->first_error = errno ? errno : EIO;
+    return true;
+}
+
 FILE *output_open_reported(const char *name, const char *mode, const char *format)
 {
     FILE *stream = output_open(name, mode);
-    if (stream)
+    if (stream) {
+        output_track(stream, name);
         return stream;
+    }
     // The reason is the open's own: the probe may fail for another one.
     int error = errno;
     probe_file(name, true);
@@ -98,9 +158,18 @@ bool output_close_reported(FILE *&stream, const char *name)
 {
     FILE *closing = stream;
     stream = nullptr;
+    std::string tracked_name;
+    int first_error = 0;
+    if (TrackedOutput *t = find_tracked(closing)) {
+        tracked_name = t->name;
+        first_error = t->first_error;
+        output_untrack(closing);
+    }
+    if (!name)
+        name = tracked_name.c_str();
     if (output_close(closing))
         return true;
-    int error = errno;
+    int error = first_error ? first_error : errno;
     msg_printf("error writing %s: %s\n", name ? name : "", output_error_text(name, error).c_str());
     output_failed = true;
     return false;

@@ -22,6 +22,8 @@ bool output_close(FILE *stream);
 // engines then end the run with 1 after writing the others. Cleared at the
 // start of a run.
 extern bool output_failed;
+// Clears output_failed and forgets the outputs of an earlier run.
+void output_run_start();
 
 // Opens an output; on failure shows format (two "%s": the name and the
 // reason, the error of this open or what the name is; the format ends the
@@ -29,5 +31,16 @@ extern bool output_failed;
 FILE *output_open_reported(const char *name, const char *mode, const char *format);
 // Closes an output opened by output_open_reported (stream null afterwards);
 // when a write or the close failed, shows "error writing %s: %s", sets
-// output_failed and gives false. A null stream is a success.
-bool output_close_reported(FILE *&stream, const char *name);
+// output_failed and gives false. A null stream is a success. A null name is
+// the one the stream was opened or tracked with.
+bool output_close_reported(FILE *&stream, const char *name = nullptr);
+
+// A write error on an output the run goes on without: the checked writers
+// leave it to output_close_reported, which names the file and the reason
+// (the first error seen). output_open_reported tracks what it opens.
+void output_track(FILE *stream, const char *name);
+// A write error on the stream ends the run at once (the main list).
+void output_untrack(FILE *stream);
+// True when the stream's write errors wait for its close; records the error
+// (errno) of the first failed write.
+bool output_error_deferred(FILE *stream);

@@ -53,11 +53,9 @@ FILE *open_project_file(const std::string &name)
 
 } // namespace
 
-void close_written_file(FILE *stream)
+bool close_written_file(FILE *stream)
 {
-    bool failed = fflush(stream) != 0 || ferror(stream);
-    if (fclose(stream) != 0 || failed)
-        fatal_disk_full();
+    return output_close_reported(stream);
 }
 
 const char *frame_product_title()
@@ -206,7 +204,22 @@ FILE *html_open_output_file(const char *name, const char *mode)
         if (!f)
             errno = error;
     }
+    output_track(f, path.c_str());
     return f;
+}
+
+FILE *html_open_output_reported(const std::string &name, const char *format)
+{
+    FILE *f = html_open_output_file(name.c_str(), "w");
+    if (f)
+        return f;
+    int error = errno;
+    std::string path = html_dir.empty() ? name : html_dir + "/" + name;
+    path_simplify(path);
+    probe_file(path.c_str(), true);
+    msg_printf(format, name.c_str(), output_error_text(path.c_str(), error).c_str());
+    output_failed = true;
+    return nullptr;
 }
 
 // A text inside an HTML comment: escaped, and "--" (which would end the

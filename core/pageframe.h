@@ -28,11 +28,17 @@ extern uint32_t rtf_class_topic_base;
 // Opens html_dir + "/" + name (just the name when html_dir is empty) after
 // simplifying the path; when that fails, tries once more with the last
 // character of the path dropped. Returns the stream or null.
+// A failed write of the stream is named when it is closed.
 FILE *html_open_output_file(const char *name, const char *mode);
+// Opens a page for writing with html_open_output_file; on failure probes the
+// file with removal, shows format (two "%s": the name and the reason, what
+// the name is or the system's text), sets output_failed and gives null.
+FILE *html_open_output_reported(const std::string &name, const char *format);
 
-// Closes a written page or project file; a failed flush or close is a write
-// error (fatal_disk_full).
-void close_written_file(FILE *stream);
+// Closes a written page, graph or project file; a failed write, flush or
+// close names the file and the reason and fails the run (output_failed),
+// which goes on with its other outputs. False then.
+bool close_written_file(FILE *stream);
 
 // Page head: document comment, HEAD with meta tags, title and style sheet,
 // BODY with the anchors INDEX, f0, n0, s0, x0, and the banner heading.

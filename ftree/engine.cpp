@@ -121,6 +121,8 @@ bool open_output_streams()
         run_result = 1;
         return false;
     }
+    // A failed write of the main list ends the run (disk full).
+    output_untrack(list_stream);
     list_name_copy = output_name;
     std::setvbuf(list_stream, list_buffer, _IOFBF, LIST_BUFFER_SIZE);
     msg_progress("\nwriting output file %s", output_name.c_str());
@@ -535,7 +537,7 @@ void ftree_free_state()
 int engine_main(int argc, char **argv)
 {
     run_result = 0;
-    output_failed = false;
+    output_run_start();
     first_file_of_run = true;
     run_working_dir.clear();
     saved_working_dir = current_directory();

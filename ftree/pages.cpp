@@ -11,6 +11,7 @@
 
 #include "core/files.h"
 #include "core/messages.h"
+#include "core/outputs.h"
 #include "core/pageframe.h"
 #include "core/poll.h"
 #include "core/settings.h"
@@ -110,22 +111,12 @@ const char *shown_directory(const FileRecord *file)
 
 FILE *open_page(const std::string &name)
 {
-    FILE *f = html_open_output_file(name.c_str(), "w");
-    if (!f) {
-        int error = errno;
-        std::string path = html_dir.empty() ? name : html_dir + "/" + name;
-        probe_file(path.c_str(), true);
-        msg_printf("\nerror opening output file %s: %s\n", name.c_str(), std::strerror(error));
-    }
-    return f;
+    return html_open_output_reported(name, "\nerror opening output file %s: %s\n");
 }
 
 void close_page(FILE *&stream)
 {
-    if (stream) {
-        close_written_file(stream);
-        stream = nullptr;
-    }
+    output_close_reported(stream);
 }
 
 bool defined_or_prototyped_in(const FunctionEntry *e, const FileRecord *file)
@@ -186,12 +177,8 @@ bool ftree_html_open_pages()
         {&html_stat_page, &html_stat_stream},
     };
     for (Page &page : pages) {
-        *page.stream = html_open_output_file(page.name->c_str(), "w");
+        *page.stream = html_open_output_reported(*page.name, "\nerror opening HTML output file %s: %s\n");
         if (!*page.stream) {
-            int error = errno;
-            std::string path = html_dir.empty() ? *page.name : html_dir + "/" + *page.name;
-            probe_file(path.c_str(), true);
-            msg_printf("\nerror opening HTML output file %s: %s\n", page.name->c_str(), std::strerror(error));
             ftree_html_close_pages();
             return false;
         }

@@ -9,6 +9,7 @@
 
 #include "core/files.h"
 #include "core/messages.h"
+#include "core/outputs.h"
 #include "core/pageframe.h"
 #include "core/poll.h"
 #include "stree/settings.h"
@@ -135,13 +136,7 @@ void sort_by_name(TypeEntry **array)
 // Opens one of the frame files; on failure reports it and returns null.
 FILE *open_frame_file(const std::string &name)
 {
-    FILE *f = html_open_output_file(name.c_str(), "w");
-    if (!f) {
-        std::string path = html_dir.empty() ? name : html_dir + "/" + name;
-        probe_file(path.c_str(), true);
-        msg_printf("\nerror opening output file %s: %s\n", name.c_str(), strerror(errno));
-    }
-    return f;
+    return html_open_output_reported(name, "\nerror opening output file %s: %s\n");
 }
 
 // '<A HREF="calltree#n1">name</A>  (<A HREF="xref#x1">1</A>)'
@@ -195,11 +190,8 @@ bool html_open_page_streams()
     for (Page &page : pages) {
         if (!page.wanted)
             continue;
-        *page.stream = html_open_output_file(page.name->c_str(), "w");
+        *page.stream = html_open_output_reported(*page.name, "\nerror opening HTML output file %s: %s\n");
         if (!*page.stream) {
-            std::string path = html_dir.empty() ? *page.name : html_dir + "/" + *page.name;
-            probe_file(path.c_str(), true);
-            msg_printf("\nerror opening HTML output file %s: %s\n", page.name->c_str(), strerror(errno));
             html_close_page_streams();
             return false;
         }
@@ -209,33 +201,16 @@ bool html_open_page_streams()
 
 namespace {
 
-// Closes every page stream; with check set a failed flush or close of a page
-// is a write error that ends the run (after all of them are closed).
-void close_pages(bool check)
-{
-    FILE **streams[] = {&html_calltree_stream, &html_names_stream, &html_files_stream,
-                        &html_xref_stream,     &html_stat_stream,  &html_class_stream,
-                        &html_metrics_stream};
-    bool failed = false;
-    for (FILE **s : streams) {
-        if (*s) {
-            FILE *closing = *s;
-            *s = nullptr;
-            if (fflush(closing) != 0 || ferror(closing))
-                failed = true;
-            if (fclose(closing) != 0)
-                failed = true;
-        }
-    }
-    if (failed && check)
-        fatal_disk_full();
-}
+FILE **const page_streams[] = {&html_calltree_stream, &html_names_stream, &html_files_stream,
+                               &html_xref_stream,     &html_stat_stream,  &html_class_stream,
+                               &html_metrics_stream};
 
 } // namespace
 
 void html_close_page_streams()
 {
-    close_pages(true);
+    for (FILE **s : page_streams)
+        output_close_reported(*s);
 }
 
 void html_write_goto_links(FILE *stream)
@@ -724,6 +699,11 @@ void html_pages_reset_state()
 
 void html_pages_free_state()
 {
-    close_pages(false);
+    // The run is over (or was stopped): what is left open is closed unchecked.
+    for (FILE **s : page_streams)
+        if (*s) {
+            fclose(*s);
+            *s = nullptr;
+        }
     html_pages_reset_state();
 }

@@ -38,11 +38,11 @@ void html_build_page_names();
 // Opens every HTML page of the run for writing (calltree, names, files, xref,
 // statistics, with "-b" class, in C++ mode class metrics) through
 // html_open_output_file. At the first failure: probes the file with removal,
-// prints "\nerror opening HTML output file %s: %s", closes the pages opened so
-// far and returns false.
+// prints "\nerror opening HTML output file %s: %s" (the name and what it is or
+// the system's text), closes the pages opened so far and returns false.
 bool html_open_page_streams();
 // Closes every HTML page stream that is open (the calltree page included);
-// a page whose buffered text cannot be written ends the run (disk full).
+// a page that could not be written is named and fails the run, which goes on.
 void html_close_page_streams();
 
 // The anchor number of a file on the files page: its number when the page

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstring>
 #include <regex>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -232,21 +234,40 @@ TEST(Outputs, RefusedAndFailingOutputs)
 }
 
 // A list that cannot be created in a read-only folder: the system's text and
-// result 1. The superuser writes anywhere, so there it cannot be shown.
+// result 1. The superuser writes into folders without write permission, so
+// there the folder is made a read-only bind mount in a mount namespace of
+// this test's own (skipped where mounting is not allowed).
 TEST(Outputs, ReadOnlyFolder)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "running as root: a read-only folder does not refuse files";
     ScratchDir scratch;
     write_file("ok.c", "struct a { int i; };\n");
     std::filesystem::create_directory("ro");
-    chmod("ro", 0555);
-    EngineRun run = run_engine({"-oro/x.lst", "ok.c"});
-    chmod("ro", 0755);
-    EXPECT_EQ(run.result, 1) << run.output;
-    EXPECT_NE(run.output.find(std::string("error opening output file ro/x.lst: ") + strerror(EACCES)),
+    int expected = EACCES;
+    bool mounted = false;
+    if (geteuid() == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("ro", "ro", nullptr, MS_BIND, nullptr) != 0)
+            GTEST_SKIP() << "running as root and mounting is not allowed: no read-only folder can be made";
+        mounted = true;
+        ASSERT_EQ(mount(nullptr, "ro", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0) << strerror(errno);
+        expected = EROFS;
+    } else {
+        chmod("ro", 0555);
+    }
+    EngineRun list = run_engine({"-oro/x.lst", "ok.c"});
+    EngineRun tags = run_engine({"-okeep.lst", "-TAGSro/T", "ok.c"});
+    if (mounted)
+        umount2("ro", MNT_DETACH);
+    else
+        chmod("ro", 0755);
+    EXPECT_EQ(list.result, 1) << list.output;
+    EXPECT_NE(list.output.find(std::string("error opening output file ro/x.lst: ") + strerror(expected)),
               std::string::npos)
-        << run.output;
+        << list.output;
+    EXPECT_EQ(tags.result, 1) << tags.output;
+    EXPECT_NE(tags.output.find(std::string("error opening ro/T: ") + strerror(expected)), std::string::npos)
+        << tags.output;
+    EXPECT_NE(read_file("keep.lst").find("struct a "), std::string::npos);
 }
 
 // A directory and a FIFO named as source files are named as what they are.

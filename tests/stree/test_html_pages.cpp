@@ -11,6 +11,7 @@
 #include "core/files.h"
 #include "core/messages.h"
 #include "core/pageframe.h"
+#include "core/outputs.h"
 #include "core/poll.h"
 #include "stree/settings.h"
 #include "support/test_support.h"
@@ -261,14 +262,29 @@ TEST_F(HtmlPages, OpeningPagesStopsAtFirstFailure)
     EXPECT_EQ(nullptr, html_stat_stream);
 }
 
-TEST_F(HtmlPages, PageThatCannotBeWrittenEndsTheRun)
+// A page whose text cannot be written is named with the system's reason and
+// fails the run; the writing goes on, and the other pages close cleanly.
+TEST_F(HtmlPages, PageThatCannotBeWrittenFailsTheRunAndTheOthersClose)
 {
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
+    output_run_start();
+    html_dir = "out";
+    fs::create_directories("out");
+    ASSERT_TRUE(html_open_page_streams());
+    fclose(html_names_stream);
     html_names_stream = fopen("/dev/full", "w");
     ASSERT_TRUE(html_names_stream);
-    html_write_goto_links(html_names_stream);   // buffered: fails at the close
-    EXPECT_THROW(html_close_page_streams(), RunAbort);
+    output_track(html_names_stream, "out/zebnames.htm");
+    setvbuf(html_names_stream, nullptr, _IONBF, 0);   // fails at the write itself
+    EXPECT_NO_THROW(html_write_goto_links(html_names_stream));
+    EXPECT_NO_THROW(html_write_goto_links(html_xref_stream));
+    EXPECT_NO_THROW(html_close_page_streams());
     EXPECT_EQ(nullptr, html_names_stream);
-    EXPECT_NE(std::string::npos, messages.find("disk full or disk writing error")) << messages;
+    EXPECT_TRUE(output_failed);
+    EXPECT_NE(std::string::npos, messages.find("error writing out/zebnames.htm: No space left on device\n"))
+        << messages;
+    EXPECT_EQ(std::string::npos, messages.find("disk full")) << messages;
+    EXPECT_EQ(std::string::npos, messages.find("zebxref")) << messages;
+    output_run_start();
 }
