@@ -122,6 +122,7 @@ FileRecord *file_find_or_add(const char *path)
             return record;
     }
     FileRecord *record = static_cast<FileRecord *>(mem_calloc(sizeof(FileRecord)));
+    run_additions++;
     record->name = mem_strdup(name.c_str());
     record->dir = mem_strdup(dir.c_str());
     record->tree_node = make_node(record, 0);
@@ -304,6 +305,7 @@ static IncludeRelation *add_relation(FileRecord *owner, FileRecord *file)
         }
     }
     IncludeRelation *relation = static_cast<IncludeRelation *>(mem_calloc(sizeof(IncludeRelation)));
+    run_additions++;
     relation->file = file;
     *tail = relation;
     if (index) {

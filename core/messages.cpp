@@ -45,6 +45,8 @@ std::string str_format(const char *format, ...)
     return s;
 }
 
+uint64_t run_additions = 0;
+
 // A write error ends the run, except on an output the run goes on without:
 // that one is named when it is closed.
 static void check_stream(FILE *stream)
@@ -79,6 +81,7 @@ static void show_and_log(const char *format, va_list args)
 
 void msg_alert(const char *format, ...)
 {
+    run_additions++;
     va_list args;
     va_start(args, format);
     show_and_log(format, args);
@@ -96,6 +99,7 @@ void msg_progress(const char *format, ...)
 // The routing of the ordinary printer, for an already formatted text.
 static void printf_text(const char *text)
 {
+    run_additions++;
     if (!log_file || log_screen_too) {
         msg_buffer = text;
         msg_show(text);
@@ -114,6 +118,7 @@ void msg_printf(const char *format, ...)
 
 void msg_printf_to(FILE *stream, const char *format, ...)
 {
+    run_additions++;
     va_list args;
     va_start(args, format);
     msg_buffer = str_vformat(format, args);

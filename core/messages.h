@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +14,10 @@ extern bool disk_full_busy;
 extern unsigned warning_mask;
 // The last screen text formatted by the printers.
 extern std::string msg_buffer;
+// Grows with every message shown and every entry added to the run's shared
+// tables (names, files, include relations): equal values before and after a
+// step mean it showed and added nothing there.
+extern uint64_t run_additions;
 
 void msg_show(const char *text);
 void msg_alert(const char *format, ...) KAL_PRINTF(1, 2);

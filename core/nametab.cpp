@@ -16,6 +16,7 @@ const char *nametab_empty_text = nullptr;
 NameEntry *nametab_append_node(NameEntry **head)
 {
     auto *entry = static_cast<NameEntry *>(mem_calloc(sizeof(NameEntry)));
+    run_additions++;
     if (head) {
         NameEntry **link = head;
         while (*link)

@@ -15,6 +15,7 @@
 #include "core/files.h"
 #include "core/messages.h"
 #include "core/nametab.h"
+#include "core/readings.h"
 #include "core/poll.h"
 #include "core/scanner.h"
 #include "core/source.h"
@@ -273,7 +274,12 @@ int ftree_asm_include()
             continue;
         name += t;
     }
-    if (name.empty() || !src_find_include_file(name, true))
+    if (name.empty())
+        return 1;
+    uint32_t refusals = src_include_refusals;
+    bool found = src_find_include_file(name, true);
+    readings_note_refusals(refusals);
+    if (!found)
         return 1;
     ftree_include_level++;
     msg_progress("include file ");

@@ -20,6 +20,7 @@
 #include "core/pageframe.h"
 #include "core/poll.h"
 #include "core/preprocessor.h"
+#include "core/readings.h"
 #include "core/scanner.h"
 #include "core/source.h"
 #include "core/stats.h"
@@ -274,7 +275,7 @@ void scan_opened_file(SourceContext *ctx, const std::string &file_text)
     if (ftree_include_level == 0)
         ftree_clear_unit_marks();
     else if (!preprocess)
-        src_count_include(ctx->file);
+        readings_log_include(ctx->file, src_count_include(ctx->file) ? 1 : 0, true);
 
     bool assembler = is_assembler_name(ctx->file->name ? ctx->file->name : "") ||
                      (ftree_asm_include_mark && ftree_include_level > 0);
@@ -307,6 +308,8 @@ void scan_opened_file(SourceContext *ctx, const std::string &file_text)
     FileRecord *own = ctx->file;
     if (status == 0 && ftree_include_level == 0)
         own->flags |= FILE_SCANNED;
+    if (status == 0)
+        ftree_read_to_end = true;
     if ((cur->brace_depth > 0 || cur->extern_blocks > 0 || ctx->brace_depth > 0) && (warning_mask & 1))
         msg_warning("unexpected EOF - unbalanced braces");
 }
@@ -315,8 +318,10 @@ void scan_opened_file(SourceContext *ctx, const std::string &file_text)
 
 void engine_scan_file(const char *path)
 {
-    if (ftree_include_level == 0)
+    if (ftree_include_level == 0) {
+        readings_forget_open();
         time_misc += elapsed_ms();
+    }
     SourceContext *ctx = src_push_file(path);
     src_current = ctx;
     std::string file_text =
@@ -331,6 +336,7 @@ void engine_scan_file(const char *path)
                     src_remove_stream();
                 main_context = nullptr;
                 ftree_include_level = 0;
+                readings_forget_open();
                 in_comment = 0;
                 strings_span_lines = 0;
                 time_analysis += elapsed_ms();
@@ -503,6 +509,7 @@ void ftree_reset_state()
     std::free(list_buffer);
     list_buffer = static_cast<char *>(mem_alloc(LIST_BUFFER_SIZE));
     ftree_parser_reset_state();
+    ftree_forget_readings();
     ftree_model_reset_state();
     nametab_reset();
     nametab_empty_text = nullptr;
@@ -511,6 +518,7 @@ void ftree_reset_state()
 void ftree_free_state()
 {
     std::fflush(nullptr);
+    ftree_forget_readings();
     ftree_model_free_state();
     nametab_free();
     source_free_state();

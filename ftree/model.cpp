@@ -28,6 +28,7 @@ FunctionEntry *function_table[FUNCTION_BUCKETS];
 uint32_t function_count;
 CallDefinition *calldef_list;
 StringList library_list;
+uint64_t ftree_model_changes;
 
 namespace {
 
@@ -226,6 +227,7 @@ void ftree_set_record_place(FunctionRecord *record)
 FunctionEntry *ftree_alloc_function_entry(FunctionEntry **chain)
 {
     auto *entry = static_cast<FunctionEntry *>(mem_calloc(sizeof(FunctionEntry)));
+    ftree_model_changes++;
     if (chain) {
         FunctionEntry **link = chain;
         while (*link)
@@ -325,6 +327,8 @@ FunctionEntry *ftree_add_function(const char *name, const char *type_text, uint3
     }
     if (!is_new) {
         FunctionRecord *record = entry->record;
+        FunctionRecord before = *record;
+        uint32_t entry_status = entry->status;
         if (!(flags & 0x8015)) {
             record->status |= flags & ~FUNC_ENTRY_MODES;
         } else {
@@ -364,6 +368,10 @@ FunctionEntry *ftree_add_function(const char *name, const char *type_text, uint3
                 ftree_set_record_place(record);
             record->status |= flags & ~FUNC_ENTRY_MODES;
         }
+        if (record->status != before.status || record->return_type != before.return_type ||
+            record->file != before.file || record->line != before.line ||
+            record->physical_line != before.physical_line || (entry_status | flags) != entry_status)
+            ftree_model_changes++;
     }
     entry->status |= flags;
     if (is_static && is_new)
@@ -386,6 +394,7 @@ void ftree_add_caller(FunctionEntry *callee, FunctionEntry *caller)
                 return;
     }
     caller_pairs->insert({record, calling});
+    ftree_model_changes++;
     auto *node = static_cast<CallerNode *>(mem_calloc(sizeof(CallerNode)));
     node->caller = caller;
     // The list stays sorted by caller name; a caller goes after those of its
@@ -420,6 +429,7 @@ CallNode *ftree_add_call(const char *callee_name, FunctionEntry *caller, Functio
     if (!caller || !caller->record)
         return nullptr;
     FunctionRecord *record = caller->record;
+    ftree_model_changes++;
     auto *node = static_cast<CallNode *>(mem_calloc(sizeof(CallNode)));
     if (record->calls_tail)
         record->calls_tail->next = node;
@@ -475,6 +485,7 @@ void ftree_remove_caller(FunctionEntry *callee, FunctionEntry *caller)
         link = &(*link)->next;
     if (!*link)
         return;
+    ftree_model_changes++;
     // The caller node goes when the caller itself no longer calls the
     // function (its call was just taken over by a static function).
     if (!record_calls(caller->record, record)) {
@@ -506,6 +517,7 @@ void ftree_bind_static_calls(FunctionEntry *entry)
         if (!call->callee || call->callee == entry || std::strcmp(call->callee->name, entry->name) != 0)
             continue;
         FunctionEntry *old_callee = call->callee;
+        ftree_model_changes++;
         call->callee = entry;
         ftree_remove_caller(old_callee, ref.caller);
         entry->status |= FUNC_CALLED;
@@ -520,6 +532,7 @@ void ftree_share_record(FunctionEntry *old_entry, FunctionEntry *target_entry)
     FunctionRecord *target = target_entry->record;
     if (!old_record || old_record == target || old_record->calls)
         return;
+    ftree_model_changes++;
     bool moved = false;
     for (unsigned b = 0; b < FUNCTION_BUCKETS; b++)
         for (FunctionEntry *e = function_table[b]; e; e = e->next) {
@@ -569,6 +582,7 @@ FunctionEntry *ftree_add_macro_alias(const char *target_name, const char *alias_
         FunctionRecord *t = target->record;
         if (!(a->status & FUNC_DEFINED) && (!a->calls || !t->calls)) {
             if (!a->calls) {
+                ftree_model_changes++;
                 t->status |= a->status;
                 ftree_share_record(alias, target);
             }
@@ -613,6 +627,7 @@ FunctionEntry *ftree_add_funcdef(const char *text)
     if (name.empty())
         return nullptr;
     src_current_path = file;
+    ftree_model_changes++;
     FunctionEntry *entry = ftree_add_function(name.c_str(), type.c_str(), FUNC_DEFINED);
     entry->record->line = line;
     entry->record->physical_line = line;
@@ -656,6 +671,7 @@ void ftree_mark_in_unit(FunctionRecord *record)
 {
     if (record->unit_mark)
         return;
+    ftree_model_changes++;
     record->unit_mark = 1;
     if (!unit_marked)
         unit_marked = new std::unordered_set<FunctionRecord *>();
@@ -664,6 +680,7 @@ void ftree_mark_in_unit(FunctionRecord *record)
 
 void ftree_clear_unit_marks()
 {
+    ftree_model_changes++;
     if (!unit_marked)
         return;
     for (FunctionRecord *record : *unit_marked)
@@ -680,6 +697,7 @@ bool ftree_new_definition_place(FunctionEntry *entry, FileRecord *file, NameEntr
     for (; *link; link = &(*link)->next)
         if ((*link)->file == file && (*link)->line == line)
             return true;
+    ftree_model_changes++;
     auto *place = static_cast<DefinitionPlace *>(mem_calloc(sizeof(DefinitionPlace)));
     place->file = file;
     place->line = line;
@@ -700,6 +718,7 @@ void ftree_add_definition_place(FunctionEntry *entry, const char *type)
         return;
     if (ftree_new_definition_place(entry, file, name))
         return;
+    ftree_model_changes++;
     if (option_word_a & FOPT_CPLUSPLUS) {
         record->overload_count = record->overload_count ? record->overload_count + 1 : 2;
         record->status |= FUNC_OVERLOADED;
@@ -766,6 +785,7 @@ void ftree_model_reset_state()
     unit_marked = nullptr;
     cached_path.clear();
     cached_file = nullptr;
+    ftree_model_changes = 0;
 }
 
 void ftree_model_free_state()

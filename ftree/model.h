@@ -102,6 +102,10 @@ extern FunctionEntry *function_table[FUNCTION_BUCKETS];
 extern uint32_t function_count;
 extern CallDefinition *calldef_list;
 extern StringList library_list;
+// Grows with every change of the model (entries, records, calls, callers,
+// places, unit marks) and with every new unit: equal values before and after
+// a step mean the step changed nothing in it.
+extern uint64_t ftree_model_changes;
 
 constexpr const char *FTREE_NONAME = "<possible error?>";
 constexpr const char *FTREE_ASM_TYPE = "<assembler procedure>";

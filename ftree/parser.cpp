@@ -113,6 +113,17 @@ void append_token()
 
 }  // namespace
 
+const std::string &ftree_declaration_left()
+{
+    return decl;
+}
+
+void ftree_leave_declaration(const std::string &text)
+{
+    decl = text;
+    sync_decl();
+}
+
 // ---------------------------------------------------------------- helpers
 
 int ftree_skip_block()
@@ -455,6 +466,7 @@ bool ftree_paren_is_pointer_declarator()
 int ftree_scan_body(FunctionEntry *entry)
 {
     FunctionRecord *record = entry->record;
+    ftree_model_changes++;
     if (std::strcmp(entry->name, FTREE_NONAME) == 0)
         return ftree_skip_block();
     if (src_current_file)
@@ -745,6 +757,7 @@ int candidate(ParseState &state)
             msg_warning("function '%s' return-type defaults to 'int'", name.c_str());
         ftree_mark_in_unit(record);
         record->offset = offset;
+        ftree_model_changes++;
         decl.clear();
         state.pending = result;
         state.pending_entry = entry;

@@ -25,9 +25,18 @@ extern uint32_t ftree_noname_count;
 extern uint32_t ftree_control_count;
 // Nesting level of followed #include files (0 in a top-level file).
 extern uint32_t ftree_include_level;
+// Set when a file's reading went to its end.
+extern bool ftree_read_to_end;
+// The kept header readings go (run start and end).
+void ftree_forget_readings();
 
 // Declaration parser.
 void ftree_parse_c_file();
+// The declaration text a parse leaves behind (a followed #include hands it
+// to the including parse), and setting it as such a parse would leave it.
+#include <string>
+const std::string &ftree_declaration_left();
+void ftree_leave_declaration(const std::string &text);
 int ftree_parse_parameter_list(uint32_t *result);
 int ftree_skip_block();
 int ftree_skip_typedef();

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <unordered_map>
 #include <vector>
 
 #include "core/files.h"
 #include "core/messages.h"
 #include "core/poll.h"
 #include "core/ppstream.h"
+#include "core/readings.h"
 #include "core/scanner.h"
 #include "core/source.h"
 #include "core/utils.h"
@@ -22,6 +24,7 @@
 char *ftree_macro_text;
 uint32_t ftree_control_count;
 uint32_t ftree_include_level;
+bool ftree_read_to_end;
 
 std::vector<ConditionalFrame> *ftree_conditionals;
 
@@ -341,6 +344,54 @@ int handle_pragma()
     return finish_directive();
 }
 
+// Headers read once. A header's reading is a parse of its own, wherever the
+// #include stands; given the same model it changes the same things and
+// leaves the same reader state behind. A reading that changed nothing (no
+// model change, no message, no new name, file or relation) is kept with the
+// state it left; while nothing changes after it, a further inclusion of the
+// header is replayed instead of read: the relations and counts of what it
+// included, and the state it left.
+struct LeftState {
+    std::string declaration;
+    std::string token;
+    uint32_t kind;
+    uint32_t identifier_offset;
+    uint32_t control_statements;   // added to the count of the including body
+    uint8_t comment;
+    uint8_t strings_span;
+};
+std::unordered_map<FileRecord *, LeftState> left_states;
+
+uint64_t model_stamp()
+{
+    return ftree_model_changes + run_additions + ftree_noname_count;
+}
+
+bool replay_reading(FileRecord *file)
+{
+    auto left = left_states.find(file);
+    if (left == left_states.end() || !readings_replay(file, ftree_include_level, model_stamp()))
+        return false;
+    const LeftState &s = left->second;
+    ftree_leave_declaration(s.declaration);
+    std::memcpy(token_text, s.token.data(), s.token.size());
+    token_text[s.token.size()] = '\0';
+    token_length = s.token.size();
+    token_kind = s.kind;
+    scan_identifier_offset = s.identifier_offset;
+    ftree_control_count += s.control_statements;
+    in_comment = s.comment;
+    strings_span_lines = s.strings_span;
+    return true;
+}
+
+bool is_assembler_path(const std::string &name)
+{
+    size_t dot = name.rfind('.');
+    return dot != std::string::npos &&
+           (strcasecmp(name.c_str() + dot, ".asm") == 0 || strcasecmp(name.c_str() + dot, ".s") == 0);
+}
+
 int handle_include()
 {
     if (!(option_word_a & FOPT_INCLUDE_FOLLOW))
@@ -352,18 +403,30 @@ int handle_include()
     if (name.empty())
         return finish_directive();
     std::string written = name;
-    if (!src_find_include_file(name, quoted != 0))
+    FileRecord *file = readings_find_include(name, quoted != 0);
+    if (!file)
+        return finish_directive();
+    bool reusable = !ftree_asm_include_mark && !is_assembler_path(name);
+    if (reusable && replay_reading(file))
         return finish_directive();
     ftree_include_level++;
     if (option_word_c & FOPT_INCTRACE)
         msg_printf("%s(%u): including file '%s' [enter include level %u]\n", src_current_path.c_str(),
                    src_current->line, written.c_str(), ftree_include_level);
     msg_progress("include file ");
-    FileRecord *file = file_find_or_add(name.c_str());
-    src_enter_include_node(file);
+    IncludeNode *node = src_enter_include_node(file);
+    uint64_t stamp = model_stamp();
+    uint32_t controls = ftree_control_count;
+    readings_open(file, reusable, node);
+    ftree_read_to_end = false;
     engine_scan_file(name.c_str());
     src_leave_include_node();
     ftree_include_level--;
+    if (readings_close(file, ftree_read_to_end && model_stamp() == stamp, stamp)) {
+        left_states[file] = LeftState{ftree_declaration_left(), std::string(token_text, token_length), token_kind,
+                                      scan_identifier_offset,   ftree_control_count - controls,
+                                      in_comment,               strings_span_lines};
+    }
     return finish_directive();
 }
 
@@ -585,6 +648,12 @@ int ftree_scan_macro_body(FunctionEntry *macro)
         }
         previous = kind;
     }
+}
+
+void ftree_forget_readings()
+{
+    readings_clear();
+    left_states.clear();
 }
 
 int ftree_next_token()

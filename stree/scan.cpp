@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "core/files.h"
@@ -15,6 +13,7 @@
 #include "core/poll.h"
 #include "core/preprocessor.h"
 #include "core/ppstream.h"
+#include "core/readings.h"
 #include "core/scanner.h"
 #include "stree/settings.h"
 #include "core/source.h"
@@ -150,124 +149,13 @@ static int handle_define()
 
 // Headers read once. Without a preprocessor every reading of a header gives
 // the same tokens, so a header entered at file level that was already read to
-// its end at file level in this run is not read again: its inclusion is
-// counted, gets its node (whose children are those of the first reading) and
-// brings the relations and counts of everything the first reading included.
-namespace {
+// its end at file level in this run is not read again (core/readings.h).
+static bool include_read_to_end;
 
-// One include met while a header was read: the relation to the file, how
-// often it was counted, and whether the file was read.
-struct IncludeEvent {
-    FileRecord *file;
-    uint64_t count;
-    bool entered;
-};
-
-// What a header's first complete reading at file level included, each file
-// once, in the order the relations were first made.
-struct HeaderReading {
-    IncludeNode *node = nullptr;
-    std::vector<IncludeEvent> events;
-    uint32_t depth_below = 0;   // nesting levels of includes below the header
-};
-
-// A header being read.
-struct OpenReading {
-    FileRecord *file;
-    size_t log_start;
-    bool depends_on_stack;   // an include in it was refused for a file outside it
-    bool file_level;
-    IncludeNode *node;
-    uint32_t depth_below;
-};
-
-std::unordered_map<FileRecord *, HeaderReading> header_readings;
-std::vector<IncludeEvent> include_log;
-std::vector<OpenReading> open_readings;
-bool include_read_to_end;
-
-// Same bound as the include search's nesting limit.
-constexpr uint32_t MAX_NESTING = 200;
-
-void log_include(FileRecord *file, uint64_t count, bool entered)
+static bool at_file_level()
 {
-    if (!open_readings.empty())
-        include_log.push_back(IncludeEvent{file, count, entered});
+    return parse_at_file_level && readings_inner_reusable();
 }
-
-void forget_open_readings()
-{
-    include_log.clear();
-    open_readings.clear();
-}
-
-// Adds the events of the log from `start` on into one list, each file once,
-// and leaves that list in the log in their place.
-std::vector<IncludeEvent> fold_log(size_t start)
-{
-    std::vector<IncludeEvent> folded;
-    std::unordered_map<FileRecord *, size_t> at;
-    for (size_t i = start; i < include_log.size(); i++) {
-        const IncludeEvent &e = include_log[i];
-        auto [it, added] = at.emplace(e.file, folded.size());
-        if (added) {
-            folded.push_back(e);
-        } else {
-            IncludeEvent &f = folded[it->second];
-            f.count += e.count;
-            f.entered = f.entered || e.entered;
-        }
-    }
-    include_log.resize(start);
-    include_log.insert(include_log.end(), folded.begin(), folded.end());
-    return folded;
-}
-
-void note_depth(uint32_t below)
-{
-    if (!open_readings.empty() && open_readings.back().depth_below < below)
-        open_readings.back().depth_below = below;
-}
-
-bool at_file_level()
-{
-    return parse_at_file_level && (open_readings.empty() || open_readings.back().file_level);
-}
-
-// The inclusion of a header that is not read again, when its first reading
-// holds here too: none of the files it read is open on the stack or was
-// scanned as a top-level file since, and the nesting stays within bounds.
-bool include_without_reading(FileRecord *file)
-{
-    auto found = header_readings.find(file);
-    if (found == header_readings.end())
-        return false;
-    const HeaderReading &reading = found->second;
-    if (include_level + 2 + reading.depth_below >= MAX_NESTING)
-        return false;
-    std::unordered_set<FileRecord *> open;
-    for (SourceContext *c = src_stack; c; c = c->next)
-        open.insert(c->file);
-    for (const IncludeEvent &e : reading.events)
-        if (e.entered && ((e.file->flags & FILE_SCANNED) || open.count(e.file)))
-            return false;
-    log_include(file, src_count_include(file) ? 1 : 0, true);
-    if (IncludeNode *node = src_enter_include_node(file)) {
-        node->first_reading = reading.node;
-        src_leave_include_node();
-    }
-    for (const IncludeEvent &e : reading.events) {
-        if (IncludeRelation *relation = src_add_include_relation(e.file)) {
-            uint64_t count = relation->count + e.count;
-            relation->count = count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);
-        }
-        log_include(e.file, e.count, e.entered);
-    }
-    note_depth(reading.depth_below + 1);
-    return true;
-}
-
-} // namespace
 
 static int handle_include()
 {
@@ -280,27 +168,11 @@ static int handle_include()
     if (name.empty())
         return finish_directive();
     std::string include_name = name;
-    uint32_t refusals = src_include_refusals;
-    bool found = src_find_include_file(name, quoted != 0);
-    if (src_include_refusals != refusals) {
-        // The refused file is open at that stack position: every reading
-        // opened above it depends on the stack it is read under. (Reading
-        // i stands at position i + 2, the top-level file at 1.)
-        for (size_t i = 0; i < open_readings.size(); i++)
-            if (src_refused_position == 0 || i + 2 > src_refused_position)
-                open_readings[i].depends_on_stack = true;
-    }
-    if (!found) {
-        // A file found but scanned as a top-level source still has its
-        // relation.
-        if (name != include_name)
-            log_include(file_find_or_add(name.c_str()), 0, false);
+    FileRecord *file = readings_find_include(name, quoted != 0);
+    if (!file)
         return finish_directive();
-    }
-    FileRecord *file = file_find_or_add(name.c_str());
-    log_include(file, 0, false);
     bool file_level = at_file_level();
-    if (file_level && include_without_reading(file)) {
+    if (file_level && readings_replay(file, include_level, 0)) {
         if (stree_next_significant_token() < 0)
             return -1;
         return finish_directive();
@@ -311,28 +183,13 @@ static int handle_include()
                    src_current->line, include_name.c_str(), include_level);
     msg_progress("include file ");
     IncludeNode *node = src_enter_include_node(file);
-    open_readings.push_back(OpenReading{file, include_log.size(), false, file_level, node, 0});
+    readings_open(file, file_level, node);
     include_read_to_end = false;
     engine_scan_file(name.c_str());
     src_leave_include_node();
     include_level--;
-    OpenReading done = open_readings.back();
-    open_readings.pop_back();
-    std::vector<IncludeEvent> events = fold_log(done.log_start);
-    note_depth(done.depth_below + 1);
+    readings_close(file, include_read_to_end, 0);
     parse_at_file_level = file_level;
-    if (done.file_level && include_read_to_end && done.node && !done.depends_on_stack) {
-        // The count of the header itself is the first event: it belongs to
-        // the including reading, not to what the header includes.
-        std::vector<IncludeEvent> below;
-        for (const IncludeEvent &e : events)
-            if (e.file != file)
-                below.push_back(e);
-        HeaderReading &reading = header_readings[file];
-        reading.node = done.node;
-        reading.events = std::move(below);
-        reading.depth_below = done.depth_below;
-    }
     // The including context reads on: the rest of its #include line.
     if (stree_next_significant_token() < 0)
         return -1;
@@ -443,7 +300,7 @@ static void scan_opened_file(SourceContext *ctx, const std::string &file_text)
     std::setvbuf(stream, nullptr, _IOFBF, STREAM_BUFFER_SIZE);
 
     if (include_level > 0 && !preprocess)
-        log_include(ctx->file, src_count_include(ctx->file) ? 1 : 0, true);
+        readings_log_include(ctx->file, src_count_include(ctx->file) ? 1 : 0, true);
 
     int status = 0;
     if (preprocess) {
@@ -474,7 +331,7 @@ static void scan_opened_file(SourceContext *ctx, const std::string &file_text)
 void engine_scan_file(const char *path)
 {
     if (include_level == 0) {
-        forget_open_readings();
+        readings_forget_open();
         uint32_t t = elapsed_ms();
         time_misc += t;
     }
@@ -499,7 +356,7 @@ void engine_scan_file(const char *path)
                 main_context = nullptr;
                 include_level = 0;
                 parse_at_file_level = 0;
-                forget_open_readings();
+                readings_forget_open();
                 in_comment = 0;
                 strings_span_lines = 0;
                 fold_literals = 0;
@@ -529,6 +386,5 @@ void stree_scan_free_state()
     include_level = 0;
     fold_literals = 0;
     parse_at_file_level = 0;
-    forget_open_readings();
-    header_readings.clear();
+    readings_clear();
 }

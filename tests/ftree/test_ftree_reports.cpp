@@ -2,7 +2,8 @@
 // project under a table of options, compared with the expected files under
 // tests/expected/ftree/ftree_reports/ (creation date and scratch folder masked).
 // Every list is checked for its cross-reference numbers; "-F" gives the
-// same list in the ASCII line set. A generated layered call graph with 2^40
+// same list in the ASCII line set. The "headers" project includes headers
+// many times over. A generated layered call graph with 2^40
 // call paths gives a list that grows with the number of calls.
 //
 // KAL_UPDATE_EXPECTED=1 writes the expected files instead of comparing.
@@ -140,6 +141,8 @@ std::vector<std::string> sources(const std::string &fixture)
 {
     if (fixture == "c")
         return {"main.c", "util.c"};
+    if (fixture == "headers")
+        return {"-I", "main.c", "other.c"};
     return {"-C++", "main.cpp", "shapes.cpp"};
 }
 
@@ -191,6 +194,12 @@ const Case cases[] = {
     {"cpp", "default", {"-c", "-Z", "-C"}},
     {"cpp", "R", {"-R"}},
     {"cpp", "a", {"-a", "-u", "-y", "-z"}},
+    // Headers included again and again, at file level and in bodies, one
+    // ending inside a declaration and one with a macro whose calls count at
+    // every reading: a header is read only once where its reading changes
+    // nothing, and the list stays what every reading gives.
+    {"headers", "default", {"-m", "-c", "-Z", "-C", "-x"}},
+    {"headers", "R", {"-R", "-u", "-y", "-z"}},
 };
 
 TEST(FtreeReports, WholeListsMatchExpected)

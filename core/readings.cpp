@@ -1,0 +1,189 @@
+// Headers read once: the kept readings, the log of the includes met while
+// headers are read, and the replay of a kept reading.
+#include "core/readings.h"
+
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/files.h"
+#include "core/source.h"
+
+namespace {
+
+struct IncludeEvent {
+    FileRecord *file;
+    uint64_t count;
+    bool entered;
+};
+
+// What a header's kept reading included, each file once, in the order the
+// relations were first made.
+struct HeaderReading {
+    IncludeNode *node = nullptr;
+    std::vector<IncludeEvent> events;
+    uint32_t depth_below = 0;   // nesting levels of includes below the header
+    uint64_t stamp = 0;
+};
+
+// A header being read.
+struct OpenReading {
+    FileRecord *file;
+    size_t log_start;
+    bool depends_on_stack;   // an include in it was refused for a file outside it
+    bool reusable;
+    IncludeNode *node;
+    uint32_t depth_below;
+};
+
+std::unordered_map<FileRecord *, HeaderReading> header_readings;
+std::vector<IncludeEvent> include_log;
+std::vector<OpenReading> open_readings;
+
+// Same bound as the include search's nesting limit.
+constexpr uint32_t MAX_NESTING = 200;
+
+// Adds the events of the log from `start` on into one list, each file once,
+// and leaves that list in the log in their place.
+std::vector<IncludeEvent> fold_log(size_t start)
+{
+    std::vector<IncludeEvent> folded;
+    std::unordered_map<FileRecord *, size_t> at;
+    for (size_t i = start; i < include_log.size(); i++) {
+        const IncludeEvent &e = include_log[i];
+        auto [it, added] = at.emplace(e.file, folded.size());
+        if (added) {
+            folded.push_back(e);
+        } else {
+            IncludeEvent &f = folded[it->second];
+            f.count += e.count;
+            f.entered = f.entered || e.entered;
+        }
+    }
+    include_log.resize(start);
+    include_log.insert(include_log.end(), folded.begin(), folded.end());
+    return folded;
+}
+
+void note_depth(uint32_t below)
+{
+    if (!open_readings.empty() && open_readings.back().depth_below < below)
+        open_readings.back().depth_below = below;
+}
+
+}  // namespace
+
+void readings_log_include(FileRecord *file, uint64_t count, bool entered)
+{
+    if (!open_readings.empty())
+        include_log.push_back(IncludeEvent{file, count, entered});
+}
+
+FileRecord *readings_find_include(std::string &name, bool quoted)
+{
+    std::string written = name;
+    uint32_t refusals = src_include_refusals;
+    bool found = src_find_include_file(name, quoted);
+    readings_note_refusals(refusals);
+    if (!found) {
+        // A file found but scanned as a top-level source still has its
+        // relation.
+        if (name != written)
+            readings_log_include(file_find_or_add(name.c_str()), 0, false);
+        return nullptr;
+    }
+    FileRecord *file = file_find_or_add(name.c_str());
+    readings_log_include(file, 0, false);
+    return file;
+}
+
+void readings_note_refusals(uint32_t refusals_before)
+{
+    if (src_include_refusals == refusals_before)
+        return;
+    // The refused file is open at that stack position: every reading opened
+    // above it depends on the stack it is read under. (Reading i stands at
+    // position i + 2, the top-level file at 1.)
+    for (size_t i = 0; i < open_readings.size(); i++)
+        if (src_refused_position == 0 || i + 2 > src_refused_position)
+            open_readings[i].depends_on_stack = true;
+}
+
+bool readings_inner_reusable()
+{
+    return open_readings.empty() || open_readings.back().reusable;
+}
+
+// The kept reading holds here when none of the files it read is open on the
+// stack or was scanned as a top-level file since, and the nesting stays
+// within bounds.
+bool readings_replay(FileRecord *file, uint32_t include_level, uint64_t stamp)
+{
+    auto found = header_readings.find(file);
+    if (found == header_readings.end())
+        return false;
+    const HeaderReading &reading = found->second;
+    if (reading.stamp != stamp || include_level + 2 + reading.depth_below >= MAX_NESTING)
+        return false;
+    std::unordered_set<FileRecord *> open;
+    for (SourceContext *c = src_stack; c; c = c->next)
+        open.insert(c->file);
+    for (const IncludeEvent &e : reading.events)
+        if (e.entered && ((e.file->flags & FILE_SCANNED) || open.count(e.file)))
+            return false;
+    readings_log_include(file, src_count_include(file) ? 1 : 0, true);
+    if (IncludeNode *node = src_enter_include_node(file)) {
+        node->first_reading = reading.node;
+        src_leave_include_node();
+    }
+    for (const IncludeEvent &e : reading.events) {
+        if (IncludeRelation *relation = src_add_include_relation(e.file)) {
+            uint64_t count = relation->count + e.count;
+            relation->count = count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);
+        }
+        readings_log_include(e.file, e.count, e.entered);
+    }
+    note_depth(reading.depth_below + 1);
+    return true;
+}
+
+void readings_open(FileRecord *file, bool reusable, IncludeNode *node)
+{
+    open_readings.push_back(OpenReading{file, include_log.size(), false, reusable, node, 0});
+}
+
+bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp)
+{
+    if (open_readings.empty())
+        return false;
+    OpenReading done = open_readings.back();
+    open_readings.pop_back();
+    std::vector<IncludeEvent> events = fold_log(done.log_start);
+    note_depth(done.depth_below + 1);
+    if (!done.reusable || !read_to_end || !done.node || done.depends_on_stack)
+        return false;
+    // The count of the header itself is the first event: it belongs to the
+    // including reading, not to what the header includes.
+    std::vector<IncludeEvent> below;
+    for (const IncludeEvent &e : events)
+        if (e.file != file)
+            below.push_back(e);
+    HeaderReading &reading = header_readings[file];
+    reading.node = done.node;
+    reading.events = std::move(below);
+    reading.depth_below = done.depth_below;
+    reading.stamp = stamp;
+    return true;
+}
+
+void readings_forget_open()
+{
+    include_log.clear();
+    open_readings.clear();
+}
+
+void readings_clear()
+{
+    readings_forget_open();
+    header_readings.clear();
+}
