@@ -340,6 +340,9 @@ static const char *const both[] = {
     "__UINTMAX_TYPE__=long unsigned int",
     "__UINTPTR_MAX__=0xffffffffffffffffUL",
     "__UINTPTR_TYPE__=long unsigned int",
+    // gcc on Linux puts no prefix before C names in the assembler's names
+    // (glibc's __REDIRECT spells its asm labels with it).
+    "__USER_LABEL_PREFIX__=",
     "__UINT_FAST16_MAX__=0xffffffffffffffffUL",
     "__UINT_FAST16_TYPE__=long unsigned int",
     "__UINT_FAST32_MAX__=0xffffffffffffffffUL",

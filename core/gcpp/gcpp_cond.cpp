@@ -318,7 +318,10 @@ void gcpp_skip_group(GcppBuffer *ip, int any, GcppBuffer *op)
             continue;
         }
         if (c == '/' && bp + 1 < limit && (bp[1] == '*' || (bp[1] == '/' && gcpp_opt.cplusplus_comments))) {
-            bp = gcpp_skip_comment_at(ip, bp, limit, &ip->lineno, bp[1] == '/', nullptr);
+            // Comments of skipped text are still the file's comments.
+            int bytes = 0;
+            bp = gcpp_skip_comment_at(ip, bp, limit, &ip->lineno, bp[1] == '/', &bytes);
+            ip->comment_bytes += bytes;
             continue;
         }
         if (c == '"' || c == '\'') {
@@ -348,6 +351,7 @@ void gcpp_skip_group(GcppBuffer *ip, int any, GcppBuffer *op)
         uchar *hash_pos = bp;
         uchar *p = bp + (c == '#' ? 1 : 2);
         long extra_lines = 0;
+        int lead_bytes = 0;   // comments before the name, counted once
         while (p < limit) {
             if (gcpp_is_hor_space[*p])
                 ++p;
@@ -355,7 +359,9 @@ void gcpp_skip_group(GcppBuffer *ip, int any, GcppBuffer *op)
                 p += 2;
                 ++extra_lines;
             } else if (*p == '/' && p + 1 < limit && p[1] == '*') {
-                p = gcpp_skip_comment_at(ip, p, limit, &extra_lines, 0, nullptr);
+                int bytes = 0;
+                p = gcpp_skip_comment_at(ip, p, limit, &extra_lines, 0, &bytes);
+                lead_bytes += bytes;
             } else
                 break;
         }
@@ -376,6 +382,7 @@ void gcpp_skip_group(GcppBuffer *ip, int any, GcppBuffer *op)
                 else
                     gcpp_pedantic_warning("invalid preprocessing directive name");
             }
+            ip->comment_bytes += lead_bytes;
             ip->lineno += extra_lines;
             bp = p;
             continue;
@@ -391,6 +398,7 @@ void gcpp_skip_group(GcppBuffer *ip, int any, GcppBuffer *op)
                 else if (!gcpp_opt.lang_asm)
                     gcpp_pedantic_warning("invalid preprocessing directive name");
             }
+            ip->comment_bytes += lead_bytes;
             ip->lineno += extra_lines;
             bp = p;
             continue;
@@ -442,6 +450,7 @@ void gcpp_skip_group(GcppBuffer *ip, int any, GcppBuffer *op)
         }
         if (stop)
             break;
+        ip->comment_bytes += lead_bytes;
         ip->lineno += extra_lines;
         bp = p;
     }

@@ -404,8 +404,10 @@ int gcpp_do_define(uchar *start, uchar *limit, GcppBuffer *op, const GcppDirecti
             ok = true;
         else if (hp->kind == T_DEFINE || hp->kind == T_DISABLED)
             ok = !definitions_differ(d, hp->value.defn);
-        else if (hp->kind == T_CONST && !gcpp_done_initializing)
-            ok = true;
+        else if ((hp->kind == T_CONST || hp->kind == T_USER_LABEL_PREFIX || hp->kind == T_REGISTER_PREFIX ||
+                  hp->kind == T_IMMEDIATE_PREFIX) &&
+                 !gcpp_done_initializing)
+            ok = true;   // the command line describes the target: its prefixes replace the built-in ones
         changed = !ok;
         if (!ok) {
             gcpp_pedantic_warning("`%.*s' redefined", len, reinterpret_cast<const char *>(name));

@@ -381,10 +381,13 @@ void gcpp_read_include_file(int fd, GcppIncludeFile *inc, GcppBuffer *op, int sy
     ip->lacks_newline = lacks_newline;
     ip->is_file = true;
     ++gcpp_input_stack_tick;
-    if (gcpp_opt.trigraphs) {
+    if (gcpp_opt.trigraphs || !gcpp_opt.traditional) {
         // The marker is appended again behind the converted text.
         ip->length = length - static_cast<int>(mlen);
-        gcpp_convert_trigraphs(ip);
+        if (gcpp_opt.trigraphs)
+            gcpp_convert_trigraphs(ip);
+        if (!gcpp_opt.traditional)
+            gcpp_convert_ucns(ip);
         ip->marker_offset = ip->length + 1;
         std::memcpy(buf + ip->length, marker, mlen);
         ip->length += static_cast<int>(mlen);

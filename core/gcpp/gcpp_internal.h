@@ -298,6 +298,7 @@ uchar *gcpp_skip_string(uchar *bp, uchar *limit, long start_line, long *count_ne
 uchar *gcpp_skip_comment_at(GcppBuffer *ip, uchar *bp, uchar *limit, long *line_counter, int nowarn, int *bytes);
 void gcpp_skip_paren_group(GcppBuffer *ip);
 void gcpp_convert_trigraphs(GcppBuffer *ip);
+void gcpp_convert_ucns(GcppBuffer *ip);
 const char *gcpp_get_lint_command(const uchar *start, const uchar *limit, const uchar **argstart, int *arglen,
                                   int *cmdlen);
 

@@ -634,6 +634,8 @@ int gcpp_main(int argc, char **argv)
     text[fp->length] = 0;
     if (gcpp_opt.trigraphs)
         gcpp_convert_trigraphs(fp);
+    if (!gcpp_opt.traditional)
+        gcpp_convert_ucns(fp);
 
     if (!out_name.empty()) {
         out_stream = output_open(out_name.c_str(), "w");

@@ -213,6 +213,134 @@ void gcpp_convert_trigraphs(GcppBuffer *ip)
         gcpp_warning("%lu trigraph(s) encountered", count);
 }
 
+// Universal character names outside literals and comments (\uXXXX,
+// \UXXXXXXXX) become the character's UTF-8 bytes, so that "caf\u00e9" and
+// "café" are one identifier and one macro name, and the text handed on
+// carries identifiers the reader takes whole. Literals keep their spelling.
+// A name of a character that cannot stand in an identifier is left alone.
+static int hex_value(uchar c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+static int put_utf8(uchar *out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out[0] = static_cast<uchar>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = static_cast<uchar>(0xC0 | (cp >> 6));
+        out[1] = static_cast<uchar>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = static_cast<uchar>(0xE0 | (cp >> 12));
+        out[1] = static_cast<uchar>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<uchar>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<uchar>(0xF0 | (cp >> 18));
+    out[1] = static_cast<uchar>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<uchar>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<uchar>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+// Reads the name at p (a backslash); the length of the name or 0.
+static int read_ucn(const uchar *p, const uchar *end, uint32_t *cp)
+{
+    if (end - p < 6 || (p[1] != 'u' && p[1] != 'U'))
+        return 0;
+    int digits = p[1] == 'u' ? 4 : 8;
+    if (end - p < 2 + digits)
+        return 0;
+    uint32_t v = 0;
+    for (int i = 0; i < digits; ++i) {
+        int h = hex_value(p[2 + i]);
+        if (h < 0)
+            return 0;
+        v = v * 16 + static_cast<uint32_t>(h);
+    }
+    bool allowed = v == 0x24 || v == 0x40 || v == 0x60 || (v >= 0xA0 && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF));
+    if (!allowed)
+        return 0;
+    *cp = v;
+    return 2 + digits;
+}
+
+void gcpp_convert_ucns(GcppBuffer *ip)
+{
+    uchar *p = ip->buf, *end = ip->buf + ip->length;
+    // Most files hold none: leave them untouched.
+    bool any = false;
+    for (const uchar *q = p; q + 1 < end && (q = static_cast<const uchar *>(std::memchr(q, '\\', end - q - 1)));
+         ++q)
+        if (q[1] == 'u' || q[1] == 'U') {
+            any = true;
+            break;
+        }
+    if (!any)
+        return;
+    uchar *out = p;
+    bool number = false;   // inside a preprocessing number (C++ digit separators)
+    while (p < end) {
+        uchar c = *p;
+        if (c == '"' || (c == '\'' && !number)) {
+            // A literal, to its closing quote or the end of its line.
+            *out++ = *p++;
+            while (p < end && *p != c && *p != '\n') {
+                if (*p == '\\' && p + 1 < end)
+                    *out++ = *p++;
+                *out++ = *p++;
+            }
+            if (p < end && *p == c)
+                *out++ = *p++;
+            number = false;
+            continue;
+        }
+        if (c == '/' && p + 1 < end && (p[1] == '*' || p[1] == '/')) {
+            bool block = p[1] == '*';
+            *out++ = *p++;
+            *out++ = *p++;
+            while (p < end) {
+                if (block && *p == '*' && p + 1 < end && p[1] == '/') {
+                    *out++ = *p++;
+                    *out++ = *p++;
+                    break;
+                }
+                if (!block && *p == '\n' && !(p[-1] == '\\'))
+                    break;
+                *out++ = *p++;
+            }
+            number = false;
+            continue;
+        }
+        uint32_t cp;
+        int n = c == '\\' ? read_ucn(p, end, &cp) : 0;
+        if (n) {
+            out += put_utf8(out, cp);
+            p += n;
+            continue;
+        }
+        if (c >= '0' && c <= '9' && !(out > ip->buf && (gcpp_is_idchar[out[-1]] || out[-1] == '.')))
+            number = true;
+        else if (!(gcpp_is_idchar[c] || c == '.' || c == '\'' ||
+                   ((c == '+' || c == '-') && out > ip->buf && std::strchr("eEpP", out[-1]))))
+            number = false;
+        *out++ = *p++;
+    }
+    ip->length = static_cast<int>(out - ip->buf);
+    ip->buf[ip->length] = 0;
+}
+
+// ------------------------------------------------------------------ levels
 // ------------------------------------------------------------------ levels
 
 void gcpp_pop_level()
@@ -782,10 +910,11 @@ int gcpp_handle_directive(GcppBuffer *ip, GcppBuffer *op)
         if (gcpp_is_hor_space[c]) {
             warn_odd_space(c);
             ++bp;
-        } else if (c == '/' && bp + 1 < limit && bp[1] == '*') {
-            bp = gcpp_skip_comment_at(ip, bp, limit, &ip->lineno, 0, nullptr);
-        } else if (c == '/' && bp + 1 < limit && bp[1] == '/' && gcpp_opt.cplusplus_comments) {
-            bp = gcpp_skip_comment_at(ip, bp, limit, &ip->lineno, 0, nullptr);
+        } else if (c == '/' && bp + 1 < limit && (bp[1] == '*' || (bp[1] == '/' && gcpp_opt.cplusplus_comments))) {
+            // Comments of a directive line count in the file's comment bytes.
+            int bytes = 0;
+            bp = gcpp_skip_comment_at(ip, bp, limit, &ip->lineno, 0, &bytes);
+            ip->comment_bytes += bytes;
         } else if (c == '\\' && bp + 1 < limit && bp[1] == '\n') {
             bp += 2;
             ++ip->lineno;
@@ -879,7 +1008,9 @@ int gcpp_handle_directive(GcppBuffer *ip, GcppBuffer *op)
         if (c == '/' && bp + 1 < limit && (bp[1] == '*' || (bp[1] == '/' && gcpp_opt.cplusplus_comments))) {
             if (!(gcpp_opt.traditional && kt->traditional_comments))
                 copy_needed = has_comment = true;
-            bp = gcpp_skip_comment_at(ip, bp, limit, &ip->lineno, 0, nullptr);
+            int bytes = 0;
+            bp = gcpp_skip_comment_at(ip, bp, limit, &ip->lineno, 0, &bytes);
+            ip->comment_bytes += bytes;
             continue;
         }
         if (c == '<' && kt->angle_brackets) {

@@ -737,8 +737,20 @@ void pp_replace_digraphs(std::string &line, bool option_text)
 // The symbols by name; the table grows with its contents.
 static std::unordered_map<std::string, PpSymbol *> symbols;
 // Replacement texts to the symbols that carry them (the look-up of macros
-// that are aliases of a name).
+// that are aliases of a name). The look-up asks only for names, so a text
+// that cannot be a name (one holding a blank, a bracket, a sign) stays out:
+// most macros of a large header never enter this table.
 static std::unordered_map<std::string, std::vector<PpSymbol *>> text_index;
+
+static bool may_be_name(const PpSymbol *s)
+{
+    if (!s->has_text)
+        return false;
+    for (char ch : s->text)
+        if (!pp_is_ident(ch) && ch != '$')
+            return false;
+    return true;
+}
 
 static int symbol_hash(const std::string &name)
 {
@@ -756,7 +768,7 @@ PpSymbol *pp_find_symbol(const std::string &name)
 
 static void index_remove(PpSymbol *s)
 {
-    if (!s->has_text)
+    if (!may_be_name(s))
         return;
     auto it = text_index.find(s->text);
     if (it == text_index.end())
@@ -778,7 +790,7 @@ void pp_symbol_text_changed(PpSymbol *s, const std::string *old_text)
                 text_index.erase(it);
         }
     }
-    if (s->has_text)
+    if (may_be_name(s))
         text_index[s->text].push_back(s);
 }
 

@@ -454,7 +454,8 @@ OPTION_HANDLER(HandleCompilerType)
     static const char *const types[] = {
         "[not defined]", "MSC51", "MSC70", "MSVC15", "MSVC22", "MSVC40", "MSVC41",
         "MSVC42", "MSVC50", "TC10", "BC20", "BC31", "BC10OS2", "WATCOMC100",
-        "GNUC222", "GNUC263", "GNUC272", "GNUC2721", "GNUC281", "I960"};
+        "GNUC222", "GNUC263", "GNUC272", "GNUC2721", "GNUC281", "I960",
+        "GNUC12"};   // this system's gcc, the engines' choice when none is set
     static const char *const models[] = {"[not defined]", "TINY", "SMALL", "MEDIUM", "COMPACT",
                                          "LARGE", "HUGE", "KA", "KB", "SA", "SB", "MC", "CA"};
     const OptionBinding &b = entry->binding;

@@ -8,6 +8,7 @@ set -u
 bin="$(cd "${1:?usage: pp_growth.sh <bin folder>}" && pwd)"
 command -v gcc >/dev/null || { echo "SKIP: no gcc"; exit 77; }
 command -v python3 >/dev/null || { echo "SKIP: no python3"; exit 77; }
+[ -x /usr/bin/time ] || { echo "SKIP: no /usr/bin/time"; exit 77; }
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 cd "$work"
 python3 - <<'PY'
@@ -19,7 +20,17 @@ for n in (100000, 200000, 400000):
     with open('if%d.c' % n, 'w') as f:
         f.write('#if 1\n' * n + 'int deep;\n' + '#endif\n' * n)
 PY
-ms() { local t0 t1; t0=$(date +%s%N); "$@" >/dev/null 2>&1; t1=$(date +%s%N); echo $(( (t1 - t0) / 1000000 )); }
+# CPU time (user + system) in ms, the best of three runs: on a shared machine
+# the wall clock measures the neighbours more than the program.
+ms() {
+    local best=999999999 t k
+    for k in 1 2 3; do
+        /usr/bin/time -o "$work/time.txt" -f '%U %S' "$@" >/dev/null 2>&1
+        t=$(awk '{ printf "%d", ($1 + $2) * 1000 }' "$work/time.txt")
+        [ -n "$t" ] && [ "$t" -lt "$best" ] && best=$t
+    done
+    echo "$best"
+}
 row() {
     local f=$1 g p q
     g=$(ms gcc -E -P "$f" -o gcc.i)

@@ -9,7 +9,10 @@
 set -u
 bin="$(cd "${1:?usage: pp_real_code.sh <bin folder> <sources>... [-- -Idir ...]}" && pwd)"; shift
 command -v gcc >/dev/null || { echo "SKIP: no gcc"; exit 77; }
-tok="$(cd "$(dirname "$0")/../scripts" && pwd)/gcpp_tokens.py"
+scripts="$(cd "$(dirname "$0")/../scripts" && pwd)"
+# Tokens with comments left out (the built-in preprocessor keeps them).
+tokens() { python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); from pp_vs_gcc_tokens import tokens
+print("\n".join(tokens(open(sys.argv[2], "rb").read().decode("latin-1"))))' "$scripts" "$1"; }
 srcs=(); incs=()
 while [ $# -gt 0 ]; do
     if [ "$1" = "--" ]; then shift; incs=("$@"); break; fi
@@ -35,7 +38,7 @@ for mode in gnu builtin; do
             continue
         fi
         read_ok=$((read_ok + 1))
-        python3 "$tok" "$work/gcc.i" > "$work/a.tok"; python3 "$tok" "$work/$base.II" > "$work/b.tok"
+        tokens "$work/gcc.i" > "$work/a.tok"; tokens "$work/$base.II" > "$work/b.tok"
         if cmp -s "$work/a.tok" "$work/b.tok"; then
             same=$((same + 1))
         else

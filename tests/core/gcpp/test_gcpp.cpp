@@ -136,6 +136,23 @@ const std::vector<StreamCase> &stream_cases()
           {"nonl.h", "int no_newline; /* 12345 */"},
           {"g.h", "#ifndef G\n#define G\n#endif\n"}},
          {"-pedantic"}},
+        // Every comment of an include file counts in its comment bytes: those of
+        // directive lines, before a directive's name and in skipped groups (10 +
+        // 7 + 7 + 7 + 13 + 7 + 4 = 55 bytes).
+        {"directive_comments",
+         {{"main.c", "#include \"c.h\"\n"},
+          {"c.h", "/* lead */\n#ifndef C_H /* x */\n#define C_H 1 /* y */\n#if 0\n/* a */ skipped\n"
+                  "# /* skipped */ else\n#endif /* e */\n#endif // C\nint c;\n"}},
+         {}},
+        // Universal character names and UTF-8 spell the same identifiers and
+        // macro names; literals and comments keep their spelling, a name of a
+        // character no identifier may hold stays as written.
+        {"universal_names",
+         {{"main.c", "#define caf\\u00e9 1\n#define \xc3\x80 2\nint x = caf\xc3\xa9 + \\u00C0 + \\U000000c0;\n"
+                     "#ifdef caf\\u00e9\nint defined_by_its_ucn;\n#endif\n#if defined(\xc3\xa9) || !defined(\\u00c0)\n"
+                     "int no;\n#endif\nchar c = '\\u00e9'; const char *s = \"\\u00e9\"; // \\u00e9\n"
+                     "int a\\u0041 = 0x1p-3\\u00e9; int n = 1'0'; char d = 'x';\n"}},
+         {}},
         {"missing_warning", {{"main.c", "#include \"nothere.h\"\nint x;\n"}}, {"-M"}},
         {"missing_error", {{"main.c", "#include \"nothere.h\"\n#include <alsonot.h>\nint x;\n"}}, {"-Iinc"}},
         {"retry_8p3",

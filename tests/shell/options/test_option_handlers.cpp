@@ -259,6 +259,7 @@ TEST_F(Handlers, CompilerType)
     EXPECT_EQ(o.record.option_T_model, "LARGE");
     EXPECT_TRUE(o.Words().empty());
     EXPECT_EQ(seams.dialogs.requests[0].Find(5210)->value, "[not defined]");
+    EXPECT_EQ(seams.dialogs.requests[0].Find(5210)->choices.back(), "GNUC12");   // the system compiler
     o.Edit("-Ttype,m");
     EXPECT_EQ(o.Words(), Words{"-TBC31,LARGE"});
     o.Edit("-Ttype,m");
