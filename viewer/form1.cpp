@@ -59,6 +59,23 @@ QPushButton *button(QWidget *parent, const char *text, int left, int top, int wi
     return place(new QPushButton(QString::fromLatin1(text), parent), left, top, width, height);
 }
 
+// A list that is filled inside a handler: Qt lays a list out again after
+// every new entry, but only when control is back in the event loop, and
+// paints nothing meanwhile. A fill makes the window work now and then
+// (the libraries' pump, the repaint during a fill), so the layout is made
+// before each paint and the entries show as they arrive.
+class FillingList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        executeDelayedItemsLayout();
+        QListWidget::paintEvent(event);
+    }
+};
+
 }  // namespace
 
 Form1::Form1(const std::string &start_folder, const std::string &library_folder) : model(library_folder)
@@ -105,12 +122,12 @@ Form1::Form1(const std::string &start_folder, const std::string &library_folder)
     Label7->setFrameShape(QFrame::Box);
     Command8 = button(this, "Get Ca&lling Items", 6600, 2760, 1815, 375);
     Label5 = label(this, "Items", 120, 3000, 6375, 255);
-    List1 = place(new QListWidget(this), 120, 3240, 6375, 1425, false);
+    List1 = place(new FillingList(this), 120, 3240, 6375, 1425, false);
     Command4 = button(this, "Get &All Items", 6600, 3240, 1815, 375);
     Command5 = button(this, "Get &Defined Items", 6600, 3720, 1815, 375);
     Label9 = label(this, "Double click on item to get location", 6600, 4200, 1815, 495);
     Label6 = label(this, "Files", 120, 4680, 6375, 255);
-    List2 = place(new QListWidget(this), 120, 4920, 6375, 1425, false);
+    List2 = place(new FillingList(this), 120, 4920, 6375, 1425, false);
     Command3 = button(this, "Get &Files", 6600, 4920, 1815, 375);
     Label10 = label(this, "Double click on file to show file contents", 6600, 5400, 1815, 495);
     const char *names[] = {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Label8",
@@ -133,11 +150,9 @@ Form1::Form1(const std::string &start_folder, const std::string &library_folder)
     List2->setObjectName("List2");
     Text1->setObjectName("Text1");
     Drive1->addItem("/");
-    // Entries of one height: a long list is laid out as it grows.
-    for (QListWidget *list : {List1, List2}) {
+    // Entries of one height: laying out a long list is a short loop.
+    for (QListWidget *list : {List1, List2})
         list->setUniformItemSizes(true);
-        list->setLayoutMode(QListView::Batched);
-    }
     FitTexts();
 
     show_box = [this](const std::string &text, const std::string &title) {

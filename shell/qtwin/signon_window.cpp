@@ -38,7 +38,10 @@ QPixmap DrawPicture(const std::string &program_name, const std::string &window_t
 }  // namespace
 
 CSignOnWindow::CSignOnWindow(QWidget *parent, const std::string &program_name, const std::string &window_title)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+    // Placed by the program, not by a window manager: managers put a
+    // splash window over the middle of its parent or under a window mapped
+    // after it, and the picture belongs in the middle of the screen, on top.
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
 {
     setObjectName("SignOn");
     setAttribute(Qt::WA_ShowWithoutActivating);

@@ -821,7 +821,7 @@ std::string ListViewModel::ExportToFile(const std::string &path) const
     FILE *f = std::fopen(path.c_str(), "wb");
     if (!f)
         return path + ": " + std::strerror(errno);
-    const std::string text = ExportText("\r\n");
+    const std::string text = ExportText("\n");
     errno = 0;
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     int error = errno;

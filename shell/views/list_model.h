@@ -111,7 +111,7 @@ public:
     std::string ExportText(const char *eol) const;
     // The tool word, the list word and ".TXT".
     std::string DefaultExportName() const;
-    // Writes the export with CR LF line ends to path; "" when written, else
+    // Writes the export with "\n" line ends to path; "" when written, else
     // a message naming the file and the system's error.
     std::string ExportToFile(const std::string &path) const;
 

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <algorithm>
 
 #include "shell/options/options.h"
 
@@ -105,6 +106,7 @@ CVorTreeView::CVorTreeView(QWidget *main_window, const OptionsRecord *options, c
     setRootIsDecorated(true);
     setMouseTracking(true);
     setIconSize(QSize(16, 15));
+    setUniformRowHeights(true);
     model_.changed = [this] { Rebuild(); };
     model_.open_source = [this](const std::string &path, uint32_t line) {
         if (open_source)
@@ -220,40 +222,61 @@ QTreeWidgetItem *CVorTreeView::MakeItem(const TreeNode *node)
     return item;
 }
 
-void CVorTreeView::FillChildren(QTreeWidgetItem *item, const TreeNode *node)
+// Levels of the control below a root: an exploded chain may be deeper than
+// the control can lay out (its layout and its items' destruction recurse
+// per level), so nodes below this depth are not mirrored; the node at the
+// limit shows no children.
+constexpr int kShownDepth = 1000;
+
+void CVorTreeView::FillChildren(QTreeWidgetItem *item, const TreeNode *node, int depth,
+                                std::vector<QTreeWidgetItem *> &expand)
 {
     // Level by level with a stack of its own: an exploded chain may be
     // deeper than the call stack.
-    std::vector<std::pair<QTreeWidgetItem *, const TreeNode *>> pending{{item, node}};
-    std::vector<QTreeWidgetItem *> expand;
+    struct Pending {
+        QTreeWidgetItem *item;
+        const TreeNode *node;
+        int depth;
+    };
+    std::vector<Pending> pending{{item, node, depth}};
     while (!pending.empty()) {
-        auto [parent, parent_node] = pending.back();
+        Pending p = pending.back();
         pending.pop_back();
+        if (p.depth >= kShownDepth || p.node->children.empty())
+            continue;
         QList<QTreeWidgetItem *> made;
-        for (auto &child : parent_node->children) {
+        made.reserve(static_cast<qsizetype>(p.node->children.size()));
+        for (auto &child : p.node->children) {
             QTreeWidgetItem *c = MakeItem(child.get());
             made.append(c);
-            pending.emplace_back(c, child.get());
-            if (child->expanded)
+            pending.push_back({c, child.get(), p.depth + 1});
+            if (child->expanded && p.depth + 1 < kShownDepth)
                 expand.push_back(c);
         }
-        parent->addChildren(made);
+        p.item->addChildren(made);
     }
-    for (QTreeWidgetItem *c : expand)
-        c->setExpanded(true);
 }
 
 void CVorTreeView::Rebuild()
 {
     rebuilding_ = true;
     clear();
-    for (auto &root : model_.roots()) {
+    // The items are made with their children before they join the control
+    // (one insertion for the whole root level); expanding needs the control.
+    const auto &roots = model_.roots();
+    QList<QTreeWidgetItem *> made;
+    made.reserve(static_cast<qsizetype>(roots.size()));
+    std::vector<QTreeWidgetItem *> expand;
+    for (auto &root : roots) {
         QTreeWidgetItem *item = MakeItem(root.get());
-        addTopLevelItem(item);
-        FillChildren(item, root.get());
+        made.append(item);
         if (root->expanded)
-            item->setExpanded(true);
+            expand.push_back(item);
+        FillChildren(item, root.get(), 0, expand);
     }
+    addTopLevelItems(made);
+    for (QTreeWidgetItem *item : expand)
+        item->setExpanded(true);
     if (QTreeWidgetItem *sel = ItemOf(model_.selected_node))
         setCurrentItem(sel);
     rebuilding_ = false;
@@ -261,13 +284,30 @@ void CVorTreeView::Rebuild()
 
 QTreeWidgetItem *CVorTreeView::ItemOf(const TreeNode *node) const
 {
-    if (!node)
+    // The node's path of places from its root, then the same places in the
+    // control.
+    std::vector<int> places;
+    for (const TreeNode *n = node; n; n = n->parent) {
+        const auto &siblings = n->parent ? n->parent->children : model_.roots();
+        auto found = std::find_if(siblings.begin(), siblings.end(), [n](const auto &s) { return s.get() == n; });
+        if (found == siblings.end())
+            return nullptr;
+        places.push_back(static_cast<int>(found - siblings.begin()));
+    }
+    if (places.empty() || static_cast<int>(places.size()) > kShownDepth + 1)
         return nullptr;
-    QTreeWidgetItemIterator it(const_cast<CVorTreeView *>(this));
-    for (; *it; ++it)
-        if (NodeOf(*it) == node)
-            return *it;
-    return nullptr;
+    QTreeWidgetItem *item = topLevelItem(places.back());
+    for (auto place = places.rbegin() + 1; item && place != places.rend(); ++place)
+        item = item->child(*place);
+    return item && NodeOf(item) == node ? item : nullptr;
+}
+
+int CVorTreeView::DepthOf(const QTreeWidgetItem *item)
+{
+    int depth = -1;
+    for (; item; item = item->parent())
+        ++depth;
+    return depth;
 }
 
 void CVorTreeView::OnItemExpanding(QTreeWidgetItem *item, bool expand)
@@ -291,7 +331,10 @@ void CVorTreeView::OnItemExpanding(QTreeWidgetItem *item, bool expand)
     }
     rebuilding_ = true;
     qDeleteAll(item->takeChildren());
-    FillChildren(item, node);
+    std::vector<QTreeWidgetItem *> expand_below;
+    FillChildren(item, node, DepthOf(item), expand_below);
+    for (QTreeWidgetItem *c : expand_below)
+        c->setExpanded(true);
     if (expand && !allowed)
         item->setExpanded(false);
     rebuilding_ = false;

@@ -74,7 +74,10 @@ private:
     void OnInitialUpdate();
     void OnItemExpanding(QTreeWidgetItem *item, bool expand);
     void Rebuild();
-    void FillChildren(QTreeWidgetItem *item, const TreeNode *node);
+    // Mirrors the nodes below node into item; the items to expand (once
+    // in the control) are added to expand.
+    void FillChildren(QTreeWidgetItem *item, const TreeNode *node, int depth, std::vector<QTreeWidgetItem *> &expand);
+    static int DepthOf(const QTreeWidgetItem *item);
     QTreeWidgetItem *MakeItem(const TreeNode *node);
     TreeNode *HitTest(const QPoint &point) const;
     void EndSession();

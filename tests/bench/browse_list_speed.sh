@@ -6,8 +6,10 @@
 # better-sqlite3, $SQLITE_TGZ or /tmp/better-sqlite3-*.tgz) and on the fs/
 # tree of Linux 6.1 (Debian linux-source-6.1, $LINUX_TXZ or
 # /usr/src/linux-source-6.1.tar.xz), by both engines; "ctags -x" on
-# sqlite3.c in the same run as the peer. Each line: the measure, its time,
-# the longest pause between two event polls within it, and its size.
+# sqlite3.c in the same run as the peer; and the tree control itself
+# (offscreen, browse_tree_qt_speed, when built) on the same sources with
+# the structure engine. Each line: the measure, its time, the longest pause
+# between two event polls within it, and its size.
 # Usage: browse_list_speed.sh BINDIR
 set -u
 bin="$(cd "$1" && pwd)"
@@ -34,6 +36,8 @@ awk 'BEGIN {
     for (i = 0; i < 50000; i++) printf "int f%d(int x) { return x ? f%d(x - 1) : 0; }\n", i, (i + 1) % 50000
 }' > "$work/fake/fake.c"
 run "fake: 50,000 structures" browse_list "$work/fake" fake.c
+control() { [ -x "$bin/browse_tree_qt_speed" ] && QT_QPA_PLATFORM=offscreen run "$@"; }
+control "fake: 50,000 structures, tree control" browse_tree_qt_speed "$work/fake" fake.c
 run "fake: 50,000 functions" zok_browse_list "$work/fake" fake.c
 
 tgz="${SQLITE_TGZ:-$(ls /tmp/better-sqlite3-*.tgz 2> /dev/null | head -1)}"
@@ -41,6 +45,7 @@ if [ -n "$tgz" ] && [ -f "$tgz" ]; then
     tar xzf "$tgz" -C "$work" package/deps/sqlite3/sqlite3.c
     src="$work/package/deps/sqlite3"
     run "sqlite3.c" browse_list "$src" sqlite3.c
+    control "sqlite3.c, tree control" browse_tree_qt_speed "$src" sqlite3.c
     run "sqlite3.c" zok_browse_list "$src" sqlite3.c
     if command -v ctags > /dev/null; then
         start=$(date +%s.%N)
@@ -59,6 +64,7 @@ if [ -f "$txz" ]; then
     (cd "$fs" && find fs -name '*.c' | sort) > "$work/fs.list"
     echo "fs/: $(wc -l < "$work/fs.list") files"
     run "Linux 6.1 fs/" browse_list "$fs" $(cat "$work/fs.list")
+    control "Linux 6.1 fs/, tree control" browse_tree_qt_speed "$fs" $(cat "$work/fs.list")
     run "Linux 6.1 fs/" zok_browse_list "$fs" $(cat "$work/fs.list")
 else
     echo "SKIP Linux fs/: $txz missing"

@@ -16,7 +16,9 @@ import sys
 
 def read(path):
     with open(path, newline="", encoding="latin-1") as f:
-        raw_lines = f.read().split("\r\n")
+        text = f.read()
+    assert "\r" not in text, "lines end with LF only"
+    raw_lines = text.split("\n")
     assert raw_lines[-1] == "", "the export ends with a line end"
     with open(path, newline="", encoding="latin-1") as f:
         records = list(csv.reader(f, dialect="excel-tab"))

@@ -12,43 +12,9 @@
 set -u
 bin=$(cd "$1" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-for tool in Xvfb openbox xdotool xwd xwininfo python3; do
-    command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
 for f in vornvw32 libzokn32.so libzebn32.so zok; do [ -e "$bin/$f" ] || { echo "SKIP: $f not built"; exit 77; }; done
-
-shots=${KAL_SCREENSHOT_DIR:-$bin/../screenshots}/vornvw32
-mkdir -p "$shots" && rm -f "$shots"/*.png
-work=$(mktemp -d)
-xvfb_pid= wm_pid= app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2> /dev/null
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2> /dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=:$(cat "$work/display")
-export QT_QPA_PLATFORM=xcb
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-openbox --sm-disable > "$work/openbox.log" 2>&1 &
-wm_pid=$!
-sleep 1
-
-fail=0
-ok() { echo "ok   $*"; }
-bad() { echo "FAIL $*"; fail=1; }
-wait_for() {
-    local end=$((SECONDS + $1)); shift
-    while [ $SECONDS -lt $end ]; do "$@" && return 0; sleep 0.1; done
-    "$@"
-}
+. "$here/xsession.inc"
+x_session vornvw32 openbox
 
 # The viewer lists its own folder first: the program, its libraries and the
 # database share one folder.
@@ -59,38 +25,14 @@ awk 'BEGIN { for (i = 0; i < 20000; i++) printf "int f%05d(int x) { return x > 0
 (cd "$db" && "$bin/zok" -G -N many.c > "$work/zok.log" 2>&1) || { echo "FAIL: zok -G"; cat "$work/zok.log"; exit 1; }
 cp "$bin/vornvw32" "$bin/libzokn32.so" "$bin/libzebn32.so" "$db/"
 
-count=0
-shot() {   # shot NAME: the screen as a PNG
-    count=$((count + 1))
-    local name=$(printf '%02d_%s.png' $count "$1")
-    xwd -root -silent > "$work/root.xwd"
-    python3 "$here/xwd_to_png.py" "$shots/$name" "$work/root.xwd" || bad "screenshot $name"
-}
-# ink X Y W H: the dark pixels on the screen in that rectangle of the
-# viewer's window.
-ink() {
-    local info ox oy
+# win_ink X Y W H: the dark pixels in that rectangle of the viewer's window.
+win_ink() {
+    local info
     info=$(xwininfo -id "$win" 2> /dev/null) || { echo 0; return; }
-    ox=$(awk '/Absolute upper-left X/ {print $4}' <<< "$info")
-    oy=$(awk '/Absolute upper-left Y/ {print $4}' <<< "$info")
-    xwd -root -silent > "$work/ink.xwd" 2> /dev/null || { echo 0; return; }
-    python3 - "$here" "$work/ink.xwd" $(($1 + ox)) $(($2 + oy)) "$3" "$4" << 'PY'
-import sys
-sys.path.insert(0, sys.argv[1])
-from xwd_to_png import read_xwd
-w, h, raw = read_xwd(open(sys.argv[2], "rb").read())
-x0, y0, cw, ch = map(int, sys.argv[3:7])
-n = 0
-for y in range(max(0, y0), min(h, y0 + ch)):
-    row = raw[y * (w * 3 + 1) + 1:(y + 1) * (w * 3 + 1)]
-    for x in range(max(0, x0), min(w, x0 + cw)):
-        r, g, b = row[3 * x:3 * x + 3]
-        n += (r + g + b) < 300
-print(n)
-PY
+    ink $(($1 + $(awk '/Absolute upper-left X/ {print $4}' <<< "$info"))) \
+        $(($2 + $(awk '/Absolute upper-left Y/ {print $4}' <<< "$info"))) "$3" "$4"
 }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$app_pid/stat" 2> /dev/null; }
-app_gone() { ! kill -0 "$app_pid" 2> /dev/null; }
 click() { xdotool mousemove --window "$win" "$1" "$2" click "${3:-1}"; sleep 0.3; }
 double() { xdotool mousemove --window "$win" "$1" "$2" click --repeat 2 --delay 60 1; sleep 0.3; }
 start_viewer() {
@@ -144,12 +86,13 @@ shot search_item
 # name). Its entries show while it runs; Stop ends it.
 double $LIST2_FIRST
 sleep 3
-painted=$(ink $LIST1_FIRST 300 80)
+painted=$(win_ink 12 222 300 80)   # the first entries of the Items list
 shot contents_filling
-# Still open: under openbox the Items list shows no entries while this fill
-# runs (the picture is kept); reported, not yet counted as a failure.
+# The fill is still under way (the viewer works at full speed).
+a=$(cpu_ticks); sleep 0.5; b=$(cpu_ticks)
+[ -n "$a" ] && [ $((b - a)) -ge 5 ] || bad "the contents fill ended before its picture ($a -> $b ticks)"
 [ "$painted" -gt 50 ] && ok "entries painted while the list fills ($painted dark pixels)" ||
-    echo "OPEN the Items list paints nothing while it fills (see contents_filling.png)"
+    bad "the Items list paints nothing while it fills (see contents_filling.png)"
 click $STOP
 sleep 0.5
 a=$(cpu_ticks); sleep 1; b=$(cpu_ticks)

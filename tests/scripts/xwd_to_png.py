@@ -84,14 +84,10 @@ def paste(canvas, cw, ch, piece, pw, ph, left, top):
         canvas[dst:dst + 3 * (x1 - x0)] = piece[src:src + 3 * (x1 - x0)]
 
 
-def main():
-    args = sys.argv[1:]
-    if len(args) < 2 or (len(args) - 2) % 3:
-        sys.stderr.write("usage: xwd_to_png.py OUT.png ROOT.xwd [WINDOW.xwd X Y]...\n")
-        return 2
-    out, layers = args[0], [(args[1], 0, 0)]
-    for i in range(2, len(args), 3):
-        layers.append((args[i], int(args[i + 1]), int(args[i + 2])))
+def compose(layers):
+    """The picture of layers [(xwd path, x, y)], the first being the
+    background: (width, height, PNG rows). A layer that cannot be read is
+    left out with a message; without a background there is no picture."""
     canvas = None
     for path, left, top in layers:
         try:
@@ -100,13 +96,32 @@ def main():
         except (OSError, ValueError) as e:
             sys.stderr.write("xwd_to_png: %s: %s\n" % (path, e))
             if canvas is None:
-                return 1
+                return None
             continue
         if canvas is None:
             cw, ch, canvas = width, height, bytearray(raw)
         else:
             paste(canvas, cw, ch, raw, width, height, left, top)
-    write_png(out, cw, ch, bytes(canvas))
+    return cw, ch, canvas
+
+
+def layers_of(args):
+    layers = [(args[0], 0, 0)]
+    for i in range(1, len(args), 3):
+        layers.append((args[i], int(args[i + 1]), int(args[i + 2])))
+    return layers
+
+
+def main():
+    args = sys.argv[1:]
+    if len(args) < 2 or (len(args) - 2) % 3:
+        sys.stderr.write("usage: xwd_to_png.py OUT.png ROOT.xwd [WINDOW.xwd X Y]...\n")
+        return 2
+    picture = compose(layers_of(args[1:]))
+    if picture is None:
+        return 1
+    cw, ch, canvas = picture
+    write_png(args[0], cw, ch, bytes(canvas))
     return 0
 
 

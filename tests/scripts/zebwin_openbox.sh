@@ -7,84 +7,29 @@
 # 1 MB value, 20,000 keys, NUL bytes): each ends within 10 s without waiting
 # for anyone. Screenshots go to the build folder's screenshots/zebwin_openbox
 # (KAL_SCREENSHOT_DIR overrides the folder). Exits 77 when Xvfb, openbox,
-# xdotool, xwd, xwininfo or python3 is missing.
+# xdotool, xwd, xwininfo, timeout or python3 is missing.
 set -u
 bin=$(cd "$1" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 samples=$(cd "$here/../../samples" && pwd)
-for tool in Xvfb openbox xdotool xwd xwininfo python3 timeout; do
-    command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
 [ -x "$bin/zebwin" ] || { echo "SKIP: zebwin not built"; exit 77; }
+command -v timeout > /dev/null || { echo "SKIP: timeout is not installed"; exit 77; }
+. "$here/xsession.inc"
+x_session zebwin_openbox openbox
 
-shots=${KAL_SCREENSHOT_DIR:-$bin/../screenshots}/zebwin_openbox
-mkdir -p "$shots" && rm -f "$shots"/*.png
-work=$(mktemp -d)
-xvfb_pid= wm_pid= app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2> /dev/null
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2> /dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=:$(cat "$work/display")
-export QT_QPA_PLATFORM=xcb
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-openbox --sm-disable > "$work/openbox.log" 2>&1 &
-wm_pid=$!
-sleep 1
-
-fail=0
-ok() { echo "ok   $*"; }
-bad() { echo "FAIL $*"; fail=1; }
-wait_for() {
-    local end=$((SECONDS + $1)); shift
-    while [ $SECONDS -lt $end ]; do "$@" && return 0; sleep 0.1; done
-    "$@"
-}
-# Mapped top-level windows, top first: "id x y width height".
-windows() {
-    local w info
-    for w in $(xwininfo -root -children 2> /dev/null | awk '/^     0x/ {print $1}'); do
-        info=$(xwininfo -id "$w" 2> /dev/null) || continue
-        grep -q "IsViewable" <<< "$info" || continue
-        echo "$w $(awk '/Absolute upper-left X/ {print $4}' <<< "$info")" \
-             "$(awk '/Absolute upper-left Y/ {print $4}' <<< "$info")" \
-             "$(awk '/^  Width:/ {print $2}' <<< "$info") $(awk '/^  Height:/ {print $2}' <<< "$info")"
-    done
-}
-# A picture of the screen: the root window with every mapped window pasted
-# over it, bottom first (a root dump alone shows some windows black).
-count=0
-shot() {
-    count=$((count + 1))
-    local name=$(printf '%02d_%s.png' $count "$1") args=() w x y rest
-    xwd -root -silent > "$work/root.xwd"
-    while read -r w x y rest; do
-        xwd -id "$w" -silent > "$work/$w.xwd" 2> /dev/null && args+=("$work/$w.xwd" "$x" "$y")
-    done < <(windows | tac)
-    python3 "$here/xwd_to_png.py" "$shots/$name" "$work/root.xwd" "${args[@]}" || bad "screenshot $name"
-}
-# The top window at the screen's centre is the 380 x 380 sign-on.
+# The top window at the screen's centre is the 380 x 380 sign-on, centred
+# on the screen (not on the main window, where a window manager puts it).
 signon_in_centre() {
-    local w x y width height
-    while read -r w x y width height; do
+    local w x y width height rest
+    while read -r w x y width height rest; do
         if [ $x -le 512 ] && [ $((x + width)) -gt 512 ] && [ $y -le 384 ] && [ $((y + height)) -gt 384 ]; then
-            [ "$width" -eq 380 ] && [ "$height" -eq 380 ]
+            [ "$width" -eq 380 ] && [ "$height" -eq 380 ] && [ $x -eq 322 ] && [ $y -eq 194 ]
             return
         fi
-    done < <(windows)
+    done < <(windows | tac)
     return 1
 }
-centre() { windows | head -3 | tr '\n' ';'; }
-app_gone() { ! kill -0 "$app_pid" 2> /dev/null; }
+centre() { windows | tac | head -3 | tr '\n' ';'; }
 proj=$work/proj
 mkdir -p "$proj/include"
 cp "$samples"/*.c "$proj/" && cp "$samples"/include/*.h "$proj/include/"
@@ -103,11 +48,13 @@ start_app -Iinclude list.c
 sleep 0.5
 wait_for 10 main_window > /dev/null
 sleep 0.5
-shot signon
-# Still open: the check finds no 380 x 380 window on top at the centre here
-# (the picture is kept); reported, not yet counted as a failure.
 signon_in_centre && ok "the sign-on shows in the screen centre, above the main window" ||
-    echo "OPEN the screen centre does not show the sign-on ($(centre)); see signon.png"
+    bad "the screen centre does not show the sign-on ($(centre)); see signon.png"
+# The picture is drawn (white letters on a blue to teal sky), not left black.
+drawn=$(ink 332 204 360 360 "b >= 100 and r < 60")
+[ "$drawn" -gt 90000 ] && ok "the sign-on is drawn ($drawn of 129600 pixels of its sky)" ||
+    bad "the sign-on is not drawn ($drawn of 129600 pixels of its sky)"
+shot signon
 main=$(main_window)
 xdotool mousemove --window "$main" 30 40 click 1
 sleep 0.5

@@ -5,7 +5,11 @@
 # unasked); then F5 on larger sources, Pause (the engine holds: no ZEB.LST
 # while paused), Continue, the menus back after the run, Edit Options with a
 # Yes to a yes/no option, Show Options, the Home and End keys, and Exit with
-# its question answered No (the window stays) and then Yes (status 0).
+# its question answered No (the window stays) and then Yes (status 0); then
+# Analyze and Browse > List View, a click on the "Line" header, Export > to
+# File from the list's popup (the rows come out in line order), Browse >
+# Tree View, a node expanded and exploded from its popup, back to the list
+# and Stop Browse (the run then writes ZEB.LST).
 # Screenshots of every step go to the build folder's screenshots/xvfb
 # (KAL_SCREENSHOT_DIR overrides the folder). Exits 77 when Xvfb, xdotool,
 # xwd, xwininfo or python3 is missing.
@@ -13,33 +17,9 @@ set -u
 bin=$(cd "$1" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 samples=$(cd "$here/../../samples" && pwd)
-for tool in Xvfb xdotool xwd xwininfo python3; do
-    command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
 [ -x "$bin/zebwin" ] || { echo "SKIP: zebwin not built"; exit 77; }
-
-shots=${KAL_SCREENSHOT_DIR:-$bin/../screenshots}/xvfb
-mkdir -p "$shots" && rm -f "$shots"/*.png
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2> /dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A display of our own: Xvfb picks a free number and writes it to fd 5.
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=:$(cat "$work/display")
-export QT_QPA_PLATFORM=xcb
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+. "$here/xsession.inc"
+x_session xvfb
 
 proj=$work/proj
 mkdir -p "$proj/include"
@@ -49,45 +29,13 @@ for f in 1 2 3 4; do   # enough work for a pause in the middle of the run
         printf "struct r%d_%d { int key; long value; struct r%d_%d *next; };\n", f, i, f, i }' > "$proj/big$f.c"
 done
 
-fail=0
-ok() { echo "ok   $*"; }
-bad() { echo "FAIL $*"; fail=1; }
-# wait_for SECONDS COMMAND...: true once COMMAND succeeds.
-wait_for() {
-    local end=$((SECONDS + $1)); shift
-    while [ $SECONDS -lt $end ]; do "$@" && return 0; sleep 0.1; done
-    "$@"
-}
-# Mapped top-level windows, bottom first: "id x y override name".
-windows() {
-    xwininfo -root -children 2> /dev/null | awk '/^     0x/ {print $1}' | tac | while read -r w; do
-        info=$(xwininfo -id "$w" 2> /dev/null) || continue
-        grep -q "IsViewable" <<< "$info" || continue
-        echo "$w $(awk '/Absolute upper-left X/ {print $4}' <<< "$info")" \
-             "$(awk '/Absolute upper-left Y/ {print $4}' <<< "$info")" \
-             "$(grep -q 'Override Redirect State: yes' <<< "$info" && echo 1 || echo 0)" \
-             "$(xdotool getwindowname "$w" 2> /dev/null)"
-    done
-}
-popups() { windows | awk '$4 == 1' | wc -l; }
+popups() { windows | awk '$6 == 1' | wc -l; }
 popup_open() { [ "$(popups)" -ge 1 ]; }
 no_popup() { [ "$(popups)" -eq 0 ]; }
-window_shown() { windows | cut -d' ' -f5- | grep -qxF "$1"; }
+window_shown() { windows | cut -d' ' -f7- | grep -qxF "$1"; }
 window_gone() { ! window_shown "$1"; }
-window_id() { windows | awk -v t="$1" '{ id = $1; $1 = $2 = $3 = $4 = ""; sub(/^ +/, ""); if ($0 == t) print id }' | tail -1; }
-app_ended() { ! kill -0 "$app_pid" 2> /dev/null; }
-# A picture of the screen: the root window with every mapped window pasted
-# over it (Xvfb shows Qt's popup menus black in a root dump alone).
-count=0
-shot() {
-    count=$((count + 1))
-    local name=$(printf '%02d_%s.png' $count "$1") args=() w x y rest
-    xwd -root -silent > "$work/root.xwd"
-    while read -r w x y rest; do
-        xwd -id "$w" -silent > "$work/$w.xwd" 2> /dev/null && args+=("$work/$w.xwd" "$x" "$y")
-    done < <(windows)
-    python3 "$here/xwd_to_png.py" "$shots/$name" "$work/root.xwd" "${args[@]}" || bad "screenshot $name"
-}
+window_id() { windows | awk -v t="$1" '{ id = $1; $1 = $2 = $3 = $4 = $5 = $6 = ""; sub(/^ +/, ""); if ($0 == t) print id }' | tail -1; }
+app_ended() { app_gone; }
 main=
 start_app() {
     (cd "$proj" && exec "$bin/zebwin" "$@") > "$work/app.log" 2>&1 &
@@ -234,5 +182,88 @@ else
 fi
 new=$(cd "$proj" && ls -A | sort | comm -13 <(echo "$before" | awk '$1 ~ /^proj\/[^\/]*$/ {sub("proj/", "", $1); print $1}' | sort) -)
 [ "$new" == "ZEB.LST" ] && ok "the run wrote ZEB.LST and nothing else" || bad "new files: $new"
+# ---- 3. Analyze and Browse in the list view; tree and back; Stop Browse -----
+# Places are pixels of the main window (no window manager: the window is at
+# the screen's top left, its menu bar 19 pixels high, rows 17 pixels).
+rm -f "$proj/ZEB.LST"
+start_app -Iinclude list.c shapes.c || { bad "zebwin did not start for browsing"; exit 1; }
+sleep 1
+xdotool mousemove --window "$main" 20 30 click 1
+keys alt+a b l
+# The list's index, kind, file and line columns (the tree has nothing there).
+rows_shown() { [ "$(ink 140 40 180 320)" -gt 1500 ]; }
+if wait_for 30 rows_shown; then ok "Analyze and Browse > List View shows the types"; else bad "no list view"; fi
+shot browse_list
+xdotool mousemove --window "$main" 295 29 click 1   # the "Line" header
+sleep 0.5
+shot browse_list_sorted
+xdotool mousemove --window "$main" 400 420 click 3
+if wait_for 5 popup_open; then
+    shot browse_list_popup
+    # Title, Types, Files, Show Directories, Show Class Metrics, Export.
+    for _ in 1 2 3 4 5 6; do xdotool key Down; sleep 0.15; done
+    xdotool key Right; sleep 0.3
+    shot browse_list_export_menu
+    xdotool key Return
+    if wait_for 10 window_shown "Write Export File"; then
+        shot export_dialog
+        xdotool windowfocus --sync "$(window_id "Write Export File")" 2> /dev/null
+        xdotool key Return
+        wait_for 10 window_gone "Write Export File" || bad "the export dialog stays open"
+    else
+        bad "Export > to File opens no dialog"
+    fi
+else
+    bad "no popup in the list view"
+fi
+exported() { [ -s "$proj/ZEBTYPES.TXT" ]; }
+if wait_for 10 exported; then
+    header=$(head -1 "$proj/ZEBTYPES.TXT" | tr '\t' '|')
+    [ "$header" == 'Type| | |File|Line|Path|Lines|Elements|Used By|' ] &&
+        ok "Export > to File writes ZEBTYPES.TXT with the type columns" || bad "export header: $header"
+    lines=$(tail -n +2 "$proj/ZEBTYPES.TXT" | cut -f5)
+    [ "$(wc -l <<< "$lines")" -eq 19 ] && [ "$lines" == "$(sort -n <<< "$lines")" ] &&
+        ok "the header click sorted the 19 rows by their line" || bad "rows not in line order: $(tr '\n' ' ' <<< "$lines")"
+else
+    bad "no ZEBTYPES.TXT after Export > to File"
+fi
+# Browse > Tree View; "struct shape" expanded with the keyboard, then
+# exploded from its popup (Selected Type > Explode Type Tree).
+keys alt+b t
+sleep 1
+shot browse_tree
+deep() { ink 105 375 300 100; }
+before=$(deep)
+xdotool mousemove --window "$main" 80 265 click 1
+sleep 0.3
+xdotool key Right; sleep 0.5
+shot browse_tree_expanded
+xdotool mousemove --window "$main" 80 265 click 3
+if wait_for 5 popup_open; then
+    for _ in 1 2 3; do xdotool key Down; sleep 0.15; done
+    xdotool key Right; sleep 0.3
+    for _ in 1 2 3 4 5; do xdotool key Down; sleep 0.15; done
+    shot browse_tree_popup
+    xdotool key Return
+    wait_for 5 no_popup
+    sleep 1
+    after=$(deep)
+    [ "$after" -gt $((before + 300)) ] && ok "Explode Type Tree opens the levels below struct shape" ||
+        bad "nothing exploded ($before -> $after dark pixels)"
+    shot browse_tree_exploded
+else
+    bad "no popup in the tree view"
+fi
+keys alt+b l
+if wait_for 10 rows_shown; then ok "Browse > List View shows the list again"; else bad "no list after Tree View"; fi
+shot browse_list_again
+keys alt+b s
+list_written() { [ -s "$proj/ZEB.LST" ]; }
+if wait_for 60 list_written; then ok "Stop Browse ends the session and the run writes ZEB.LST"; else bad "no ZEB.LST after Stop Browse"; fi
+sleep 1
+shot browse_stopped
+keys alt+f x
+if wait_for 15 app_ended; then exit_status; else bad "zebwin did not end after browsing"; fi
+
 echo "screenshots: $shots"
 exit $fail

@@ -1,7 +1,7 @@
 // The browse views' models over an engine run, without a window: the first
 // argument names a folder, the others are the engine's own. At the browse
 // point the list view's item list, file list and (type tools) class list are
-// exported to the folder ("items.txt", "files.txt", "classes.txt", with CR LF
+// exported to the folder ("items.txt", "files.txt", "classes.txt", with "\n"
 // line ends) and the list fill, a sort by the line column, the export, the
 // tree's root fill, the largest expansion of a root node and the explosion of
 // that node are timed; each measure prints as "name ms value" with the
@@ -66,7 +66,7 @@ void browse(BrowseItem **items, uint32_t count, bool)
         return list.rows().size();
     });
     list.OnColumnClick(0);
-    measure("export", [&] { return list.ExportText("\r\n").size(); });
+    measure("export", [&] { return list.ExportText("\n").size(); });
     auto write = [&](const char *name) {
         std::string error = list.ExportToFile(folder + "/" + name);
         if (!error.empty())

@@ -165,6 +165,40 @@ TEST_F(ViewerWindow, ToolChoiceAndDirectoryList)
     EXPECT_TRUE(boxes.empty());
 }
 
+// A list that grows inside a fill handler shows its entries whenever it is
+// painted, before the fill gives control back to the event loop: each new
+// entry used to throw away the list's layout, so a window system painting
+// it meanwhile got an empty list.
+TEST_F(ViewerWindow, EntriesArePaintedWhileAListFills)
+{
+    auto form = Open();
+    Click(form->File1, Find(form->File1, "KALFN.DBF"));
+    QTest::mouseClick(form->Command3, Qt::LeftButton);
+    auto ink = [](const QImage &image) {
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 100;
+        return dark;
+    };
+    struct Seen {
+        int entries;
+        int dark;
+    };
+    std::vector<Seen> seen;
+    auto shown = form->model.changed;
+    form->model.changed = [&] {
+        shown();
+        if (form->model.Busy == -1 && form->List1->count() > 0)
+            seen.push_back({form->List1->count(), ink(form->List1->viewport()->grab().toImage())});
+    };
+    Click(form->List2, Find(form->List2, QString::fromStdString(dir + "/util.c")), true);
+    ASSERT_EQ(form->List1->count(), 7);
+    ASSERT_FALSE(seen.empty());
+    for (const Seen &s : seen)
+        EXPECT_GT(s.dark, 20 * s.entries) << "with " << s.entries << " entries";
+}
+
 // The four tools whose libraries are not delivered: the message names the
 // library, and the program ends with status 1.
 TEST_F(ViewerWindow, LibraryThatIsMissing)

@@ -858,7 +858,7 @@ TEST(ListExport, ExactBytesNamesAndFailures)
         EXPECT_EQ(l->DefaultExportName(), n.name);
     }
 
-    // Written with CR LF; a path that cannot be written names the file and
+    // Written with "\n" line ends (no CR); a path that cannot be written names the file and
     // the system's error and leaves nothing.
     char dir[] = "/tmp/listexportXXXXXX";
     ASSERT_TRUE(mkdtemp(dir));
@@ -867,7 +867,8 @@ TEST(ListExport, ExactBytesNamesAndFailures)
     EXPECT_EQ(m->ExportToFile(good), "");
     std::ifstream in(good, std::ios::binary);
     std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(written, m->ExportText("\r\n"));
+    EXPECT_EQ(written, m->ExportText("\n"));
+    EXPECT_EQ(written.find('\r'), std::string::npos);
     const std::string bad = std::string(dir) + "/missing/out.txt";
     EXPECT_EQ(m->ExportToFile(bad), bad + ": No such file or directory");
     if (access("/dev/full", W_OK) == 0) {

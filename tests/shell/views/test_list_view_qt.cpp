@@ -329,7 +329,7 @@ TEST(ListViewQt, ListsClicksSortingTipsAndGridLines)
         EXPECT_EQ(offered, "ZEBFILES.TXT");
         std::ifstream in("export.txt", std::ios::binary);
         std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(written, view->list().ExportText("\r\n"));
+        EXPECT_EQ(written, view->list().ExportText("\n"));
         EXPECT_EQ(written.substr(0, 12), "File\t \tPath\t");
         EXPECT_EQ(box, "");
         view->choose_export_file = [](const std::string &) { return std::string("no/such/dir/x.txt"); };

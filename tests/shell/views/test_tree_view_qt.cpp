@@ -23,13 +23,17 @@ void hook(BrowseItem **items, uint32_t count, bool)
         session(reinterpret_cast<void **>(items), count);
 }
 
-void run_session(std::function<void(void **, uint32_t)> body)
+void run_session(std::function<void(void **, uint32_t)> body,
+                 std::vector<std::string> words = {"-I", "-C++", "src/main.cpp", "src/extra.cpp"},
+                 const std::function<void()> &prepare = nullptr)
 {
     ScratchDir scratch("zebviewsqt", "views");
+    if (prepare)
+        prepare();
     session = std::move(body);
     browse_tree_requested = 1;
     console_bridge::browse_hook = hook;
-    EngineRun run = run_engine({"-I", "-C++", "src/main.cpp", "src/extra.cpp"});
+    EngineRun run = run_engine(words);
     browse_tree_requested = 0;
     console_bridge::browse_hook = nullptr;
     session = nullptr;
@@ -172,6 +176,70 @@ TEST(TreeViewQt, OpensExpandsAndSwitchesListsThroughThePopup)
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(alive.isNull());
     });
+    EXPECT_TRUE(ran);
+}
+
+// An exploded chain deeper than the control can lay out (its layout and its
+// items' destruction recurse per level; 50,000 levels crashed it): the
+// control shows the first 1,000 levels below the root, the node there shows
+// no children, and the model keeps the whole chain.
+TEST(TreeViewQt, DeepExplosionIsShownToTheControlsDepth)
+{
+    const int depth = 1500;
+    auto prepare = [&] {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "struct s" + std::to_string(i) + " { int key; struct s" + std::to_string(i + 1) + " *next; };\n";
+        text += "struct s" + std::to_string(depth) + " { int key; };\n";
+        write_file("chain.c", text);
+    };
+    bool ran = false;
+    run_session(
+        [&](void **items, uint32_t count) {
+            ran = true;
+            QWidget main_window;
+            main_window.resize(600, 400);
+            OptionsRecord options;
+            options.tool_mask = TOOL_ZEB;
+            QWidget *slot = nullptr;
+            int session_active = 1;
+            auto *view = new CVorTreeView(&main_window, &options, engine_browse_adapter(), items, count,
+                                          BROWSE_ITEMS, 0, &slot, &session_active);
+            main_window.show();
+            QTreeWidgetItem *first = top(view, "struct s0");
+            ASSERT_TRUE(first);
+            view->scrollToItem(first);
+            QMenu *menu = view->BuildPopupMenu(label_point(view, first));
+            QAction *explode = action(menu, "Explode Type Tree");
+            ASSERT_TRUE(explode);
+            explode->trigger();
+            delete menu;
+            QApplication::processEvents();
+            // Down the "next" members: each level's item has its two members.
+            first = top(view, "struct s0");
+            ASSERT_TRUE(first);
+            int levels = 0;
+            QTreeWidgetItem *item = first;
+            for (;;) {
+                QTreeWidgetItem *next = nullptr;
+                for (int i = 0; i < item->childCount(); ++i)
+                    if (item->child(i)->text(0).contains("*next"))
+                        next = item->child(i);
+                if (!next)
+                    break;
+                EXPECT_TRUE(next->isExpanded() || levels + 1 == 1000) << "level " << levels + 1;
+                item = next;
+                ++levels;
+            }
+            EXPECT_EQ(levels, 1000);
+            EXPECT_EQ(item->childCount(), 0);
+            TreeNode *node = CVorTreeView::NodeOf(item);
+            ASSERT_TRUE(node);
+            EXPECT_FALSE(node->children.empty()) << "the model keeps the levels below";
+            view->OnCommand(CMD_STOP_BROWSE);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        },
+        {"chain.c"}, prepare);
     EXPECT_TRUE(ran);
 }
 

@@ -1,0 +1,137 @@
+// Speed of the browse tree control (offscreen) over a structure-tree run:
+// the first argument names a folder (unused, as for browse_list), the
+// engine's own arguments follow. At the browse point
+// the control opens on the items (root fill), the root with the most
+// children is expanded through the control, then exploded from its popup,
+// and the list is switched to the files and back. Each measure prints its
+// time and the longest pause between two event polls within it (a fill that
+// ends by rebuilding the control adds the rebuild to its last pause).
+#include <QApplication>
+#include <QTreeWidget>
+#include <chrono>
+#include <cstdio>
+
+#include "core/bridge.h"
+#include "core/engine.h"
+#include "core/poll.h"
+#include "shell/options/options.h"
+#include "shell/views/tree_view_qt.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+Clock::time_point last_poll;
+double longest_gap = 0;
+
+void on_poll()
+{
+    auto now = Clock::now();
+    longest_gap = std::max(longest_gap, std::chrono::duration<double, std::milli>(now - last_poll).count());
+    last_poll = now;
+}
+
+template <typename F>
+void measure(const char *name, F &&body)
+{
+    longest_gap = 0;
+    auto start = Clock::now();
+    last_poll = start;
+    size_t size = body();
+    on_poll();
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::printf("%-16s %10.2f ms  longest gap %8.2f ms  size %zu\n", name, ms, longest_gap, size);
+    std::fflush(stdout);
+}
+
+size_t shown_rows(QTreeWidget *tree)
+{
+    size_t n = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        ++n;
+    return n;
+}
+
+void browse(BrowseItem **items, uint32_t count, bool)
+{
+    poll_test_hook = on_poll;
+    QWidget main_window;
+    main_window.resize(800, 600);
+    main_window.show();
+    {
+        // The fonts and the style are loaded once per program (in a window
+        // program when its main window first shows): not part of a fill.
+        QTreeWidget warm(&main_window);
+        warm.addTopLevelItem(new QTreeWidgetItem(QStringList{"warm"}));
+        warm.show();
+        QCoreApplication::processEvents();
+    }
+    OptionsRecord options;
+    options.tool_mask = TOOL_ZEB;
+    QWidget *slot = nullptr;
+    int session_active = 1;
+    CVorTreeView *view = nullptr;
+    measure("root fill", [&] {
+        view = new CVorTreeView(&main_window, &options, engine_browse_adapter(), reinterpret_cast<void **>(items),
+                                count, BROWSE_ITEMS, 0, &slot, &session_active);
+        QCoreApplication::processEvents();
+        return static_cast<size_t>(view->topLevelItemCount());
+    });
+    // The root node with the most children in the model.
+    TreeNode *largest = nullptr;
+    size_t most = 0;
+    for (const auto &root : view->model().roots()) {
+        if (root->children.empty())
+            continue;
+        view->model().OnExpanding(root.get(), true);
+        if (root->children.size() > most) {
+            most = root->children.size();
+            largest = root.get();
+        }
+        view->model().OnExpanding(root.get(), false);
+    }
+    if (largest) {
+        QTreeWidgetItem *item = view->ItemOf(largest);
+        measure("expand largest", [&] {
+            item->setExpanded(true);
+            QCoreApplication::processEvents();
+            return static_cast<size_t>(item->childCount());
+        });
+        item->setExpanded(false);
+        measure("explode", [&] {
+            view->model().BuildPopup(largest);
+            view->OnCommand(11217);
+            QCoreApplication::processEvents();
+            return shown_rows(view);
+        });
+    }
+    measure("files list", [&] {
+        view->OnCommand(11203);
+        QCoreApplication::processEvents();
+        return static_cast<size_t>(view->topLevelItemCount());
+    });
+    measure("items again", [&] {
+        view->OnCommand(11201);
+        QCoreApplication::processEvents();
+        return static_cast<size_t>(view->topLevelItemCount());
+    });
+    delete view;
+    poll_test_hook = nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qt_argc = 1;
+    QApplication app(qt_argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s folder engine-arguments...\n", argv[0]);
+        return 2;
+    }
+    browse_tree_requested = 1;
+    console_bridge::browse_hook = browse;
+    argv[1] = argv[0];
+    return engine_main(argc - 1, argv + 1);
+}
