@@ -695,11 +695,50 @@ int define_type(Head &h)
     return stree_parse_typedef_declarators(e, false);
 }
 
+bool is_declarator_qualifier()
+{
+    return is_word() && (is("const") || is("volatile") || is("__const") || is("__const__") ||
+                         is("__volatile") || is("__volatile__"));
+}
+
 // A struct, union, enum, class or interface keyword starts a type head;
 // any other token is a plain typedef (typedef mode), the declaration behind
 // "extern" (extern mode) or passed over.
 int read_type_or_skip(Mode mode, bool templ)
 {
+    // 'typedef const struct S {...} T;', 'extern const struct S {...} v[];':
+    // the qualifiers belong to the declarators, the head and body are the
+    // tag's. Anything else ('typedef const struct S *PS;') is read again from
+    // the first qualifier as it stands.
+    if ((mode == MODE_TYPEDEF || mode == MODE_EXTERN) && is_declarator_qualifier()) {
+        std::vector<Token> passed;
+        while (is_declarator_qualifier()) {
+            passed.push_back(current_token());
+            if (next() == -1)
+                return -1;
+        }
+        Token keyword = current_token();
+        std::vector<Token> ahead;
+        bool body = false;
+        if (stree_classify_keyword(token_text, false) != TYPE_UNRESOLVED) {
+            for (int i = 0; i < 2 && !body; ++i) {
+                if (next() == -1)
+                    return -1;
+                ahead.push_back(current_token());
+                body = is("{");
+                if (!is_identifier())
+                    break;
+            }
+        }
+        if (body) {
+            set_current(keyword);
+        } else {
+            passed.push_back(keyword);
+            set_current(passed.front());
+            ahead.insert(ahead.begin(), passed.begin() + 1, passed.end());
+        }
+        set_back(ahead);
+    }
     uint32_t keyword_kind = stree_classify_keyword(token_text, false);
     if (keyword_kind == TYPE_UNRESOLVED) {
         if (mode == MODE_TYPEDEF)

@@ -2,7 +2,7 @@
 """Compares the structures, unions and enumerations of the model with the
 ones clang sees, for preprocessed system headers.
 
-Usage: model_vs_clang.py WORKDIR NAME...   (for each NAME the files
+Usage: model_vs_clang.py [-jN] WORKDIR NAME...   (for each NAME the files
 NAME.c (the preprocessed text), NAME.json (clang's AST dump) and NAME.records
 (the model's records) must exist in WORKDIR).
 
@@ -11,6 +11,11 @@ holds, and how many have the same members in the same order; then every
 difference with its class. Exit status 1 when a record that clang sees is
 missing from the model, or a member difference falls outside the known
 classes.
+
+An optional NAME.errors holds clang's diagnostics for the file. Where clang
+reported an error inside a record's body its field list is what clang made of
+broken text (an unknown type name read as the field's name, a field dropped):
+such a member difference is listed in a class of its own, not counted.
 """
 import bisect
 import json
@@ -113,11 +118,9 @@ def clang_records_text(path, typedefs=None):
 
     with open(path, encoding="utf-8", errors="replace") as f:
         for raw in f:
-            start = 0
-            while start < len(raw) and raw[start] in "|`- ":
-                start += 1
-            depth = start // 2
-            body = raw[start:].rstrip("\n")
+            body = raw.lstrip("|`- ")
+            depth = (len(raw) - len(body)) // 2
+            body = body.rstrip("\n")
             while stack and stack[-1][0] >= depth:
                 stack.pop()
             m = TEXT_NODE.match(body)
@@ -211,70 +214,113 @@ def classify_member_difference(model_names, clang_fields):
     return None
 
 
-def main():
-    workdir, names = sys.argv[1], sys.argv[2:]
-    total = found = same = 0
+def clang_error_lines(path):
+    """Line numbers of clang's "error:" diagnostics in the file itself."""
+    lines = []
+    if os.path.exists(path):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for text in f:
+                m = re.match(r"[^:\s]+:(\d+):\d+: (?:fatal )?error:", text)
+                if m:
+                    lines.append(int(m.group(1)))
+    return lines
+
+
+def compare_file(workdir, name):
+    """Compares one file: (printed lines, clang records, found, same members,
+    differences outside the known classes, {class: [items]})."""
+    out = []
     bad = 0
     known = defaultdict(list)
-    for name in names:
-        source = open(f"{workdir}/{name}.c").read()
-        if os.path.exists(f"{workdir}/{name}.ast"):
-            crecs = clang_records_text(f"{workdir}/{name}.ast")
-        else:
-            crecs = clang_records(f"{workdir}/{name}.json", source)
-        entries, members = model_records(f"{workdir}/{name}.records")
-        by_name = {}
-        for d, es in entries.items():
-            for (ename, kind, line) in es:
-                by_name.setdefault(ename, d)
-        anonymous = [(d, kind_of(es[0][1]), es[0][2]) for d, es in entries.items()
-                     if "ANONYMOUS" in es[0][1]]
-        used_anon = set()
-        matched = set()
-        h_total = h_found = h_same = 0
-        # innermost anonymous records first, so each takes its own body line
-        order = sorted(crecs, key=lambda r: (r.name is not None, (r.end or 0) - (r.begin or 0)))
-        for r in order:
-            h_total += 1
-            d = None
-            if r.name:
-                d = by_name.get(f"{r.kind} {r.name}")
-            elif r.typedef_name and r.typedef_name in by_name:
-                d = by_name[r.typedef_name]
+    source = open(f"{workdir}/{name}.c").read()
+    if os.path.exists(f"{workdir}/{name}.ast"):
+        crecs = clang_records_text(f"{workdir}/{name}.ast")
+    else:
+        crecs = clang_records(f"{workdir}/{name}.json", source)
+    entries, members = model_records(f"{workdir}/{name}.records")
+    errors = clang_error_lines(f"{workdir}/{name}.errors")
+    by_name = {}
+    for d, es in entries.items():
+        for (ename, kind, line) in es:
+            by_name.setdefault(ename, d)
+    anonymous = [(d, kind_of(es[0][1]), es[0][2]) for d, es in entries.items()
+                 if "ANONYMOUS" in es[0][1]]
+    used_anon = set()
+    matched = set()
+    h_total = h_found = h_same = 0
+    # innermost anonymous records first, so each takes its own body line
+    order = sorted(crecs, key=lambda r: (r.name is not None, (r.end or 0) - (r.begin or 0)))
+    for r in order:
+        h_total += 1
+        d = None
+        if r.name:
+            d = by_name.get(f"{r.kind} {r.name}")
+        elif r.typedef_name and r.typedef_name in by_name:
+            d = by_name[r.typedef_name]
+            used_anon.add(d)
+        if d is None and not r.name:
+            cands = [a for a in anonymous if a[0] not in used_anon and a[1] == r.kind
+                     and r.begin <= a[2] <= r.end]
+            exact = [a for a in cands
+                     if [member_identifier(n) for n, _ in members[a[0]] if member_identifier(n)] == r.fields]
+            pick = (exact or cands)[:1]
+            if pick:
+                d = pick[0][0]
                 used_anon.add(d)
-            if d is None and not r.name:
-                cands = [a for a in anonymous if a[0] not in used_anon and a[1] == r.kind
-                         and r.begin <= a[2] <= r.end]
-                exact = [a for a in cands
-                         if [member_identifier(n) for n, _ in members[a[0]] if member_identifier(n)] == r.fields]
-                pick = (exact or cands)[:1]
-                if pick:
-                    d = pick[0][0]
-                    used_anon.add(d)
-            label = f"{name}: {r.kind} {r.name or r.typedef_name or '(anonymous)'} (line {r.begin})"
-            if d is None:
-                print(f"MISSING  {label}")
-                bad += 1
-                continue
-            h_found += 1
-            matched.add(d)
-            mnames = members[d]
-            cause = classify_member_difference(mnames, r.fields)
-            if cause == "equal":
-                h_same += 1
-            elif cause:
-                known[cause].append(f"{label}: model {[n for n, _ in mnames]} clang {r.fields}")
-            else:
-                print(f"MEMBERS  {label}: model {[n for n, _ in mnames]} clang {r.fields}")
-                bad += 1
-        extra = sorted(es[0][0] for d, es in entries.items() if d not in matched)
-        for e in extra:
-            print(f"EXTRA    {name}: the model has a body for '{e}' that clang has not")
-        print(f"{name}: clang records {h_total}, in model {h_found}, same members {h_same}"
-              f", model records without clang record {len(extra)}")
+        label = f"{name}: {r.kind} {r.name or r.typedef_name or '(anonymous)'} (line {r.begin})"
+        if d is None:
+            out.append(f"MISSING  {label}")
+            bad += 1
+            continue
+        h_found += 1
+        matched.add(d)
+        mnames = members[d]
+        cause = classify_member_difference(mnames, r.fields)
+        if cause is None and any(r.begin <= line <= (r.end or r.begin) for line in errors):
+            cause = "clang reported errors inside the record"
+        if cause == "equal":
+            h_same += 1
+        elif cause:
+            known[cause].append(f"{label}: model {[n for n, _ in mnames]} clang {r.fields}")
+        else:
+            out.append(f"MEMBERS  {label}: model {[n for n, _ in mnames]} clang {r.fields}")
+            bad += 1
+    extra = sorted(es[0][0] for d, es in entries.items() if d not in matched)
+    for e in extra:
+        out.append(f"EXTRA    {name}: the model has a body for '{e}' that clang has not")
+    out.append(f"{name}: clang records {h_total}, in model {h_found}, same members {h_same}"
+               f", model records without clang record {len(extra)}")
+    return out, h_total, h_found, h_same, bad, dict(known)
+
+
+def compare_named(args):
+    return compare_file(*args)
+
+
+def main():
+    args = sys.argv[1:]
+    jobs = 1
+    if args and args[0].startswith("-j"):
+        jobs = max(1, int(args.pop(0)[2:]))
+    workdir, names = args[0], args[1:]
+    work = [(workdir, name) for name in names]
+    if jobs > 1 and len(work) > 1:
+        from multiprocessing import Pool
+        with Pool(jobs) as pool:
+            results = pool.map(compare_named, work, chunksize=1)
+    else:
+        results = map(compare_named, work)
+    total = found = same = bad = 0
+    known = defaultdict(list)
+    for out, h_total, h_found, h_same, h_bad, h_known in results:
+        for line in out:
+            print(line)
         total += h_total
         found += h_found
         same += h_same
+        bad += h_bad
+        for cause, items in h_known.items():
+            known[cause].extend(items)
     for cause, items in known.items():
         print(f"known difference ({cause}): {len(items)}")
         for item in items:

@@ -10,12 +10,7 @@
 set -u
 bin="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
-tool="$bin/model_records"
-if ! command -v gcc >/dev/null || ! command -v clang >/dev/null; then
-    echo "gcc or clang not installed: skipped"
-    exit 77
-fi
-[ -x "$tool" ] || { echo "missing $tool"; exit 1; }
+. "$here/model_vs_clang.inc"
 gtest_include=/usr/src/googletest/googletest/include
 fmt_include=/usr/include/fmt
 leveldb_include=/usr/include/leveldb

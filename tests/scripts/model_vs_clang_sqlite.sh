@@ -10,12 +10,7 @@
 set -u
 bin="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
-tool="$bin/model_records"
-if ! command -v gcc >/dev/null || ! command -v clang >/dev/null; then
-    echo "gcc or clang not installed: skipped"
-    exit 77
-fi
-[ -x "$tool" ] || { echo "missing $tool"; exit 1; }
+. "$here/model_vs_clang.inc"
 tgz="${SQLITE_TGZ:-$(ls /tmp/better-sqlite3-*.tgz 2>/dev/null | head -1)}"
 if [ -z "$tgz" ] || [ ! -f "$tgz" ]; then
     echo "better-sqlite3 package missing (npm pack better-sqlite3@12 in /tmp): skipped"

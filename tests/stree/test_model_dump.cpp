@@ -388,6 +388,22 @@ const Snippet snippets[] = {
                 "};\n"}},
      {"-C++", "a.cpp"},
      {}},
+    // Qualifiers between "extern" or "typedef" and the tag keyword: the tag
+    // is defined with its members (libiberty's demangle.h has the first form).
+    {"c_qualified_tag_heads",
+     {{"a.c", "extern const struct engine\n"
+              "{\n"
+              "  const char *const name;\n"
+              "  const enum styles style;\n"
+              "} demanglers[];\n"
+              "typedef const struct cs { int a; } CS, *PCS;\n"
+              "extern volatile union vu { int i; } vv;\n"
+              "extern const struct engine *current;\n"
+              "typedef const char *PCSTR;\n"
+              "extern const int limit;\n"
+              "struct after { int z; };\n"}},
+     {"a.c"},
+     {}},
     {"include_follow",
      {{"src/a.c", "#include \"h.h\"\n#include \"h.h\"\nstruct user { struct shared s; };\n"},
       {"inc/h.h", "struct shared {\n  int a;\n};\n"}},
