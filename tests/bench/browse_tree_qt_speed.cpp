@@ -16,32 +16,12 @@
 #include "core/poll.h"
 #include "shell/options/options.h"
 #include "shell/views/tree_view_qt.h"
+#include "tools/poll_timer.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-Clock::time_point last_poll;
-double longest_gap = 0;
-
-void on_poll()
-{
-    auto now = Clock::now();
-    longest_gap = std::max(longest_gap, std::chrono::duration<double, std::milli>(now - last_poll).count());
-    last_poll = now;
-}
-
-template <typename F>
-void measure(const char *name, F &&body)
-{
-    longest_gap = 0;
-    auto start = Clock::now();
-    last_poll = start;
-    size_t size = body();
-    on_poll();
-    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    std::printf("%-16s %10.2f ms  longest gap %8.2f ms  size %zu\n", name, ms, longest_gap, size);
-    std::fflush(stdout);
-}
+using poll_timer::measure;
+using poll_timer::on_poll;
 
 size_t shown_rows(QTreeWidget *tree)
 {

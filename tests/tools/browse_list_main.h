@@ -17,6 +17,7 @@
 #include "shell/views/browse_adapter.h"
 #include "shell/views/list_model.h"
 #include "shell/views/tree_model.h"
+#include "tools/poll_timer.h"
 
 
 
@@ -24,28 +25,8 @@ namespace {
 
 std::string folder;
 uint32_t tool_mask = 0;
-using Clock = std::chrono::steady_clock;
-Clock::time_point last_poll;
-double longest_gap = 0;
-
-void on_poll()
-{
-    auto now = Clock::now();
-    longest_gap = std::max(longest_gap, std::chrono::duration<double, std::milli>(now - last_poll).count());
-    last_poll = now;
-}
-
-template <typename F>
-void measure(const char *name, F &&body)
-{
-    longest_gap = 0;
-    auto start = Clock::now();
-    last_poll = start;
-    size_t size = body();
-    on_poll();
-    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    std::printf("%-14s %10.2f ms  longest gap %8.2f ms  size %zu\n", name, ms, longest_gap, size);
-}
+using poll_timer::measure;
+using poll_timer::on_poll;
 
 void browse(BrowseItem **items, uint32_t count, bool)
 {
