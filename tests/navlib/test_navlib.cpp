@@ -112,6 +112,16 @@ std::string make_database(const ScratchDir &scratch, const std::string &generato
     return scratch.path().string();
 }
 
+// A structure database in "struct/" and a function database in "func/",
+// both of draw.c; returns the scratch folder.
+std::string make_both_databases(const ScratchDir &scratch)
+{
+    fs::create_directory(scratch.path() / "struct");
+    fs::create_directory(scratch.path() / "func");
+    make_database(scratch, "zeb", {"-Gstruct/", "-N", "draw.c"});
+    return make_database(scratch, "zok", {"-Gfunc/", "-N", "draw.c"});
+}
+
 TEST(NavigatorLibrary, StructureQueries)
 {
     Library lib("zebn");
@@ -233,11 +243,7 @@ TEST(NavigatorLibrary, ListedNamesAreExactItems)
 TEST(NavigatorLibrary, DatabaseOfTheOtherKind)
 {
     ScratchDir scratch("navlib", "database");
-    fs::create_directory(scratch.path() / "struct");
-    fs::create_directory(scratch.path() / "func");
-    make_database(scratch, "zeb", {"-Gstruct/", "-N", "draw.c"});
-    make_database(scratch, "zok", {"-Gfunc/", "-N", "draw.c"});
-    std::string dir = scratch.path().string();
+    std::string dir = make_both_databases(scratch);
     struct {
         const char *prefix;
         std::string database;
@@ -281,11 +287,7 @@ TEST(NavigatorLibrary, LongDatabasePath)
 TEST(NavigatorLibrary, CallersInC)
 {
     ScratchDir scratch("navlib", "database");
-    fs::create_directory(scratch.path() / "struct");
-    fs::create_directory(scratch.path() / "func");
-    make_database(scratch, "zeb", {"-Gstruct/", "-N", "draw.c"});
-    make_database(scratch, "zok", {"-Gfunc/", "-N", "draw.c"});
-    std::string dir = scratch.path().string();
+    std::string dir = make_both_databases(scratch);
     std::string structure = dir + "/struct/KALSS.DBF", function = dir + "/func/KALFS.DBF";
     std::string expected = "zebn first name: 101 SHAPE\n"
                            "zebn first file: 101 " + dir + "/draw.c\n"

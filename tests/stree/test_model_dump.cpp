@@ -25,6 +25,21 @@ void PrintTo(const Snippet &snippet, std::ostream *out)
     *out << snippet.name;
 }
 
+// Read in C and in C++ mode alike (the two parameter_tag_types cases).
+const char *const kParameterTagTypes = "struct commit_name;\n"
+                                       "static int cmp(const void *a, struct commit_name **)\n"
+                                       "{\n"
+                                       "  int i;\n"
+                                       "  for (i = 0; i < 2; i++) fn();\n"
+                                       "  if (i) return -1;\n"
+                                       "  return 0;\n"
+                                       "}\n"
+                                       "static int kind_of(enum kind *) { return sizeof(struct commit_name *); }\n"
+                                       "int probe(int n) { if (n == sizeof(struct commit_name)) { n++; } return n; }\n"
+                                       "int norm(const struct commit_name *p, struct commit_name *q) { return p->n; }\n"
+                                       "struct commit_name { char *path; int n; };\n"
+                                       "enum kind { K1, K2 };\n";
+
 const Snippet snippets[] = {
     {"c_member_texts",
      {{"a.c", "struct foo {\n"
@@ -313,35 +328,11 @@ const Snippet snippets[] = {
     // the function's body, never by the tag's; the definition behind it is
     // the first one. A parameter's declarator names no type.
     {"c_parameter_tag_types",
-     {{"a.c", "struct commit_name;\n"
-              "static int cmp(const void *a, struct commit_name **)\n"
-              "{\n"
-              "  int i;\n"
-              "  for (i = 0; i < 2; i++) fn();\n"
-              "  if (i) return -1;\n"
-              "  return 0;\n"
-              "}\n"
-              "static int kind_of(enum kind *) { return sizeof(struct commit_name *); }\n"
-              "int probe(int n) { if (n == sizeof(struct commit_name)) { n++; } return n; }\n"
-              "int norm(const struct commit_name *p, struct commit_name *q) { return p->n; }\n"
-              "struct commit_name { char *path; int n; };\n"
-              "enum kind { K1, K2 };\n"}},
+     {{"a.c", kParameterTagTypes}},
      {"a.c"},
      {}},
     {"cpp_parameter_tag_types",
-     {{"a.cpp", "struct commit_name;\n"
-                "static int cmp(const void *a, struct commit_name **)\n"
-                "{\n"
-                "  int i;\n"
-                "  for (i = 0; i < 2; i++) fn();\n"
-                "  if (i) return -1;\n"
-                "  return 0;\n"
-                "}\n"
-                "static int kind_of(enum kind *) { return sizeof(struct commit_name *); }\n"
-                "int probe(int n) { if (n == sizeof(struct commit_name)) { n++; } return n; }\n"
-                "int norm(const struct commit_name *p, struct commit_name *q) { return p->n; }\n"
-                "struct commit_name { char *path; int n; };\n"
-                "enum kind { K1, K2 };\n"}},
+     {{"a.cpp", kParameterTagTypes}},
      {"-C++", "a.cpp"},
      {}},
     // Brace initialisers in a constructor's initialiser list and behind an
