@@ -14,6 +14,7 @@ for p in zeb zebn; do [ -x "$bin/$p" ] || { echo "SKIP: $p not built"; exit 77; 
 work=$(mktemp -d)
 session=navterm$$
 socket=$work/tmux.sock
+cases=0
 cleanup() {
     tmux -S "$socket" kill-server 2> /dev/null
     rm -rf "$work"
@@ -40,16 +41,25 @@ wait_for_text() {   # wait_for_text SECONDS TEXT
     while [ $SECONDS -lt $end ]; do screen | grep -qF -- "$2" && return 0; sleep 0.1; done
     return 1
 }
+# Each case gets a server of its own: a new server on the socket of one
+# that is still shutting down can be refused ("server exited unexpectedly").
 start_case() {   # start_case ZEBN-WORDS...
     tmux -S "$socket" kill-server 2> /dev/null
+    cases=$((cases + 1))
+    socket=$work/tmux$cases.sock
     rm -f "$work/stty"
     printf '%s\n' "cd '$work' || exit 1" \
         "'$bin/zebn' \"\$@\"; echo exit-\$?" \
         "stty -a > '$work/stty'; echo stty-done; sleep 60" > "$work/case.sh"
     local words=""
     for w in "$@"; do words="$words '$w'"; done
-    tmux -S "$socket" new-session -d -s "$session" -x 160 -y 40 \
-        "env -i PATH=/usr/bin:/bin HOME=$work TERM=xterm sh $work/case.sh $words"
+    local try
+    for try in 1 2 3; do
+        tmux -S "$socket" new-session -d -s "$session" -x 160 -y 40 \
+            "env -i PATH=/usr/bin:/bin HOME=$work TERM=xterm sh $work/case.sh $words" && return 0
+        sleep 1
+    done
+    echo "tmux would not start a session"
 }
 # The terminal's mode after the navigator: echo and canonical input on.
 terminal_sane() {   # terminal_sane NAME
