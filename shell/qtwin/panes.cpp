@@ -1,5 +1,7 @@
 #include "shell/qtwin/panes.h"
 
+#include <climits>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -61,9 +63,41 @@ void CMsgWindow::UpdateScrollBars()
     verticalScrollBar()->setPageStep(visible);
     if (!scrolled_away)
         verticalScrollBar()->setValue(vmax);
+    // A step is an average character; the range reaches the end of the
+    // widest line with five characters' room (a line of wide glyphs is
+    // wider than its count of average characters).
     int cw = std::max(1, fontMetrics().averageCharWidth());
-    int hmax = std::max(0, (cw * (ring.LongestLine() + 5) - viewport()->width()) / cw);
-    horizontalScrollBar()->setRange(0, hmax);
+    qint64 width = std::max<qint64>(qint64(cw) * ring.LongestLine(), WidestLine()) + 5 * cw;
+    qint64 hmax = std::max<qint64>(0, (width - viewport()->width() + cw - 1) / cw);
+    horizontalScrollBar()->setRange(0, static_cast<int>(std::min<qint64>(hmax, INT_MAX)));
+}
+
+namespace {
+// Long lines are measured and drawn in pieces of this many characters.
+constexpr qsizetype piece = 256;
+}  // namespace
+
+qint64 CMsgWindow::WidestLine()
+{
+    // The line with the most characters stands for the widest; it is
+    // measured as it is drawn, piece by piece, once for each length.
+    int longest = ring.LongestLine();
+    for (int i = ring.LineCount() - 1; i >= 0; --i) {
+        const std::string &text = ring.Line(i).text;
+        if (static_cast<int>(text.size()) != longest)
+            continue;
+        if (text.data() != measured_data_ || longest != measured_length_) {
+            QString line = QString::fromLocal8Bit(text.c_str());
+            QFontMetrics fm = fontMetrics();
+            measured_width_ = 0;
+            for (qsizetype start = 0; start < line.size(); start += piece)
+                measured_width_ += fm.horizontalAdvance(line.mid(start, piece));
+            measured_data_ = text.data();
+            measured_length_ = longest;
+        }
+        return measured_width_;
+    }
+    return 0;
 }
 
 void CMsgWindow::resizeEvent(QResizeEvent *e)
@@ -106,7 +140,6 @@ void CMsgWindow::DrawVisiblePart(QPainter &p, const QString &text, int x, int y,
     // A line of any length: only the part that can be seen is laid out and
     // drawn, in pieces measured one after the other (a text laid out whole
     // is not drawn beyond some ten thousand pixels).
-    constexpr qsizetype piece = 256;
     if (text.size() <= piece) {
         p.drawText(QRectF(x, y, 100000, lh), text, opt);
         return;

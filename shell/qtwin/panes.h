@@ -49,6 +49,11 @@ private:
     int drag_line_ = -1;
     int drag_y_ = 0;
     void UpdateScrollBars();
+    // The width in pixels of the longest stored line.
+    qint64 WidestLine();
+    const char *measured_data_ = nullptr;
+    int measured_length_ = -1;
+    qint64 measured_width_ = 0;
     int LineHeight() const;
 };
 

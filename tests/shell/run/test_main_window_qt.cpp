@@ -740,7 +740,7 @@ private slots:
     // "-BATCH" with an INI file: its lists and options are read before the
     // window shows, the run starts with the event loop and writes the list.
     // Lines of any length are drawn beyond their first character, at the
-    // start and scrolled to their middle.
+    // start, scrolled to their middle and to their end.
     void longLinesAreDrawn()
     {
         auto w = Make();
@@ -780,6 +780,18 @@ private slots:
         h->setValue(500000);
         QVERIFY(inked_beyond_first_glyph(4) > 10);
         QCOMPARE(inked_beyond_first_glyph(0), 0);
+        // Scrolled to the end: the longest line's last character is shown,
+        // with blank room behind it (its glyphs are wider than the font's
+        // average character).
+        h->setValue(h->maximum());
+        QImage image = vp->grab().toImage();
+        int right = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 4 * lh; y < 5 * lh && y < image.height(); ++y)
+                if (qGray(image.pixel(x, y)) < 128)
+                    right = x;
+        QVERIFY2(right > 0 && right < image.width() - 2 * cw,
+                 qPrintable(QString("last ink at %1 of %2").arg(right).arg(image.width())));
     }
 
     // A batch run whose INI file cannot be used never waits for a person:
