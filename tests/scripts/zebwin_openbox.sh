@@ -63,17 +63,25 @@ window_named() { xdotool search --name "^$(sed 's/[][\.*^$?+(){}|]/\\&/g' <<< "$
 window_gone_named() { [ -z "$(window_named "$1")" ]; }
 # geometry ID: "x y width height" of a window's inside on the screen.
 geometry() {
+    [ -n "$1" ] || { echo 0 0 0 0; return; }   # (xwininfo without an id waits for a click)
     xwininfo -id "$1" 2> /dev/null | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
         /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}'
 }
-focus() { xdotool windowfocus --sync "$1" 2> /dev/null; sleep 0.2; }
+focus() { [ -n "$1" ] && timeout 5 xdotool windowfocus --sync "$1" 2> /dev/null; sleep 0.2; }
+# start_main ARGS: the program started, $main its window half a second after
+# it shows (on a loaded machine it may take a while); without it, no check
+# can go on.
+start_main() {
+    start_app "$@"
+    wait_for 30 main_window > /dev/null || { bad "no main window within 30 s of the start"; exit 1; }
+    sleep 0.5
+    main=$(main_window)
+}
 pointer_away() { xdotool mousemove 1020 760; sleep 0.2; }
 
 # ---- The sign-on ------------------------------------------------------------------
-start_app -Iinclude list.c
-sleep 0.5
-wait_for 10 main_window > /dev/null
-sleep 0.5
+pointer_away
+start_main -Iinclude list.c
 signon_in_centre && ok "the sign-on shows in the screen centre, above the main window" ||
     bad "the screen centre does not show the sign-on ($(centre)); see signon.png"
 # The picture is drawn (white letters on a blue to teal sky), not left black.
@@ -81,7 +89,6 @@ drawn=$(ink 332 204 360 360 "b >= 100 and r < 60")
 [ "$drawn" -gt 90000 ] && ok "the sign-on is drawn ($drawn of 129600 pixels of its sky)" ||
     bad "the sign-on is not drawn ($drawn of 129600 pixels of its sky)"
 shot signon
-main=$(main_window)
 xdotool mousemove --window "$main" 30 40 click 1
 sleep 0.5
 signon_in_centre && bad "the sign-on stays after a click" || ok "a click closes the sign-on"
@@ -94,7 +101,7 @@ caption_fits() {
     local id width need
     id=$(window_named "$1")
     [ -n "$id" ] || { bad "no box \"$1\""; return 1; }
-    width=$(xwininfo -id "$id" | awk '/Width:/ {print $2}')
+    width=$(xwininfo -id "$id" 2> /dev/null | awk '/Width:/ {print $2}')
     need=$(( ${#1} * 7 + 60 ))
     [ "$width" -ge "$need" ] && ok "box \"$1\": $width pixels wide for a caption of ${#1} characters" ||
         bad "box \"$1\" is $width pixels wide, its caption needs $need"
@@ -111,14 +118,12 @@ question() {
         wait_for 10 window_gone_named "$1" || bad "box \"$1\" stays after $3"
     else
         bad "no box \"$1\""
+        xdotool key Escape Escape   # (a menu left open)
     fi
 }
 stop_app
 read -ra run_sources <<< "${OPENBOX_RUN_SOURCES:-big1.c big2.c big3.c list.c}"
-start_app -Iinclude "${run_sources[@]}"
-wait_for 10 main_window > /dev/null
-sleep 0.5
-main=$(main_window)
+start_main -Iinclude "${run_sources[@]}"
 xdotool mousemove --window "$main" 30 40 click 1
 focus "$main"; xdotool key F5
 sleep 0.3
@@ -190,10 +195,7 @@ for n in "${lengths[@]}"; do
     head="$proj/e$n.c:1: #error "
     { printf '#error '; head -c $((n - ${#head})) /dev/zero | tr '\0' x; printf '\nint x;\n'; } > "$proj/e$n.c"
 done
-start_app -P "${long_files[@]}"
-wait_for 10 main_window > /dev/null
-sleep 0.5
-main=$(main_window)
+start_main -P "${long_files[@]}"
 xdotool mousemove --window "$main" 30 40 click 1
 focus "$main"; xdotool key F5
 read -r mx my mw mh <<< "$(geometry "$main")"
