@@ -57,9 +57,10 @@ start_app() {
     app_pid=$!
 }
 stop_app() { kill "$app_pid" 2> /dev/null; wait "$app_pid" 2> /dev/null; app_pid=; }
-main_window() { xdotool search --name "^$title\$" 2> /dev/null | head -1; }
+# (Only mapped windows: a hidden one may carry the same title.)
+main_window() { xdotool search --onlyvisible --name "^$title\$" 2> /dev/null | head -1; }
 # A window by its exact title (the characters regular expressions use escaped).
-window_named() { xdotool search --name "^$(sed 's/[][\.*^$?+(){}|]/\\&/g' <<< "$1")\$" 2> /dev/null | head -1; }
+window_named() { xdotool search --onlyvisible --name "^$(sed 's/[][\.*^$?+(){}|]/\\&/g' <<< "$1")\$" 2> /dev/null | head -1; }
 window_gone_named() { [ -z "$(window_named "$1")" ]; }
 # geometry ID: "x y width height" of a window's inside on the screen.
 geometry() {
