@@ -26,9 +26,10 @@ jobs=3
 # group path" preprocesses, spread evenly over the sorted list.
 pick() {
     local list="$1" ok="$1.ok"
-    : > "$ok"
     export -f prep
-    xargs -P"$jobs" -L1 bash -c 'prep "$1" "$2" >/dev/null 2>&1 && echo "$1 $2"' _ < "$list" | sort -k2 > "$ok"
+    # the list of files gcc reads is kept for the next run
+    [ -s "$ok" ] && [ "$ok" -nt "$list" ] ||
+        xargs -P"$jobs" -L1 bash -c 'prep "$1" "$2" >/dev/null 2>&1 && echo "$1 $2"' _ < "$list" | sort -k2 > "$ok"
     awk -v n="$(wc -l < "$ok")" 'BEGIN { k = 0 } { if (int((NR - 1) * 200 / n) == k) { print; k++ } }' "$ok"
 }
 
@@ -77,7 +78,7 @@ glibc() {
     }
     prep() { local f; f="$(source_of "$2")"; mapfile -t fl < "$(flags_file "$1")"; gcc -E -P "${fl[@]}" "$f" -o /dev/null; }
     export -f flags_file source_of
-    (cd "$src" && find . -mindepth 2 -name '*.c' -not -path './sysdeps/*' -not -path './scripts/*' \
+    [ -s "$work/glibc/candidates" ] || (cd "$src" && find . -mindepth 2 -name '*.c' -not -path './sysdeps/*' -not -path './scripts/*' \
         -not -name 'tst-*' -not -name 'test-*' | sed 's|^\./||' | sort |
         awk -F/ '{ print $1, $0 }') > "$work/glibc/candidates"
     pick "$work/glibc/candidates" > "$work/glibc/picked"
@@ -120,7 +121,7 @@ for w in shlex.split(sys.stdin.read()):
     source_of() { echo "$BU_SRC/$1"; }
     prep() { mapfile -t fl < "$(flags_file "$1")"; [ ${#fl[@]} -gt 0 ] && gcc -E -P "${fl[@]}" "$BU_SRC/$2" -o /dev/null; }
     export -f flags_file source_of
-    (cd "$src" && ls bfd/*.c binutils/*.c gas/*.c | awk -F/ '{ print $1, $0 }') > "$work/binutils-candidates"
+    [ -s "$work/binutils-candidates" ] || (cd "$src" && ls bfd/*.c binutils/*.c gas/*.c | awk -F/ '{ print $1, $0 }') > "$work/binutils-candidates"
     pick "$work/binutils-candidates" > "$work/binutils-picked"
     echo "binutils: $(wc -l < "$work/binutils-candidates.ok") of $(wc -l < "$work/binutils-candidates") sources preprocess; $(wc -l < "$work/binutils-picked") picked"
     run_groups "$work/binutils-picked"
