@@ -1,5 +1,6 @@
 #include "shell/views/tree_view_qt.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -124,6 +125,12 @@ CVorTreeView::CVorTreeView(QWidget *main_window, const OptionsRecord *options, c
     setUniformRowHeights(true);
     model_.changing = [this] { nodes_->Withdraw(); };
     model_.changed = [this] {
+        if (!nodes_->withdrawn())
+            return;
+        // The walk let window events through at its polls, the last one up
+        // to 200 ms ago: they go through once more before the control lays
+        // out the new nodes (a command run meanwhile rebuilds by itself).
+        QCoreApplication::processEvents();
         if (nodes_->withdrawn())
             Rebuild();
     };
@@ -359,15 +366,16 @@ void CVorTreeView::Rebuild()
     };
     std::vector<Pending> pending;
     for (const auto &root : model_.roots())
-        pending.push_back({root.get(), 0});
+        if (root->expanded)
+            pending.push_back({root.get(), 0});
     while (!pending.empty()) {
         Pending p = pending.back();
         pending.pop_back();
-        if (!p.node->expanded || p.depth >= kShownDepth)
-            continue;
         setExpanded(nodes_->IndexOf(p.node), true);
-        for (const auto &child : p.node->children)
-            pending.push_back({child.get(), p.depth + 1});
+        if (p.depth + 1 < kShownDepth)
+            for (const auto &child : p.node->children)
+                if (child->expanded)
+                    pending.push_back({child.get(), p.depth + 1});
     }
     QModelIndex selected = nodes_->IndexOf(model_.selected_node);
     if (selected.isValid())
