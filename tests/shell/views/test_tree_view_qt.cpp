@@ -79,6 +79,23 @@ QPoint label_point(CVorTreeView *tree, const QModelIndex &index)
     return QPoint(rect.left() + 24, rect.center().y());
 }
 
+// A main window of 600 x 400 with the tree view of a structure-tree
+// session on the items.
+struct ShownView {
+    QWidget main_window;
+    OptionsRecord options;
+    QWidget *slot = nullptr;
+    int session_active = 1;
+    CVorTreeView *view = nullptr;
+    ShownView(void **items, uint32_t count)
+    {
+        main_window.resize(600, 400);
+        options.tool_mask = TOOL_ZEB;
+        view = new CVorTreeView(&main_window, &options, engine_browse_adapter(), items, count, BROWSE_ITEMS, 0,
+                                &slot, &session_active);
+    }
+};
+
 }  // namespace
 
 TEST(TreeViewQt, OpensExpandsAndSwitchesListsThroughThePopup)
@@ -86,17 +103,11 @@ TEST(TreeViewQt, OpensExpandsAndSwitchesListsThroughThePopup)
     bool ran = false;
     run_session([&](void **items, uint32_t count) {
         ran = true;
-        QWidget main_window;
-        main_window.resize(600, 400);
-        OptionsRecord options;
-        options.tool_mask = TOOL_ZEB;
-        QWidget *slot = nullptr;
-        int session_active = 1;
-        auto *view = new CVorTreeView(&main_window, &options, engine_browse_adapter(), items, count, BROWSE_ITEMS,
-                                      0, &slot, &session_active);
-        EXPECT_EQ(slot, view);
+        ShownView shown(items, count);
+        CVorTreeView *view = shown.view;
+        EXPECT_EQ(shown.slot, view);
         EXPECT_EQ(view->windowTitle(), "VorTreeView");
-        main_window.show();
+        shown.main_window.show();
         view->ResizeToClient(600, 400);
         EXPECT_EQ(view->geometry(), QRect(0, 0, 600, 400));
 
@@ -178,13 +189,13 @@ TEST(TreeViewQt, OpensExpandsAndSwitchesListsThroughThePopup)
 
         // List View without a list view leaves the tree in the slot.
         view->OnCommand(CMD_LIST_VIEW);
-        EXPECT_EQ(slot, view);
+        EXPECT_EQ(shown.slot, view);
 
         // Stop Browse ends the session.
         QPointer<CVorTreeView> alive(view);
         view->OnCommand(CMD_STOP_BROWSE);
-        EXPECT_EQ(slot, nullptr);
-        EXPECT_EQ(session_active, 0);
+        EXPECT_EQ(shown.slot, nullptr);
+        EXPECT_EQ(shown.session_active, 0);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(alive.isNull());
     });
@@ -208,15 +219,9 @@ TEST(TreeViewQt, RowsNeverReachNodesThatAWalkReplaces)
     bool ran = false;
     run_session([&](void **items, uint32_t count) {
         ran = true;
-        QWidget main_window;
-        main_window.resize(600, 400);
-        OptionsRecord options;
-        options.tool_mask = TOOL_ZEB;
-        QWidget *slot = nullptr;
-        int session_active = 1;
-        auto *view = new CVorTreeView(&main_window, &options, engine_browse_adapter(), items, count, BROWSE_ITEMS,
-                                      0, &slot, &session_active);
-        main_window.show();
+        ShownView shown(items, count);
+        CVorTreeView *view = shown.view;
+        shown.main_window.show();
         int polls = 0, stale = 0;
         on_poll = [&] {
             ++polls;
@@ -293,15 +298,9 @@ TEST(TreeViewQt, DeepExplosionIsShownToTheControlsDepth)
     run_session(
         [&](void **items, uint32_t count) {
             ran = true;
-            QWidget main_window;
-            main_window.resize(600, 400);
-            OptionsRecord options;
-            options.tool_mask = TOOL_ZEB;
-            QWidget *slot = nullptr;
-            int session_active = 1;
-            auto *view = new CVorTreeView(&main_window, &options, engine_browse_adapter(), items, count,
-                                          BROWSE_ITEMS, 0, &slot, &session_active);
-            main_window.show();
+            ShownView shown(items, count);
+            CVorTreeView *view = shown.view;
+            shown.main_window.show();
             QModelIndex first = top(view, "struct s0");
             ASSERT_TRUE(first.isValid());
             view->scrollTo(first);
