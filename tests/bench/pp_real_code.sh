@@ -6,6 +6,7 @@
 # markers and stream pragmas left out). Prints the first differing token of
 # each differing file.
 # Usage: pp_real_code.sh <bin folder> <folder or file>... [-- -Idir ...]
+# PP_MODES picks the preprocessors ("gnu builtin" by default).
 set -u
 bin="$(cd "${1:?usage: pp_real_code.sh <bin folder> <sources>... [-- -Idir ...]}" && pwd)"; shift
 command -v gcc >/dev/null || { echo "SKIP: no gcc"; exit 77; }
@@ -23,7 +24,7 @@ for s in "${srcs[@]}"; do
     if [ -d "$s" ]; then mapfile -t -O "${#files[@]}" files < <(find "$s" -maxdepth 1 -name '*.c' | sort); else files+=("$s"); fi
 done
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-for mode in gnu builtin; do
+for mode in ${PP_MODES:-gnu builtin}; do
     read_ok=0; same=0; total=0
     for f in "${files[@]}"; do
         total=$((total + 1))
