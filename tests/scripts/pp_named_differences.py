@@ -1,0 +1,83 @@
+"""Sorts the differences between gcc's tokens and the built-in preprocessor's
+(one token a line in each file) into the classes its design brings:
+
+  stringized  "#x" of an argument that names a macro: the argument is not
+              expanded first, so ours writes "NAME" where gcc writes the
+              string of its expansion;
+  unexpanded  ours keeps a name gcc never writes: an argument joined with
+              "##" before it was expanded (__DECL_SIMD___MATH_PRECNAME), or
+              a macro of a header that only "#include_next" reaches;
+  moved       a run of tokens that stands elsewhere on the other side: a
+              header that only "#include_next" reaches came in later;
+  include-next with --include-next (gcc entered a header through
+              "#include_next"): tokens only one side has, from such a header
+              or from a part of another header that its guards decide.
+
+Prints the count of each class and exits 0 when every difference has one;
+otherwise prints the first difference without a class and exits 1.
+
+usage: pp_named_differences.py [--include-next] GCC_TOKENS OURS_TOKENS
+"""
+import re
+import subprocess
+import sys
+
+HUNK = re.compile(r"^(\d+)(?:,(\d+))?([acd])(\d+)(?:,(\d+))?$")
+NAME = re.compile(r"^[A-Za-z_$][A-Za-z0-9_$]*$")
+STRING = re.compile(r'^L?"(.*)"$')
+
+
+def contains(haystack, needle):
+    return (" " + " ".join(needle) + " ") in haystack
+
+
+def classify(gcc, ours, gcc_text, ours_text, gcc_names, include_next):
+    if len(gcc) == 1 and len(ours) == 1:
+        g, o = STRING.match(gcc[0]), STRING.match(ours[0])
+        if g and o and NAME.match(o.group(1)):
+            return "stringized"
+    if ours and NAME.match(ours[0]) and ours[0] not in gcc_names:
+        return "unexpanded"
+    if len(gcc) >= 3 and not ours and contains(ours_text, gcc):
+        return "moved"
+    if len(ours) >= 3 and not gcc and contains(gcc_text, ours):
+        return "moved"
+    if include_next and (not gcc or not ours):
+        return "include-next"
+    return None
+
+
+def main():
+    args = sys.argv[1:]
+    include_next = args[:1] == ["--include-next"]
+    a_path, b_path = args[-2], args[-1]
+    a = open(a_path, encoding="latin-1").read().split("\n")
+    b = open(b_path, encoding="latin-1").read().split("\n")
+    diff = subprocess.run(["diff", a_path, b_path], capture_output=True, text=True, encoding="latin-1").stdout
+    gcc_text, ours_text = " " + " ".join(a) + " ", " " + " ".join(b) + " "
+    gcc_names = set(a)
+    counts = {}
+    unnamed = None
+    for line in diff.split("\n"):
+        m = HUNK.match(line)
+        if not m:
+            continue
+        a1, a2 = int(m.group(1)), int(m.group(2) or m.group(1))
+        b1, b2 = int(m.group(4)), int(m.group(5) or m.group(4))
+        op = m.group(3)
+        gcc = a[a1 - 1:a2] if op != "a" else []
+        ours = b[b1 - 1:b2] if op != "d" else []
+        kind = classify(gcc, ours, gcc_text, ours_text, gcc_names, include_next)
+        if kind is None:
+            kind = "other"
+            if unnamed is None:
+                unnamed = "%s gcc: %s | ours: %s" % (line, " ".join(gcc)[:120], " ".join(ours)[:120])
+        counts[kind] = counts.get(kind, 0) + 1
+    print(" ".join("%s %d" % kv for kv in sorted(counts.items())) or "none")
+    if unnamed:
+        print("first difference without a class: " + unnamed)
+        return 1
+    return 0
+
+
+sys.exit(main())
