@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The 200-file binutils sample (binutils-source, see binutils_sample.inc)
 # through pp_real_code.sh, folder by folder with the include directories gcc
-# had, then the totals. PP_MODES picks the preprocessors as there.
+# had (three folders at a time), then the totals. PP_MODES picks the preprocessors as there.
 # Usage: pp_binutils_sample.sh <bin folder>
 set -u
 bin="$(cd "${1:?usage: pp_binutils_sample.sh <bin folder>}" && pwd)"
@@ -11,11 +11,18 @@ command -v gcc >/dev/null || { echo "SKIP: no gcc"; exit 77; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 binutils_sample "$work" || exit $?
-for d in bfd binutils opcodes libiberty gas ld; do
+# Three folders at a time; each folder's report whole, in folder order.
+folder() {
+    local d="$1" files
     files=$(grep "^$d/" "$work/sources" | sed "s|^|$src|")
-    [ -n "$files" ] || continue
-    bash "$here/pp_real_code.sh" "$bin" $files -- -I"$stub" -I"$src/$d" -I"$src/include" -I"$src/bfd"
-done | tee "$work/all.txt"
+    [ -n "$files" ] || return 0
+    bash "$here/pp_real_code.sh" "$bin" $files -- -I"$stub" -I"$src/$d" -I"$src/include" -I"$src/bfd" \
+        > "$work/report_$d.txt" 2>&1
+}
+export -f folder
+export bin here
+printf '%s\n' bfd binutils opcodes libiberty gas ld | xargs -P3 -I{} bash -c 'folder "$1"' _ {}
+for d in bfd binutils opcodes libiberty gas ld; do cat "$work/report_$d.txt" 2>/dev/null; done | tee "$work/all.txt"
 echo "totals over the sample:"
 awk '/^[a-z]+: [0-9]+ files/ {
         m = $1; t[m] += $2; r[m] += $5; s[m] += $7

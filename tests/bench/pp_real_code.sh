@@ -7,8 +7,8 @@
 # each differing file. For the built-in preprocessor it also counts the files
 # whose tokens differ only in the classes its design brings (see
 # pp_named_differences.py), against gcc without its "__has_*" operators.
-# Usage: pp_real_code.sh <bin folder> <folder or file>... [-- -Idir ...]
-# PP_MODES picks the preprocessors ("gnu builtin" by default).
+# Usage: pp_real_code.sh <bin folder> <folder or file>... [-- -Idir -Dname ...]
+#   PP_MODES="gnu" (default "gnu builtin") limits the preprocessors run.
 set -u
 bin="$(cd "${1:?usage: pp_real_code.sh <bin folder> <sources>... [-- -Idir ...]}" && pwd)"; shift
 command -v gcc >/dev/null || { echo "SKIP: no gcc"; exit 77; }
@@ -21,6 +21,14 @@ while [ $# -gt 0 ]; do
     if [ "$1" = "--" ]; then shift; incs=("$@"); break; fi
     srcs+=("$1"); shift
 done
+# The engine puts each "-I" in front of the ones before it, gcc searches them
+# in command-line order: the engine gets them reversed, so that both search
+# the same folders in the same order (glibc's sysdeps folders depend on it).
+zincs=(); zdirs=()
+for a in "${incs[@]}"; do
+    case "$a" in -I?*) zdirs=("$a" "${zdirs[@]}") ;; *) zincs+=("$a") ;; esac
+done
+zincs+=("${zdirs[@]}")
 files=()
 for s in "${srcs[@]}"; do
     if [ -d "$s" ]; then mapfile -t -O "${#files[@]}" files < <(find "$s" -maxdepth 1 -name '*.c' | sort); else files+=("$s"); fi
@@ -42,7 +50,7 @@ for mode in ${PP_MODES:-gnu builtin}; do
         gcc -E -P "${incs[@]}" "$abs" -o "$work/gcc.i" 2>/dev/null || { total=$((total - 1)); continue; }
         opts=(-P -K -N -v"$work")
         [ "$mode" = builtin ] && opts+=(-NOGNUCPP)
-        (cd "$work" && "$bin/zeb" "${opts[@]}" "${incs[@]}" "$abs" > "$work/msg.txt" 2>&1)
+        (cd "$work" && "$bin/zeb" "${opts[@]}" "${zincs[@]}" "$abs" > "$work/msg.txt" 2>&1)
         base=$(basename "${f%.*}")
         if grep -q "error while preprocessing" "$work/msg.txt" || [ ! -f "$work/$base.II" ]; then
             echo "  $mode: cannot read $f: $(grep -m1 -i 'error' "$work/msg.txt")"

@@ -57,6 +57,7 @@ def main():
     gcc_text, ours_text = " " + " ".join(a) + " ", " " + " ".join(b) + " "
     gcc_names = set(a)
     counts = {}
+    names = []
     unnamed = None
     for line in diff.split("\n"):
         m = HUNK.match(line)
@@ -73,7 +74,11 @@ def main():
             if unnamed is None:
                 unnamed = "%s gcc: %s | ours: %s" % (line, " ".join(gcc)[:120], " ".join(ours)[:120])
         counts[kind] = counts.get(kind, 0) + 1
+        if kind == "unexpanded" and ours[0] not in names:
+            names.append(ours[0])
     print(" ".join("%s %d" % kv for kv in sorted(counts.items())) or "none")
+    if names:
+        print("unexpanded names: " + " ".join(names[:6]) + (" ..." if len(names) > 6 else ""))
     if unnamed:
         print("first difference without a class: " + unnamed)
         return 1
