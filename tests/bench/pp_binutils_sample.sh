@@ -13,10 +13,11 @@ trap 'rm -rf "$work"' EXIT
 binutils_sample "$work" || exit $?
 # Three folders at a time; each folder's report whole, in folder order.
 folder() {
-    local d="$1" files
-    files=$(grep "^$d/" "$work/sources" | sed "s|^|$src|")
+    local d="$1" files top="${src%/}"
+    files=$(grep "^$d/" "$work/sources" | sed "s|^|$top/|")
     [ -n "$files" ] || return 0
-    bash "$here/pp_real_code.sh" "$bin" $files -- -I"$stub" -I"$src/$d" -I"$src/include" -I"$src/bfd" \
+    # No "//" in the folders: gcc would keep it in __FILE__.
+    bash "$here/pp_real_code.sh" "$bin" $files -- -I"$stub" -I"$top/$d" -I"$top/include" -I"$top/bfd" \
         > "$work/report_$d.txt" 2>&1
 }
 export -f folder

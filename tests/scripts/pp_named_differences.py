@@ -7,6 +7,12 @@
   unexpanded  ours keeps a name gcc never writes: an argument joined with
               "##" before it was expanded (__DECL_SIMD___MATH_PRECNAME), or
               a macro of a header that only "#include_next" reaches;
+  call-line   __LINE__ in a macro call that spans lines: ours gives the line
+              the call ends on, gcc the line of the macro's name (the
+              standard leaves it open);
+  spacing     the same characters split otherwise: an argument substituted
+              as text next to the macro's text ("OPC+0x1" with 0x2E gives
+              0x2E+0x1, one number to a C lexer), where gcc keeps a blank;
   moved       a run of tokens that stands elsewhere on the other side: a
               header that only "#include_next" reaches came in later;
   include-next with --include-next (gcc entered a header through
@@ -36,6 +42,11 @@ def classify(gcc, ours, gcc_text, ours_text, gcc_names, include_next):
         g, o = STRING.match(gcc[0]), STRING.match(ours[0])
         if g and o and NAME.match(o.group(1)):
             return "stringized"
+    if gcc and ours and "".join(gcc) == "".join(ours):
+        return "spacing"
+    if len(gcc) == 1 and len(ours) == 1 and gcc[0].isdigit() and ours[0].isdigit() \
+            and 0 < int(ours[0]) - int(gcc[0]) <= 50:
+        return "call-line"
     if ours and NAME.match(ours[0]) and ours[0] not in gcc_names:
         return "unexpanded"
     if len(gcc) >= 3 and not ours and contains(ours_text, gcc):

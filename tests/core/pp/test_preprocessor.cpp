@@ -578,6 +578,9 @@ TEST(BuiltinPreprocessor, RealCodeFaultsGiveTheCompilersTokens)
     const std::vector<TokenCase> cases = {
         {"kept line comments before a block comment",
          "// one\n// two\n/*\nstruct Ghost { int g; };\n*/\nint real;\n", {"-P", "-C"}, 0, "int real ;", true},
+        {"kept comments after a passed-on #pragma",
+         "#pragma pack(1)\n/*\nstruct Ghost { int g; };\n*/\n/* one */ struct Real { int r; };\n#pragma weak w\n// two\nint last;\n",
+         {"-P", "-C"}, 0, "struct Real { int r ; } ; int last ;", true},
         {"line splice in a string of a macro argument",
          "#define F(x) x\nF(\"a\\\nb\") int after;\nint last;\n", {"-P"}, 0, "\"ab\" int after ; int last ;", true},
         {"digits joined at the end of a body",
