@@ -1,9 +1,10 @@
 """Sorts the differences between gcc's tokens and the built-in preprocessor's
 (one token a line in each file) into the classes its design brings:
 
-  stringized  "#x" of an argument that names a macro: the argument is not
-              expanded first, so ours writes "NAME" where gcc writes the
-              string of its expansion;
+  stringized  "#x" of an argument that names a macro or calls one: the
+              argument is not expanded first, so ours writes "NAME" or
+              "(CONCAT2(r,1),CONCAT2(r,0))" where gcc writes the string of
+              its expansion (ours holds a name gcc's string has not);
   unexpanded  ours keeps a name gcc never writes: an argument joined with
               "##" before it was expanded (__DECL_SIMD___MATH_PRECNAME), or
               a macro of a header that only "#include_next" reaches;
@@ -31,6 +32,7 @@ import sys
 HUNK = re.compile(r"^(\d+)(?:,(\d+))?([acd])(\d+)(?:,(\d+))?$")
 NAME = re.compile(r"^[A-Za-z_$][A-Za-z0-9_$]*$")
 STRING = re.compile(r'^L?"(.*)"$')
+WORD = re.compile(r"[A-Za-z_$][A-Za-z0-9_$]*")
 
 
 def contains(haystack, needle):
@@ -40,7 +42,7 @@ def contains(haystack, needle):
 def classify(gcc, ours, gcc_text, ours_text, gcc_names, include_next):
     if len(gcc) == 1 and len(ours) == 1:
         g, o = STRING.match(gcc[0]), STRING.match(ours[0])
-        if g and o and NAME.match(o.group(1)):
+        if g and o and set(WORD.findall(o.group(1))) - set(WORD.findall(g.group(1))):
             return "stringized"
     if gcc and ours and "".join(gcc) == "".join(ours):
         return "spacing"
