@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <sched.h>
 #include <sys/mount.h>
@@ -231,6 +232,7 @@ TEST(Outputs, RefusedAndFailingOutputs)
     signal(SIGXFSZ, old_handler);
     EXPECT_EQ(run.result, 1) << run.output;
     EXPECT_NE(run.output.find("disk full or disk writing error"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists("big.lst"));
 }
 
 // A list that cannot be created in a read-only folder: the system's text and
