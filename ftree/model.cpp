@@ -441,10 +441,27 @@ void ftree_add_caller(FunctionEntry *callee, FunctionEntry *caller)
     // One caller node per calling record: a macro alias that shares the
     // caller's record (its body calls the same function) is the same caller.
     const FunctionRecord *calling = caller->record;
+    auto same_caller = [&](const CallerNode *n) {
+        return n->caller == caller || (calling && n->caller->record == calling);
+    };
     if (caller_pairs->count({record, calling})) {
-        // Known pair: confirm, the list may have lost the node since.
+        // Known pair: confirm, the list may have lost the node since. A long
+        // list is sorted by name: the caller's own node is among those of its
+        // name, which are looked at first.
+        if (CallerOrder *order = record->callers ? caller_order(record) : nullptr) {
+            auto group = order->last_of_name.find(std::string_view(caller->name));
+            if (group != order->last_of_name.end()) {
+                CallerNode *n = group == order->last_of_name.begin() ? record->callers : std::prev(group)->second->next;
+                for (; n; n = n->next) {
+                    if (same_caller(n))
+                        return;
+                    if (n == group->second)
+                        break;
+                }
+            }
+        }
         for (CallerNode *n = record->callers; n; n = n->next)
-            if (n->caller == caller || (calling && n->caller->record == calling))
+            if (same_caller(n))
                 return;
     }
     caller_pairs->insert({record, calling});
