@@ -114,6 +114,7 @@ void TreeViewModel::ApplyExpandableRule(TreeNode *node)
         auto marker = std::make_unique<TreeNode>();
         marker->image = marker_image(m);
         marker->parent = node;
+        marker->row = static_cast<uint32_t>(node->children.size());
         node->children.push_back(std::move(marker));
     }
 }
@@ -126,7 +127,9 @@ TreeNode *TreeViewModel::Insert(TreeNode *parent, const std::string &text, uint3
     node->handle = handle;
     node->parent = parent;
     TreeNode *raw = node.get();
-    (parent ? parent->children : roots_).push_back(std::move(node));
+    auto &siblings = parent ? parent->children : roots_;
+    node->row = static_cast<uint32_t>(siblings.size());
+    siblings.push_back(std::move(node));
     ApplyExpandableRule(raw);
     return raw;
 }
@@ -145,6 +148,7 @@ void TreeViewModel::DeleteChildren(TreeNode *node)
 
 void TreeViewModel::Clear()
 {
+    Changing();
     roots_.clear();
     clicked_node = nullptr;
     selected_node = nullptr;
@@ -283,6 +287,7 @@ void TreeViewModel::ExplodeNode(TreeNode *node)
     // Directory records carry no marks: the directory list does not explode.
     if (view_mode & BROWSE_DIRECTORIES)
         return;
+    Changing();
     adapter_.reset_marks(0);
     adapter_.reset_marks(1);
     ExplodeOne(node, (view_mode & BROWSE_ITEMS) ? 0 : 1, generation_);
@@ -484,6 +489,7 @@ void TreeViewModel::RelationList(uint32_t mode, void *target)
     ExpandItem(&root, target);
     for (auto &child : root.children) {
         child->parent = nullptr;
+        child->row = static_cast<uint32_t>(roots_.size());
         roots_.push_back(std::move(child));
     }
     End(marker_image(mode));

@@ -43,6 +43,8 @@ struct TreeNode {
     bool expanded = false;
     bool expanded_once = false;
     TreeNode *parent = nullptr;
+    // Place among the parent's children (or the roots).
+    uint32_t row = 0;
     std::vector<std::unique_ptr<TreeNode>> children;
     TreeNode() = default;
     TreeNode(const TreeNode &) = delete;
@@ -130,12 +132,14 @@ public:
 
     // What the window supplies: opening a source position (Show Source,
     // Source View), choosing a file (Source View), switching to the list
-    // view (true when the list view took over), ending the session, and a
-    // call after every change of the nodes.
+    // view (true when the list view took over), ending the session, a call
+    // before the tree is replaced or exploded (the walks that follow poll
+    // window events while nodes come and go) and a call after every command.
     std::function<void(const std::string &path, uint32_t line)> open_source;
     std::function<std::string()> choose_source_file;
     std::function<bool(uint32_t kind)> open_list_view;
     std::function<void()> end_session;
+    std::function<void()> changing;
     std::function<void()> changed;
 
     bool type_tool() const { return (tool_mask_ & 0x12) != 0; }
@@ -164,6 +168,11 @@ private:
     void ResetTree();
     void ExplodeOne(TreeNode *node, int is_file, uint64_t generation);
     bool RunList(int id);
+    void Changing()
+    {
+        if (changing)
+            changing();
+    }
     void Changed()
     {
         if (changed)

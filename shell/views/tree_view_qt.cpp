@@ -1,5 +1,6 @@
 #include "shell/views/tree_view_qt.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -13,7 +14,20 @@
 #include "shell/options/options.h"
 
 namespace {
-constexpr int kNodeRole = Qt::UserRole + 1;
+
+// Levels of the control below a root: an exploded chain may be deeper than
+// the control can lay out (its layout recurses per level), so nodes below
+// this depth are not shown; the node at the limit shows no children.
+constexpr int kShownDepth = 1000;
+
+int DepthOf(const TreeNode *node)
+{
+    int depth = 0;
+    for (const TreeNode *n = node->parent; n && depth <= kShownDepth; n = n->parent)
+        ++depth;
+    return depth;
+}
+
 }  // namespace
 
 // The 13 images of the views: 0 item, 1 function, 2 class, 3 struct,
@@ -97,17 +111,29 @@ std::string ChooseSourceFileDialog(QWidget *parent)
 CVorTreeView::CVorTreeView(QWidget *main_window, const OptionsRecord *options, const BrowseAdapter &adapter,
                            void **items, uint32_t count, uint32_t view_mode, uint32_t view_kind,
                            QWidget **owner_slot, int *session_active)
-    : QTreeWidget(main_window),
+    : QTreeView(main_window),
       model_(adapter, options ? options->tool_mask : 0, items, count, view_mode, view_kind), options_(options),
       main_window_(main_window), owner_slot_(owner_slot), session_active_(session_active)
 {
+    nodes_ = new TreeNodeModel(model_, images_, this);
+    setModel(nodes_);
     setWindowTitle("VorTreeView");
     setHeaderHidden(true);
     setRootIsDecorated(true);
     setMouseTracking(true);
     setIconSize(QSize(16, 15));
     setUniformRowHeights(true);
-    model_.changed = [this] { Rebuild(); };
+    model_.changing = [this] { nodes_->Withdraw(); };
+    model_.changed = [this] {
+        if (!nodes_->withdrawn())
+            return;
+        // The walk let window events through at its polls, the last one up
+        // to 200 ms ago: they go through once more before the control lays
+        // out the new nodes (a command run meanwhile rebuilds by itself).
+        QCoreApplication::processEvents();
+        if (nodes_->withdrawn())
+            Rebuild();
+    };
     model_.open_source = [this](const std::string &path, uint32_t line) {
         if (open_source)
             open_source(path, line, options_);
@@ -136,9 +162,8 @@ CVorTreeView::CVorTreeView(QWidget *main_window, const OptionsRecord *options, c
         return true;
     };
     model_.end_session = [this] { EndSession(); };
-    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) { OnItemExpanding(item, true); });
-    connect(this, &QTreeWidget::itemCollapsed, this,
-            [this](QTreeWidgetItem *item) { OnItemExpanding(item, false); });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex &index) { OnItemExpanding(index, true); });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &index) { OnItemExpanding(index, false); });
 
     if (owner_slot_)
         *owner_slot_ = nullptr;
@@ -157,6 +182,9 @@ CVorTreeView::~CVorTreeView()
     model_.closed = true;
     if (owner_slot_ && *owner_slot_ == this)
         *owner_slot_ = nullptr;
+    // The item model reads the nodes, which go before the control does.
+    setModel(nullptr);
+    delete nodes_;
 }
 
 void CVorTreeView::OnInitialUpdate()
@@ -203,156 +231,216 @@ void CVorTreeView::EndSession()
     deleteLater();
 }
 
-// ---------------------------------------------------------------- mirror
+// ---------------------------------------------------------------- item model
 
-TreeNode *CVorTreeView::NodeOf(const QTreeWidgetItem *item)
+TreeNodeModel::TreeNodeModel(const TreeViewModel &nodes, const std::vector<QIcon> &images, QObject *parent)
+    : QAbstractItemModel(parent), nodes_(nodes), images_(images)
 {
-    if (!item)
-        return nullptr;
-    return reinterpret_cast<TreeNode *>(item->data(0, kNodeRole).value<quintptr>());
 }
 
-QTreeWidgetItem *CVorTreeView::MakeItem(const TreeNode *node)
+TreeNode *TreeNodeModel::NodeOf(const QModelIndex &index)
 {
-    auto *item = new QTreeWidgetItem;
-    item->setText(0, QString::fromLocal8Bit(node->text.c_str()));
-    if (node->image < images_.size())
-        item->setIcon(0, images_[node->image]);
-    item->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
-    return item;
+    return index.isValid() ? static_cast<TreeNode *>(index.internalPointer()) : nullptr;
 }
 
-// Levels of the control below a root: an exploded chain may be deeper than
-// the control can lay out (its layout and its items' destruction recurse
-// per level), so nodes below this depth are not mirrored; the node at the
-// limit shows no children.
-constexpr int kShownDepth = 1000;
-
-void CVorTreeView::FillChildren(QTreeWidgetItem *item, const TreeNode *node, int depth,
-                                std::vector<QTreeWidgetItem *> &expand)
+int TreeNodeModel::ShownChildren(const TreeNode *node) const
 {
-    // Level by level with a stack of its own: an exploded chain may be
-    // deeper than the call stack.
-    struct Pending {
-        QTreeWidgetItem *item;
-        const TreeNode *node;
-        int depth;
-    };
-    std::vector<Pending> pending{{item, node, depth}};
-    while (!pending.empty()) {
-        Pending p = pending.back();
-        pending.pop_back();
-        if (p.depth >= kShownDepth || p.node->children.empty())
-            continue;
-        QList<QTreeWidgetItem *> made;
-        made.reserve(static_cast<qsizetype>(p.node->children.size()));
-        for (auto &child : p.node->children) {
-            QTreeWidgetItem *c = MakeItem(child.get());
-            made.append(c);
-            pending.push_back({c, child.get(), p.depth + 1});
-            if (child->expanded && p.depth + 1 < kShownDepth)
-                expand.push_back(c);
-        }
-        p.item->addChildren(made);
-    }
+    if (withdrawn_)
+        return 0;
+    if (!node)
+        return static_cast<int>(nodes_.roots().size());
+    if (node == emptied_ || DepthOf(node) >= kShownDepth)
+        return 0;
+    return static_cast<int>(node->children.size());
 }
+
+QModelIndex TreeNodeModel::index(int row, int column, const QModelIndex &parent) const
+{
+    const TreeNode *node = NodeOf(parent);
+    if (column != 0 || row < 0 || row >= ShownChildren(node))
+        return QModelIndex();
+    const auto &children = node ? node->children : nodes_.roots();
+    return createIndex(row, 0, children[static_cast<size_t>(row)].get());
+}
+
+QModelIndex TreeNodeModel::parent(const QModelIndex &index) const
+{
+    const TreeNode *node = NodeOf(index);
+    if (withdrawn_ || !node || !node->parent)
+        return QModelIndex();
+    return createIndex(static_cast<int>(node->parent->row), 0, node->parent);
+}
+
+int TreeNodeModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() && parent.column() != 0)
+        return 0;
+    return ShownChildren(NodeOf(parent));
+}
+
+int TreeNodeModel::columnCount(const QModelIndex &) const
+{
+    return 1;
+}
+
+QVariant TreeNodeModel::data(const QModelIndex &index, int role) const
+{
+    const TreeNode *node = NodeOf(index);
+    if (withdrawn_ || !node)
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return QString::fromLocal8Bit(node->text.c_str());
+    if (role == Qt::DecorationRole && node->image < images_.size())
+        return images_[node->image];
+    return QVariant();
+}
+
+Qt::ItemFlags TreeNodeModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+QModelIndex TreeNodeModel::IndexOf(const TreeNode *node) const
+{
+    if (withdrawn_ || !node || DepthOf(node) > kShownDepth)
+        return QModelIndex();
+    const auto &siblings = node->parent ? node->parent->children : nodes_.roots();
+    if (node->row >= siblings.size() || siblings[node->row].get() != node)
+        return QModelIndex();
+    return createIndex(static_cast<int>(node->row), 0, const_cast<TreeNode *>(node));
+}
+
+void TreeNodeModel::Withdraw()
+{
+    if (withdrawn_)
+        return;
+    beginResetModel();
+    withdrawn_ = true;
+    emptied_ = nullptr;
+    endResetModel();
+}
+
+void TreeNodeModel::Restore()
+{
+    beginResetModel();
+    withdrawn_ = false;
+    emptied_ = nullptr;
+    endResetModel();
+}
+
+void TreeNodeModel::BeginChildren(const TreeNode *node)
+{
+    const int shown = ShownChildren(node);
+    if (shown > 0)
+        beginRemoveRows(IndexOf(node), 0, shown - 1);
+    emptied_ = node;
+    if (shown > 0)
+        endRemoveRows();
+}
+
+void TreeNodeModel::EndChildren(const TreeNode *node)
+{
+    if (withdrawn_ || emptied_ != node)
+        return;
+    emptied_ = nullptr;
+    const int shown = ShownChildren(node);
+    emptied_ = node;
+    if (shown > 0)
+        beginInsertRows(IndexOf(node), 0, shown - 1);
+    emptied_ = nullptr;
+    if (shown > 0)
+        endInsertRows();
+}
+
+// ---------------------------------------------------------------- nodes
 
 void CVorTreeView::Rebuild()
 {
     rebuilding_ = true;
-    clear();
-    // The items are made with their children before they join the control
-    // (one insertion for the whole root level); expanding needs the control.
-    const auto &roots = model_.roots();
-    QList<QTreeWidgetItem *> made;
-    made.reserve(static_cast<qsizetype>(roots.size()));
-    std::vector<QTreeWidgetItem *> expand;
-    for (auto &root : roots) {
-        QTreeWidgetItem *item = MakeItem(root.get());
-        made.append(item);
+    nodes_->Restore();
+    // The expansions are recorded before the control lays out its rows once.
+    scheduleDelayedItemsLayout();
+    struct Pending {
+        const TreeNode *node;
+        int depth;
+    };
+    std::vector<Pending> pending;
+    for (const auto &root : model_.roots())
         if (root->expanded)
-            expand.push_back(item);
-        FillChildren(item, root.get(), 0, expand);
+            pending.push_back({root.get(), 0});
+    while (!pending.empty()) {
+        Pending p = pending.back();
+        pending.pop_back();
+        setExpanded(nodes_->IndexOf(p.node), true);
+        if (p.depth + 1 < kShownDepth)
+            for (const auto &child : p.node->children)
+                if (child->expanded)
+                    pending.push_back({child.get(), p.depth + 1});
     }
-    addTopLevelItems(made);
-    for (QTreeWidgetItem *item : expand)
-        item->setExpanded(true);
-    if (QTreeWidgetItem *sel = ItemOf(model_.selected_node))
-        setCurrentItem(sel);
+    QModelIndex selected = nodes_->IndexOf(model_.selected_node);
+    if (selected.isValid())
+        setCurrentIndex(selected);
     rebuilding_ = false;
 }
 
-QTreeWidgetItem *CVorTreeView::ItemOf(const TreeNode *node) const
+void CVorTreeView::OnItemExpanding(const QModelIndex &index, bool expand)
 {
-    // The node's path of places from its root, then the same places in the
-    // control.
-    std::vector<int> places;
-    for (const TreeNode *n = node; n; n = n->parent) {
-        const auto &siblings = n->parent ? n->parent->children : model_.roots();
-        auto found = std::find_if(siblings.begin(), siblings.end(), [n](const auto &s) { return s.get() == n; });
-        if (found == siblings.end())
-            return nullptr;
-        places.push_back(static_cast<int>(found - siblings.begin()));
-    }
-    if (places.empty() || static_cast<int>(places.size()) > kShownDepth + 1)
-        return nullptr;
-    QTreeWidgetItem *item = topLevelItem(places.back());
-    for (auto place = places.rbegin() + 1; item && place != places.rend(); ++place)
-        item = item->child(*place);
-    return item && NodeOf(item) == node ? item : nullptr;
-}
-
-int CVorTreeView::DepthOf(const QTreeWidgetItem *item)
-{
-    int depth = -1;
-    for (; item; item = item->parent())
-        ++depth;
-    return depth;
-}
-
-void CVorTreeView::OnItemExpanding(QTreeWidgetItem *item, bool expand)
-{
-    // While a walk of the model polls events the control's items may stand
-    // for nodes already replaced: they are not touched.
-    if (rebuilding_ || model_.busy)
+    // While a walk of the model polls events the control shows no node that
+    // may change: nothing is touched.
+    if (rebuilding_ || model_.busy || nodes_->withdrawn())
         return;
-    TreeNode *node = NodeOf(item);
+    TreeNode *node = NodeOf(index);
     if (!node)
         return;
-    rebuilding_ = true;
-    const uint64_t generation = model_.generation();
-    bool allowed = model_.OnExpanding(node, expand);
-    rebuilding_ = false;
-    if (generation != model_.generation()) {
-        // The whole list changed (a directory expanded into its files): the
-        // control is rebuilt once the expansion's signal has returned.
-        QMetaObject::invokeMethod(this, [this] { Rebuild(); }, Qt::QueuedConnection);
+    if (expand && (model_.view_mode & BROWSE_DIRECTORIES)) {
+        // A directory expands into its files, which replace the whole tree:
+        // once the expansion's signal has returned, as the control still
+        // holds the directory's row until then.
+        const uint64_t generation = model_.generation();
+        QMetaObject::invokeMethod(
+            this,
+            [this, node, generation] {
+                if (generation == model_.generation() && !model_.busy && !model_.closed)
+                    ExpandDirectory(node);
+            },
+            Qt::QueuedConnection);
         return;
     }
     rebuilding_ = true;
-    qDeleteAll(item->takeChildren());
-    std::vector<QTreeWidgetItem *> expand_below;
-    FillChildren(item, node, DepthOf(item), expand_below);
-    for (QTreeWidgetItem *c : expand_below)
-        c->setExpanded(true);
-    if (expand && !allowed)
-        item->setExpanded(false);
+    nodes_->BeginChildren(node);
+    const bool allowed = model_.OnExpanding(node, expand);
+    nodes_->EndChildren(node);
+    if (expand && !allowed && !nodes_->withdrawn())
+        setExpanded(nodes_->IndexOf(node), false);
     rebuilding_ = false;
+}
+
+void CVorTreeView::ExpandDirectory(TreeNode *node)
+{
+    rebuilding_ = true;
+    nodes_->BeginChildren(node);
+    model_.OnExpanding(node, true);
+    nodes_->EndChildren(node);
+    rebuilding_ = false;
+    if (nodes_->withdrawn())
+        Rebuild();
 }
 
 // ---------------------------------------------------------------- mouse
 
 TreeNode *CVorTreeView::HitTest(const QPoint &point) const
 {
-    QTreeWidgetItem *item = itemAt(point);
-    if (!item)
+    QModelIndex index = indexAt(point);
+    TreeNode *node = NodeOf(index);
+    if (!node)
         return nullptr;
     // Only the icon and the label count, not the rest of the row.
-    QRect rect = visualItemRect(item);
-    int right = rect.left() + iconSize().width() + 8 + fontMetrics().horizontalAdvance(item->text(0));
+    QRect rect = visualRect(index);
+    int right = rect.left() + iconSize().width() + 8 +
+                fontMetrics().horizontalAdvance(QString::fromLocal8Bit(node->text.c_str()));
     if (point.x() < rect.left() || point.x() > right)
         return nullptr;
-    return NodeOf(item);
+    return node;
 }
 
 QMenu *CVorTreeView::BuildPopupMenu(const QPoint &point)
@@ -378,7 +466,7 @@ void CVorTreeView::mousePressEvent(QMouseEvent *event)
         OnRButtonDown(event->position().toPoint());
         return;
     }
-    QTreeWidget::mousePressEvent(event);
+    QTreeView::mousePressEvent(event);
 }
 
 QString CVorTreeView::OnNeedText(const QPoint &point)
@@ -399,5 +487,5 @@ bool CVorTreeView::viewportEvent(QEvent *event)
             QToolTip::showText(help->globalPos(), text, this);
         return true;
     }
-    return QTreeWidget::viewportEvent(event);
+    return QTreeView::viewportEvent(event);
 }

@@ -1,10 +1,13 @@
 // The browse tree view of the window programs: a tree control over the
 // engine's browse items that fills the main window's client area during a
 // browse session. Every list, relation, text and menu comes from
-// TreeViewModel; this class only turns the control's events into model calls
-// and mirrors the model's nodes into the control.
+// TreeViewModel; this class only turns the control's events into model calls.
+// The control reads the model's nodes through TreeNodeModel, which makes no
+// object per node: a list of 50,000 nodes costs the control only the rows it
+// lays out and paints.
 #pragma once
-#include <QTreeWidget>
+#include <QAbstractItemModel>
+#include <QTreeView>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,7 +29,46 @@ void AddMenuEntries(QMenu *menu, const std::vector<MenuEntry> &entries, QObject 
 // The file dialog of Source View ("" when cancelled).
 std::string ChooseSourceFileDialog(QWidget *parent);
 
-class CVorTreeView : public QTreeWidget {
+// The nodes of a TreeViewModel as an item model of one column: a row's
+// internal pointer is its TreeNode. The model's walks poll window events
+// while nodes are replaced, so the control must not reach nodes then: the
+// whole tree is withdrawn (no rows) before a list or an explosion replaces
+// it, and a node being expanded or collapsed shows no children until its
+// new ones are in place.
+class TreeNodeModel : public QAbstractItemModel {
+public:
+    TreeNodeModel(const TreeViewModel &nodes, const std::vector<QIcon> &images, QObject *parent);
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &index) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // The row of a node (invalid while withdrawn or below the shown depth).
+    QModelIndex IndexOf(const TreeNode *node) const;
+    static TreeNode *NodeOf(const QModelIndex &index);
+
+    // The whole tree leaves the control, and comes back.
+    void Withdraw();
+    void Restore();
+    bool withdrawn() const { return withdrawn_; }
+    // A node's children leave the control while they are replaced, and the
+    // new ones join it.
+    void BeginChildren(const TreeNode *node);
+    void EndChildren(const TreeNode *node);
+
+private:
+    int ShownChildren(const TreeNode *node) const;
+
+    const TreeViewModel &nodes_;
+    const std::vector<QIcon> &images_;
+    bool withdrawn_ = false;
+    const TreeNode *emptied_ = nullptr;
+};
+
+class CVorTreeView : public QTreeView {
 public:
     // main_window: parent of the control (null: the view stays unshown and
     // empty); owner_slot: the main window's browse view field, holding the
@@ -50,9 +92,9 @@ public:
     QString OnNeedText(const QPoint &point);
 
     TreeViewModel &model() { return model_; }
-    // The control's item of a model node, and the reverse.
-    QTreeWidgetItem *ItemOf(const TreeNode *node) const;
-    static TreeNode *NodeOf(const QTreeWidgetItem *item);
+    // The control's row of a model node, and the reverse.
+    QModelIndex IndexOf(const TreeNode *node) const { return nodes_->IndexOf(node); }
+    static TreeNode *NodeOf(const QModelIndex &index) { return TreeNodeModel::NodeOf(index); }
 
     // Opening a source position (path, line) with the options' source-view
     // settings: the source view's entry, supplied by the main window.
@@ -72,17 +114,16 @@ protected:
 
 private:
     void OnInitialUpdate();
-    void OnItemExpanding(QTreeWidgetItem *item, bool expand);
+    void OnItemExpanding(const QModelIndex &index, bool expand);
+    void ExpandDirectory(TreeNode *node);
+    // Shows the model's nodes again after a change: the expanded nodes and
+    // the selected node.
     void Rebuild();
-    // Mirrors the nodes below node into item; the items to expand (once
-    // in the control) are added to expand.
-    void FillChildren(QTreeWidgetItem *item, const TreeNode *node, int depth, std::vector<QTreeWidgetItem *> &expand);
-    static int DepthOf(const QTreeWidgetItem *item);
-    QTreeWidgetItem *MakeItem(const TreeNode *node);
     TreeNode *HitTest(const QPoint &point) const;
     void EndSession();
 
     TreeViewModel model_;
+    TreeNodeModel *nodes_ = nullptr;
     const OptionsRecord *options_;
     QWidget *main_window_;
     QWidget **owner_slot_;

@@ -9,7 +9,8 @@
 # sqlite3.c in the same run as the peer; and the tree control itself
 # (offscreen, browse_tree_qt_speed, when built) on the same sources with
 # the structure engine. Each line: the measure, its time, the longest pause
-# between two event polls within it, and its size.
+# between two event polls within it, and its size; for the control also the
+# longest pause between two ticks of a 10 ms timer.
 # Usage: browse_list_speed.sh BINDIR
 set -u
 bin="$(cd "$1" && pwd)"

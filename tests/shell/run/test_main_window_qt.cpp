@@ -8,7 +8,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest>
 #include <fstream>
 #include <functional>
@@ -843,8 +843,8 @@ private slots:
             QTimer::singleShot(0, w.get(), [&, view] {
                 if (auto *tree_view = dynamic_cast<EngineBrowseView *>(view)) {
                     was_tree = tree_view->IsTreeView();
-                    if (auto *control = qobject_cast<QTreeWidget *>(tree_view->control()))
-                        rows = control->topLevelItemCount();
+                    if (auto *control = qobject_cast<QTreeView *>(tree_view->control()))
+                        rows = control->model()->rowCount();
                 }
                 w->Action(10058)->trigger();
                 w->EndBrowseSession();
@@ -870,15 +870,11 @@ private slots:
             auto *view = static_cast<EngineBrowseView *>(MakeEngineBrowseView(m, tree, items, count));
             QTimer::singleShot(0, w.get(), [&, view] {
                 auto state = [&](const char *what) {
-                    QTreeWidget *tree_control = qobject_cast<QTreeWidget *>(view->control());
-                    QTreeView *list_control = tree_control ? nullptr : qobject_cast<QTreeView *>(view->control());
+                    QTreeView *control = qobject_cast<QTreeView *>(view->control());
                     steps.push_back(std::string(what) + (view->IsTreeView() ? " tree" : " list") +
                                     (w->Action(10055)->isEnabled() ? " T" : " -") +
                                     (w->Action(10056)->isEnabled() ? "L" : "-") +
-                                    ((tree_control ? tree_control->topLevelItemCount()
-                                                   : list_control ? list_control->model()->rowCount() : 0) > 0
-                                         ? " rows"
-                                         : " empty"));
+                                    (control && control->model()->rowCount() > 0 ? " rows" : " empty"));
                 };
                 state("start");
                 w->Action(10056)->trigger();

@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
-#include <QTreeWidget>
 #include <cstdio>
 #include <set>
 
@@ -102,9 +101,9 @@ void browse(BrowseItem **items, uint32_t count, bool)
         tree->model().OnExpanding(root.get(), false);
     }
     if (largest) {
-        QTreeWidgetItem *item = tree->ItemOf(largest);
-        tree->scrollToItem(item, QAbstractItemView::PositionAtTop);
-        QRect rect = tree->visualItemRect(item);
+        QModelIndex item = tree->IndexOf(largest);
+        tree->scrollTo(item, QAbstractItemView::PositionAtTop);
+        QRect rect = tree->visualRect(item);
         QPoint at(rect.left() + 24, rect.center().y());
         std::unique_ptr<QMenu> menu(tree->BuildPopupMenu(at));
         for (QAction *a : menu->actions())
@@ -112,8 +111,8 @@ void browse(BrowseItem **items, uint32_t count, bool)
                 for (QAction *b : a->menu()->actions())
                     if (b->data().toInt() == CMD_EXPLODE)
                         b->trigger();
-        item = tree->ItemOf(largest);
-        tree->scrollToItem(item, QAbstractItemView::PositionAtTop);
+        item = tree->IndexOf(largest);
+        tree->scrollTo(item, QAbstractItemView::PositionAtTop);
         QApplication::processEvents();
         // The popup drawn beside the tree, as the user sees it opened there.
         menu.reset(tree->BuildPopupMenu(at));
@@ -124,7 +123,7 @@ void browse(BrowseItem **items, uint32_t count, bool)
         p.drawImage(QPoint(std::min(at.x() + 240, shot.width() - popup.width()), std::max(0, at.y())), popup);
         p.end();
         check(shot.save(folder + "/tree_exploded_popup.png"), "tree_exploded_popup.png");
-        check(item && item->isExpanded() && tree->model().CountShownNodes() > tree->model().roots().size(),
+        check(item.isValid() && tree->isExpanded(item) && tree->model().CountShownNodes() > tree->model().roots().size(),
               "the tree is exploded");
     } else {
         check(false, "a node with children to explode");
