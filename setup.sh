@@ -8,7 +8,7 @@ packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
           python3 python3-dbfread libxml2-utils clang graphviz
           chromium chromium-driver python3-selenium
           universal-ctags zlib1g-dev nettle-dev liblzma-dev doxygen googletest cflow global libclang-rt-14-dev
-          libfmt-dev libleveldb-dev gcc-12-source binutils-source pahole xvfb xdotool x11-apps x11-utils fonts-dejavu-core openbox tmux vim python3-pygments)
+          libfmt-dev libleveldb-dev gcc-12-source binutils-source glibc-source pahole xvfb xdotool x11-apps x11-utils fonts-dejavu-core openbox tmux vim python3-pygments)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unordered_map>
 
 #include "core/gcpp/gcpp.h"
 
@@ -13,10 +12,163 @@ uint64_t xmem_limit = uint64_t(1) << 30;
 uint32_t xmem_fail_at = 0;
 
 namespace {
+// The node of each block: open addressing with linear probing in one array,
+// so that recording a block takes no heap block of its own (with hundreds of
+// thousands of live blocks, a map with a heap node per entry cost more than
+// the preprocessor's own allocations).
+class NodeIndex {
+public:
+    bool active() const { return slots_ != nullptr; }
+    // False when the first table cannot be had.
+    bool start()
+    {
+        return active() || grow();
+    }
+    XmemNode *find(const void *p) const
+    {
+        for (size_t i = home(p);; i = (i + 1) & mask_) {
+            if (slots_[i].key == p)
+                return slots_[i].node;
+            if (!slots_[i].key)
+                return nullptr;
+        }
+    }
+    // Enters or replaces the node of p; false when the table cannot grow.
+    bool put(const void *p, XmemNode *node)
+    {
+        if ((used_ + 1) * 2 > mask_ + 1 && !grow())
+            return false;
+        size_t i = home(p);
+        while (slots_[i].key && slots_[i].key != p)
+            i = (i + 1) & mask_;
+        if (!slots_[i].key)
+            ++used_;
+        slots_[i] = {p, node};
+        return true;
+    }
+    void erase(const void *p)
+    {
+        size_t i = home(p);
+        while (slots_[i].key != p) {
+            if (!slots_[i].key)
+                return;
+            i = (i + 1) & mask_;
+        }
+        // Moves later entries of the same run back so that no look-up stops
+        // early at the hole.
+        for (size_t j = (i + 1) & mask_; slots_[j].key; j = (j + 1) & mask_) {
+            size_t h = home(slots_[j].key);
+            if (((j - h) & mask_) >= ((j - i) & mask_)) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i] = {};
+        --used_;
+    }
+    void clear()
+    {
+        std::free(slots_);
+        slots_ = nullptr;
+        mask_ = used_ = 0;
+        shift_ = 64;
+    }
+
+private:
+    struct Slot {
+        const void *key;
+        XmemNode *node;
+    };
+    // Blocks of one 1 KiB stretch of memory keep their order in a run of 64
+    // slots, so that blocks taken one after another are entered next to
+    // each other; the stretches themselves are spread over the table.
+    size_t home(const void *p) const
+    {
+        uint64_t a = reinterpret_cast<uintptr_t>(p);
+        return static_cast<size_t>((((a >> 10) * 0x9E3779B97F4A7C15ull) >> (shift_ + 6) << 6) | ((a >> 4) & 63));
+    }
+    bool grow()
+    {
+        size_t size = slots_ ? (mask_ + 1) * 2 : 1024;
+        Slot *old = slots_;
+        size_t old_size = slots_ ? mask_ + 1 : 0;
+        auto *fresh = static_cast<Slot *>(std::calloc(size, sizeof(Slot)));
+        if (!fresh)
+            return false;
+        slots_ = fresh;
+        mask_ = size - 1;
+        shift_ = 64 - __builtin_ctzll(size);
+        used_ = 0;
+        for (size_t i = 0; i < old_size; ++i)
+            if (old[i].key)
+                put(old[i].key, old[i].node);
+        std::free(old);
+        return true;
+    }
+    Slot *slots_ = nullptr;
+    size_t mask_ = 0, used_ = 0;
+    unsigned shift_ = 64;
+};
+
+// Nodes with their records, taken from chunks of many at a time and kept
+// on a free list when emptied, so that the bookkeeping adds no heap blocks
+// of its own to the program's (the free chunks are returned by the clean-up).
+class NodePool {
+public:
+    XmemNode *take()
+    {
+        if (!free_) {
+            auto *chunk = static_cast<Chunk *>(std::malloc(sizeof(Chunk)));
+            if (!chunk)
+                return nullptr;
+            chunk->next = chunks_;
+            chunks_ = chunk;
+            for (Slot &slot : chunk->slots) {
+                new (&slot.node) XmemNode{};
+                slot.node.next = free_;
+                free_ = &slot.node;
+            }
+        }
+        XmemNode *n = free_;
+        free_ = n->next;
+        auto *slot = reinterpret_cast<Slot *>(n);
+        new (n) XmemNode{};
+        n->records = slot->records;
+        return n;
+    }
+    void give_back(XmemNode *n)
+    {
+        n->next = free_;
+        free_ = n;
+    }
+    void clear()
+    {
+        while (chunks_) {
+            Chunk *next = chunks_->next;
+            std::free(chunks_);
+            chunks_ = next;
+        }
+        free_ = nullptr;
+    }
+
+private:
+    struct Slot {
+        XmemNode node;
+        XmemRecord records[XMEM_RECORDS_PER_NODE];
+    };
+    struct Chunk {
+        Chunk *next;
+        Slot slots[64];
+    };
+    Chunk *chunks_ = nullptr;
+    XmemNode *free_ = nullptr;
+};
+
 XmemNode **table = nullptr;
 // Each bucket's nodes that have a free record, and the node of each block.
 XmemNode *room[XMEM_BUCKETS];
-std::unordered_map<const void *, XmemNode *> *node_of = nullptr;
+NodeIndex node_of;
+NodePool nodes;
 // Counters (all reset by the clean-up).
 uint64_t held_bytes, peak_bytes;
 uint32_t prog_allocs, prog_frees;
@@ -81,8 +233,8 @@ void room_remove(uint32_t b, XmemNode *n)
 // Removes the record at index i of node n (previous node prev) in bucket b.
 void drop_record(uint32_t b, XmemNode *prev, XmemNode *n, uint32_t i)
 {
-    if (node_of)
-        node_of->erase(n->records[i].pointer);
+    if (node_of.active())
+        node_of.erase(n->records[i].pointer);
     --n->count;
     --live_records;
     if (n->count == 0) {
@@ -93,9 +245,7 @@ void drop_record(uint32_t b, XmemNode *prev, XmemNode *n, uint32_t i)
         if (n->next)
             n->next->prev = prev;
         room_remove(b, n);
-        std::free(n->records);
-        n->~XmemNode();
-        std::free(n);
+        nodes.give_back(n);
     } else {
         if (i != n->count)
             n->records[i] = n->records[n->count];
@@ -105,13 +255,12 @@ void drop_record(uint32_t b, XmemNode *prev, XmemNode *n, uint32_t i)
 
 bool locate(void *p, uint32_t &b, XmemNode *&prev, XmemNode *&node, uint32_t &index)
 {
-    if (!table || !p || !node_of)
+    if (!table || !p || !node_of.active())
         return false;
-    auto it = node_of->find(p);
-    if (it == node_of->end())
+    node = node_of.find(p);
+    if (!node)
         return false;
     b = bucket_of(p);
-    node = it->second;
     prev = node->prev;
     for (uint32_t i = 0; i < node->count; ++i)
         if (node->records[i].pointer == p) {
@@ -167,24 +316,15 @@ void *x_record(void *pointer, size_t size, const char *caller)
         total_bytes += XMEM_BUCKETS * sizeof(XmemNode *);
         ++total_allocs;
     }
-    if (!node_of) {
-        node_of = new (std::nothrow) std::unordered_map<const void *, XmemNode *>();
-        if (!node_of)
-            x_bail_out();
-    }
+    if (!node_of.start())
+        x_bail_out();
     uint32_t b = bucket_of(pointer);
     // A node with a free record, else a new one at the head of the chain.
     XmemNode *node = room[b];
     if (!node) {
-        void *place = std::malloc(sizeof(XmemNode));
-        if (!place)
+        node = nodes.take();
+        if (!node)
             x_bail_out();
-        node = new (place) XmemNode{};
-        node->records = static_cast<XmemRecord *>(std::malloc(XMEM_RECORDS_PER_NODE * sizeof(XmemRecord)));
-        if (!node->records) {
-            std::free(node);
-            x_bail_out();
-        }
         node->count = 0;
         node->prev = nullptr;
         node->next = table[b];
@@ -195,10 +335,11 @@ void *x_record(void *pointer, size_t size, const char *caller)
         total_bytes += sizeof(XmemNode) + XMEM_RECORDS_PER_NODE * sizeof(XmemRecord);
         total_allocs += 2;
     }
+    if (!node_of.put(pointer, node))
+        x_bail_out();
     XmemRecord &r = node->records[node->count++];
     if (node->count == XMEM_RECORDS_PER_NODE)
         room_remove(b, node);
-    (*node_of)[pointer] = node;
     ++live_records;
     r.pointer = pointer;
     r.size = static_cast<uint32_t>(size);
@@ -439,11 +580,6 @@ void x_chkfree(int free_flag)
                     if (free_flag)
                         std::free(r.pointer);
                 }
-                if (free_flag) {
-                    std::free(n->records);
-                    n->~XmemNode();
-                    std::free(n);
-                }
                 n = next;
             }
         }
@@ -452,8 +588,8 @@ void x_chkfree(int free_flag)
             table = nullptr;
             for (XmemNode *&r : room)
                 r = nullptr;
-            delete node_of;
-            node_of = nullptr;
+            node_of.clear();
+            nodes.clear();
         }
     }
     if (unfreed)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Growth of both preprocessors with the input against "gcc -E": 50k, 100k and
 # 200k #defines (each used once), and 100k, 200k and 400k nested #if. Prints
-# each tool's time per size and each preprocessor's ratio to gcc -E; a flat
-# ratio over the sizes means the same growth as the compiler's.
+# each tool's time per size and each preprocessor's ratio to gcc -E, plain
+# and with each tool's start-up taken off; a flat ratio over the sizes means
+# the same growth as the compiler's.
 # Usage: pp_growth.sh <bin folder>   (needs pp_cli and gcpp_tool there)
 set -u
 bin="$(cd "${1:?usage: pp_growth.sh <bin folder>}" && pwd)"
@@ -31,13 +32,23 @@ ms() {
     done
     echo "$best"
 }
+# Each tool's start-up (a one-line file), taken off for the second ratio:
+# gcc's driver and compiler start take a tenth of a second, which makes the
+# plain ratio rise with the size for any tool that starts faster.
+echo 'int x;' > empty.c
+g0=$(ms gcc -E -P empty.c -o gcc.i)
+p0=$(ms "$bin/pp_cli" -P -E empty.c pp.II)
+q0=$(ms "$bin/gcpp_tool" empty.c gcpp.II)
+echo "start-up: gcc -E $g0 ms, built-in $p0 ms, GNU-derived $q0 ms"
 row() {
     local f=$1 g p q
     g=$(ms gcc -E -P "$f" -o gcc.i)
     p=$(ms "$bin/pp_cli" -P -E "$f" pp.II)
     q=$(ms "$bin/gcpp_tool" "$f" gcpp.II)
-    awk -v f="$f" -v g="$g" -v p="$p" -v q="$q" 'BEGIN {
+    awk -v f="$f" -v g="$g" -v p="$p" -v q="$q" -v g0="$g0" -v p0="$p0" -v q0="$q0" 'BEGIN {
         if (g < 1) g = 1
-        printf "%-12s gcc -E %6d ms  built-in %6d ms (x%.2f)  GNU-derived %6d ms (x%.2f)\n", f, g, p, p / g, q, q / g }'
+        d = g - g0; if (d < 1) d = 1
+        printf "%-12s gcc -E %6d ms  built-in %6d ms (x%.2f, above start-up x%.2f)  GNU-derived %6d ms (x%.2f, above start-up x%.2f)\n",
+            f, g, p, p / g, (p - p0) / d, q, q / g, (q - q0) / d }'
 }
 for f in def50000.c def100000.c def200000.c if100000.c if200000.c if400000.c; do row "$f"; done

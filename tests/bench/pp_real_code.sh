@@ -5,7 +5,8 @@
 # read without error and the share whose tokens equal gcc's (comments, line
 # markers and stream pragmas left out). Prints the first differing token of
 # each differing file.
-# Usage: pp_real_code.sh <bin folder> <folder or file>... [-- -Idir ...]
+# Usage: pp_real_code.sh <bin folder> <folder or file>... [-- -Idir -Dname ...]
+#   PP_MODES="gnu" (default "gnu builtin") limits the preprocessors run.
 set -u
 bin="$(cd "${1:?usage: pp_real_code.sh <bin folder> <sources>... [-- -Idir ...]}" && pwd)"; shift
 command -v gcc >/dev/null || { echo "SKIP: no gcc"; exit 77; }
@@ -18,12 +19,20 @@ while [ $# -gt 0 ]; do
     if [ "$1" = "--" ]; then shift; incs=("$@"); break; fi
     srcs+=("$1"); shift
 done
+# The engine puts each "-I" in front of the ones before it, gcc searches them
+# in command-line order: the engine gets them reversed, so that both search
+# the same folders in the same order (glibc's sysdeps folders depend on it).
+zincs=(); zdirs=()
+for a in "${incs[@]}"; do
+    case "$a" in -I?*) zdirs=("$a" "${zdirs[@]}") ;; *) zincs+=("$a") ;; esac
+done
+zincs+=("${zdirs[@]}")
 files=()
 for s in "${srcs[@]}"; do
     if [ -d "$s" ]; then mapfile -t -O "${#files[@]}" files < <(find "$s" -maxdepth 1 -name '*.c' | sort); else files+=("$s"); fi
 done
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-for mode in gnu builtin; do
+for mode in ${PP_MODES:-gnu builtin}; do
     read_ok=0; same=0; total=0
     for f in "${files[@]}"; do
         total=$((total + 1))
@@ -31,7 +40,7 @@ for mode in gnu builtin; do
         gcc -E -P "${incs[@]}" "$abs" -o "$work/gcc.i" 2>/dev/null || { total=$((total - 1)); continue; }
         opts=(-P -K -N -v"$work")
         [ "$mode" = builtin ] && opts+=(-NOGNUCPP)
-        (cd "$work" && "$bin/zeb" "${opts[@]}" "${incs[@]}" "$abs" > "$work/msg.txt" 2>&1)
+        (cd "$work" && "$bin/zeb" "${opts[@]}" "${zincs[@]}" "$abs" > "$work/msg.txt" 2>&1)
         base=$(basename "${f%.*}")
         if grep -q "error while preprocessing" "$work/msg.txt" || [ ! -f "$work/$base.II" ]; then
             echo "  $mode: cannot read $f: $(grep -m1 -i 'error' "$work/msg.txt")"

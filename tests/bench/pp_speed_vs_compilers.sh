@@ -27,6 +27,8 @@ engine_pp() {   # the preprocessing time the engine reports, in ms
     (cd "$work" && "$bin/zeb" -P -N -time "$@" 2>&1) |
         awk '/time for preprocessing/ { split($4, t, "[:.]"); print t[1] * 60000 + t[2] * 1000 + t[3] }'
 }
+# the neighbours' load shows how far the wall-clock figures can be trusted
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 for entry in "${inputs[@]}"; do
     src="${entry%%|*}"; read -r -a flags <<< "${entry#*|}"
     declare -A all=()
@@ -47,3 +49,4 @@ for entry in "${inputs[@]}"; do
     echo "$line ($runs runs, medians)"
     unset all
 done
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

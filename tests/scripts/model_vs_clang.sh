@@ -2,10 +2,11 @@
 # Real input: the output of "gcc -E -P" for a set of system headers is read by
 # the engine, and every structure, union and enumeration with a body that
 # clang's AST holds must be in the model with its members in order.
-# Then three C++ libraries (googletest's, fmt's and leveldb's headers), read raw with
-# "-C++" and "-I": classes, structures, unions and enumerations with a body,
-# their data members in order and their bases with access, against clang's
-# AST of the same headers; every difference must fall into a named class.
+# Then three C++ libraries (googletest's, fmt's and leveldb's headers), read
+# with "-C++" and "-I", raw and with "-P": classes, structures, unions and
+# enumerations with a body, their data members in order and their bases with
+# access, against clang's AST of the same headers; every difference must fall
+# into a named class.
 # Usage: model_vs_clang.sh BINDIR [TESTSDIR]
 set -u
 bin="$1"
@@ -53,10 +54,18 @@ cpp_case() {
         -Xclang -ast-dump-filter="$namespace::" -fsyntax-only "$work/$name.cpp" > "$work/$name.json" 2>/dev/null
     [ -s "$work/$name.json" ] || { echo "clang gave no AST for $name"; return 1; }
     clang -x c++ -std=c++17 -w -I"$include" -E "$work/$name.cpp" > "$work/$name.i" 2>/dev/null
-    "$tool" "$work/$name.cpp" "$work/$name.records" -C++ "-I$include" >/dev/null 2>&1
-    [ -s "$work/$name.records" ] || { echo "no model records for $name"; return 1; }
-    python3 "$here/model_vs_clang_cpp.py" "$work/$name.json" "$work/$name.records" "$root" \
-        "$work/$name.i" "$namespace"
+    # read raw, and through the GNU-derived preprocessor ("-P": the system
+    # compiler's macros and include folders, only the compiled branches)
+    local status=0 mode records
+    for mode in raw -P; do
+        records="$work/$name.records"
+        [ "$mode" = -P ] && records="$work/$name.preprocessed.records"
+        "$tool" "$work/$name.cpp" "$records" -C++ "-I$include" ${mode#raw} >/dev/null 2>&1
+        [ -s "$records" ] || { echo "no model records for $name ($mode)"; return 1; }
+        python3 "$here/model_vs_clang_cpp.py" "$work/$name.json" "$records" "$root" \
+            "$work/$name.i" "$namespace" || status=1
+    done
+    return $status
 }
 cpp_case gtest "$gtest_include" "$gtest_include" testing gtest/gtest.h gtest/gtest-spi.h || status=1
 # -I names a folder that holds fmt only, so the engine follows no other

@@ -429,6 +429,29 @@ TEST(XmemTest, SeventeenBlocksOfOneBucketTakeTwoNodes)
     x_free_all();
 }
 
+TEST(XmemTest, ManyBlocksFreedInMixedOrderStayFindable)
+{
+    // Enough blocks to make the tracker's index grow several times; freeing
+    // in a scattered order must leave every other block findable.
+    x_free_all();
+    std::vector<void *> blocks;
+    for (int i = 0; i < 20000; ++i)
+        blocks.push_back(x_malloc(16 + i % 200));
+    std::vector<size_t> order(blocks.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = (i * 7919) % order.size();
+    for (size_t k = 0; k < order.size(); ++k) {
+        x_free(blocks[order[k]]);
+        blocks[order[k]] = nullptr;
+        if (k % 997 == 0)
+            for (void *b : blocks)
+                ASSERT_TRUE(b == nullptr || x_find_record(b) != nullptr);
+    }
+    EXPECT_EQ(x_live_blocks(), 0u);
+    EXPECT_EQ(x_live_bytes(), 0u);
+    x_free_all();
+}
+
 long resident_kb()
 {
     std::ifstream f("/proc/self/statm");
