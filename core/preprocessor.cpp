@@ -228,6 +228,9 @@ static void add_compiler_items(std::vector<std::string> &out, bool builtin)
         for (const char *const *m = cpp ? system_compiler.cplusplus_macros : system_compiler.c_macros; *m; ++m)
             if (std::strncmp(*m, "__cplusplus=", 12) != 0)
                 out.push_back(std::string("-D") + *m);
+        if (builtin)
+            for (const char *const *m = system_compiler.builtin_only_macros; *m; ++m)
+                out.push_back(std::string("-D") + *m);
     }
     for (unsigned i = 0; i < 3 && type.macros[i]; ++i)
         out.push_back(std::string("-D") + type.macros[i]);

@@ -90,6 +90,7 @@ struct SystemCompiler {
     const char *const *cplusplus_macros;    // C++ only
     const char *const *c_include_dirs;
     const char *const *cplusplus_include_dirs;
+    const char *const *builtin_only_macros;  // made by the GNU-derived preprocessor itself
 };
 extern const SystemCompiler system_compiler;
 // The selected row, or the system compiler's when no "-T" selected one.

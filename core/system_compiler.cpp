@@ -467,6 +467,15 @@ static const char *const cplusplus_only[] = {
     "__cpp_variadic_using=201611L",
     nullptr};
 
+// The GNU-derived preprocessor defines these itself (its type names and
+// register prefix); the built-in one is given them like the others.
+static const char *const builtin_only[] = {
+    "__PTRDIFF_TYPE__=long int",
+    "__REGISTER_PREFIX__=",
+    "__SIZE_TYPE__=long unsigned int",
+    "__WCHAR_TYPE__=int",
+    nullptr};
+
 static const char *const c_dirs[] = {
     "/usr/lib/gcc/x86_64-linux-gnu/12/include",
     "/usr/local/include",
@@ -485,4 +494,4 @@ static const char *const cplusplus_dirs[] = {
 
 } // namespace
 
-const SystemCompiler system_compiler = {both, c_only, cplusplus_only, c_dirs, cplusplus_dirs};
+const SystemCompiler system_compiler = {both, c_only, cplusplus_only, c_dirs, cplusplus_dirs, builtin_only};

@@ -299,6 +299,16 @@ static PpInputLevel *comment_level()
     return f ? f : pp_input;
 }
 
+// A kept comment that follows a passed-on #pragma starts a line of its own;
+// the next text line then gets a line marker.
+static void comment_begins()
+{
+    if (pp_keep_comments && pp_pragma_line_open) {
+        pp_output_char('\n');
+        pp_need_marker = true;
+    }
+}
+
 static void comment_out(int c)
 {
     if (pp_keep_comments && c != 0 && c != PP_MARK_STRINGIZE && c != PP_MARK_JOIN)
@@ -338,6 +348,7 @@ int pp_next_char()
                 PpInputLevel *counted = comment_level();
                 uint32_t start = pp_line;
                 counted->comment_bytes += 2;
+                comment_begins();
                 comment_out('/');
                 comment_out('*');
                 int prev = 0;
@@ -373,6 +384,7 @@ int pp_next_char()
                 ++level->pos;
                 PpInputLevel *counted = comment_level();
                 counted->comment_bytes += 2;
+                comment_begins();
                 comment_out('/');
                 comment_out('/');
                 if (pp_keep_comments)

@@ -116,6 +116,8 @@ extern uint64_t pp_levels_ended;
 extern bool pp_boundary_pending;
 // A kept "//" comment is on the current output line.
 extern bool pp_line_comment_open;
+// The current output line is a passed-on #pragma whose newline is pending.
+extern bool pp_pragma_line_open;
 
 struct PpTypeSize { uint32_t bits; uint32_t size; uint32_t pointer; };
 extern PpTypeSize pp_type_sizes[9];

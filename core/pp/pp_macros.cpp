@@ -448,8 +448,11 @@ static bool collect_arguments(PpSymbol *symbol)
                     break;
                 }
                 arg.push_back('\\');
-                if (d == 0)
+                if (d == 0) {
+                    // The input ends behind the backslash: the list is unterminated.
+                    c = 0;
                     continue;
+                }
                 arg.push_back((char)d);
             } else {
                 arg.push_back((char)c);

@@ -71,6 +71,7 @@ static FILE *out_stream;
 static std::string out_buffer;
 static int last_out = '\n';
 bool pp_line_comment_open;
+bool pp_pragma_line_open;
 static uint32_t poll_stamp;
 
 // ---- Output --------------------------------------------------------------------
@@ -92,7 +93,7 @@ static inline bool joins(int c)
 static inline void put_raw(int c)
 {
     if (c == '\n')
-        pp_line_comment_open = false;
+        pp_line_comment_open = pp_pragma_line_open = false;
     out_buffer.push_back((char)c);
     last_out = c;
     if (out_buffer.size() >= 65536)
@@ -694,6 +695,9 @@ static void do_pragma()
         if (c != PP_MARK_STRINGIZE && c != PP_MARK_JOIN)
             put_raw(c);
     }
+    // Its newline is one of the pending ones: a kept comment on the next
+    // lines must not join this line (a reader would take its body for code).
+    pp_pragma_line_open = true;
 }
 
 static void push_conditional(bool was_compiling, const char *name)
@@ -1228,7 +1232,7 @@ static void reset_run()
     out_stream = stdout;
     out_buffer.clear();
     last_out = '\n';
-    pp_line_comment_open = false;
+    pp_line_comment_open = pp_pragma_line_open = false;
     poll_stamp = poll_tick_count();
     pp_init_classes();
     pp_reset_macros();

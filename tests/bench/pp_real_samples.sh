@@ -41,7 +41,7 @@ run_groups() {
         mapfile -t files < <(awk -v g="$group" '$1 == g { print $2 }' "$picked")
         mapfile -t flags < "$(flags_file "$group")"
         nice "$here/pp_real_code.sh" "$bin" $(for f in "${files[@]}"; do source_of "$f"; done) -- "${flags[@]}"
-    done | awk '/ files, read / { t[$1] += $2; r[$1] += $5; s[$1] += $8; next } { print }
+    done | awk '/ files, read / { t[$1] += $2; r[$1] += $5; s[$1] += $7; next } { print }
         END { for (m in t) printf "%s total: %d files, read %d, token-identical %d\n", m, t[m], r[m], s[m] }'
 }
 

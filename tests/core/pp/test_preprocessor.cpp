@@ -100,11 +100,12 @@ TEST(PreprocessorDriver, ArgumentVectorsAndCompilerTypes)
         // include directories (after the user's) for the language analysed.
         {"system compiler in C", {"-NOGNUCPP", "-Imine"},
          {"-Imine/", "-I/usr/lib/gcc/x86_64-linux-gnu/12/include", "-I/usr/include", "-D__INT64_C(c)=c ## L",
-          "-D__linux__=1", "-D__x86_64__=1", "-D__STDC_VERSION__=201710L", "-S1,1,2,4,8,4,8,16", "-S*8,8"},
-         {"-D__cplusplus=201703L", "-I/usr/include/c++/12", "-D__SIZE_TYPE__=long unsigned int"}, {}},
+          "-D__linux__=1", "-D__x86_64__=1", "-D__STDC_VERSION__=201710L", "-D__PTRDIFF_TYPE__=long int",
+          "-D__SIZE_TYPE__=long unsigned int", "-S1,1,2,4,8,4,8,16", "-S*8,8"},
+         {"-D__cplusplus=201703L", "-I/usr/include/c++/12"}, {}},
         {"system compiler in C++", {"-C++"},
          {"-D__cplusplus=201703L", "-I/usr/include/c++/12", "-I/usr/include", "-D__GNUC__=12", "-D__GXX_ABI_VERSION=1017"},
-         {"-D__STDC_VERSION__=201710L", "-D__cplusplus", "-S1,1,2,4,8,4,8,16"}, {}},
+         {"-D__STDC_VERSION__=201710L", "-D__cplusplus", "-S1,1,2,4,8,4,8,16", "-D__SIZE_TYPE__=long unsigned int"}, {}},
         {"GNUC12 named", {"-TGNUC12"}, {"-I/usr/include", "-D__x86_64__=1"}, {}, {}},
         {"another type replaces it", {"-TMSVC50"}, {"-D_MSC_VER=1100"}, {"-D__x86_64__=1", "-I/usr/include", "-D__GNUC__=12"}, {}},
         {"builtin switches", {"-NOGNUCPP", "-NODIGRAPH", "-NOCPPCMT", "-NOUNSAFE", "-inctrace", "-I8.3", "-NOCPPONCE"},
@@ -401,6 +402,10 @@ TEST(BuiltinPreprocessor, EdgeCasesAndBadInput)
         {"unterminated string", "const char *s = \"open;\nint b;\n", {}, 1, {"int b;"}, {}, {"error: unterminated string"}, {}},
         {"unterminated character", "char c = 'x;\n", {}, 1, {}, {}, {"error: unterminated character constant"}, {}},
         {"unterminated argument list", "#define F(x) x\nF(1, 2\n", {}, 1, {}, {}, {"end of file within argument of macro 'F'"}, {}},
+        // Once an endless loop that grew the argument without bound (fuzzing).
+        {"backslash last in an argument list", "#define F()\nF(\\\\", {}, 1, {}, {}, {"end of file within argument of macro 'F'"}, {}},
+        {"backslash last in a later argument", "#define F(a,b) a b\nF(x, y \\\\\n", {"-P", "-C", "-Y"}, 1, {}, {},
+         {"end of file within argument of macro 'F'"}, {}},
         {"nested comment", "/* a /* b */ int c;\n", {}, 0, {"int c;"}, {}, {"nested comment (starting at line 1)"}, {}},
         {"forged stream pragma", "#pragma includefileend 1 2 3 4\n#pragma fileend 9 9\n#pragma other 1\n", {}, 0,
          {"#pragma other 1"}, {"#pragma includefileend 1", "fileend 9"}, {}, {}},
@@ -573,6 +578,9 @@ TEST(BuiltinPreprocessor, RealCodeFaultsGiveTheCompilersTokens)
     const std::vector<TokenCase> cases = {
         {"kept line comments before a block comment",
          "// one\n// two\n/*\nstruct Ghost { int g; };\n*/\nint real;\n", {"-P", "-C"}, 0, "int real ;", true},
+        {"kept comments after a passed-on #pragma",
+         "#pragma pack(1)\n/*\nstruct Ghost { int g; };\n*/\n/* one */ struct Real { int r; };\n#pragma weak w\n// two\nint last;\n",
+         {"-P", "-C"}, 0, "struct Real { int r ; } ; int last ;", true},
         {"line splice in a string of a macro argument",
          "#define F(x) x\nF(\"a\\\nb\") int after;\nint last;\n", {"-P"}, 0, "\"ab\" int after ; int last ;", true},
         {"digits joined at the end of a body",
@@ -611,6 +619,30 @@ TEST(BuiltinPreprocessor, RealCodeFaultsGiveTheCompilersTokens)
             std::system("gcc -E -P -x c main.c >gcc.i 2>/dev/null");
             EXPECT_EQ(joined(c_tokens(read_file("gcc.i"))), c.tokens);
         }
+    }
+}
+
+// The system compiler's type macros reach both preprocessors through the
+// engine: sqlite3.c picks its pointer casts by __PTRDIFF_TYPE__.
+TEST(BuiltinPreprocessor, SystemCompilerTypeMacrosAsTheCompilerHasThem)
+{
+    ScratchDir scratch;
+    write_file("main.c", "#if defined(__PTRDIFF_TYPE__)\n#define TO_PTR(X) ((void*)(__PTRDIFF_TYPE__)(X))\n#else\n"
+                         "#define TO_PTR(X) ((void*)(X))\n#endif\nvoid *p = TO_PTR(1);\n__SIZE_TYPE__ n; __WCHAR_TYPE__ w;\n"
+                         "int __REGISTER_PREFIX__ r;\n");
+    const char *expected = "void * p = ( ( void * ) ( long int ) ( 1 ) ) ; long unsigned int n ; int w ; int r ;";
+    for (bool builtin : {true, false}) {
+        SCOPED_TRACE(builtin ? "built-in" : "GNU-derived");
+        std::vector<std::string> words = {"-P", "-K", "-oOUT.LST", "main.c"};
+        if (builtin)
+            words.insert(words.begin(), "-NOGNUCPP");
+        EngineRun run = run_engine(words);
+        EXPECT_EQ(joined(c_tokens(read_file("main.II"))), expected) << run.output;
+        fs::remove("main.II");
+    }
+    if (std::system("gcc --version >/dev/null 2>&1") == 0) {
+        std::system("gcc -E -P -x c main.c >gcc.i 2>/dev/null");
+        EXPECT_EQ(joined(c_tokens(read_file("gcc.i"))), expected);
     }
 }
 
