@@ -194,7 +194,7 @@ bool dbf_create(const char *path, const DbfFieldSpec *fields)
         return false;
     // A failed write is the caller's to report (with errno): not the end of
     // the run.
-    output_track(stream, path);
+    output_track(stream, path, true);
     set_stream_buffer(stream);
     uint32_t n = count_fields(fields);
     std::vector<DbfFieldDescriptor> descriptors;
@@ -219,13 +219,8 @@ bool dbf_create(const char *path, const DbfFieldSpec *fields)
         ok = checked_fwrite(descriptors.data(), sizeof(DbfFieldDescriptor), n, stream) == n;
     for (int i = 0; ok && i < 3; ++i)
         ok = checked_fwrite(&tail[i], 1, 1, stream) == 1;
-    output_untrack(stream);
-    int error = errno;
-    if (!output_close(stream))
-        ok = false;
-    else if (!ok)
-        errno = error;
-    return ok;
+    // No half-made table is left behind.
+    return output_close_or_discard(stream, !ok);
 }
 
 DbfTable *dbf_open(const char *path, bool read_only)
@@ -308,6 +303,34 @@ bool dbf_close(DbfTable *table)
     else
         output_untrack(table->stream);
     free_table(table);
+    return ok;
+}
+
+bool dbf_close_database(std::initializer_list<DbfTable **> tables, bool failed)
+{
+    // While a stopped run unwinds nothing is written or checked any more.
+    bool unwinding = std::uncaught_exceptions() != 0;
+    if (!unwinding)
+        for (DbfTable **t : tables)
+            if (*t && output_error_deferred((*t)->stream)) {
+                dbf_flush_header(*t);
+                if (std::fflush((*t)->stream) != 0 || std::ferror((*t)->stream))
+                    failed = true;
+            }
+    bool ok = !failed;
+    for (DbfTable **t : tables) {
+        if (!*t)
+            continue;
+        // A table whose own writing failed is named by dbf_close; the others
+        // of a failed database go without a message.
+        if (failed && !unwinding && !std::ferror((*t)->stream) && output_error_deferred((*t)->stream)) {
+            output_close_or_discard((*t)->stream, true);
+            free_table(*t);
+        } else if (!dbf_close(*t)) {
+            ok = false;
+        }
+        *t = nullptr;
+    }
     return ok;
 }
 
@@ -635,6 +658,9 @@ DbfTable *dbf_open_table(const DbfFieldSpec *fields, const char *default_name, c
         msg_printf("error: cannot open database file %s\n", path);
         return nullptr;
     }
+    // A table this run made is removed again when its writing fails.
+    if (mode == DBF_MODE_CREATE)
+        output_track(table->stream, path, true);
     if (mode == DBF_MODE_CHECK && !dbf_check_structure(table, fields)) {
         dbf_close(table);
         msg_printf("error: internal structure database file %s incorrect\n", path);

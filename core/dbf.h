@@ -6,6 +6,7 @@
 // core/poll and nothing else of the core, so that the navigators and the
 // query libraries can link it without the engine.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <cstdint>
 #include <cstdio>
@@ -84,6 +85,11 @@ bool dbf_create(const char *path, const DbfFieldSpec *fields);
 // database they may not write can still be read.
 DbfTable *dbf_open(const char *path, bool read_only = false);
 bool dbf_close(DbfTable *table);
+// Closes the tables of one database (each pointer null afterwards). A
+// database is left whole or not at all: when it `failed` (a table could not
+// be made) or the writing of one of its tables failed, the tables this run
+// made are removed, the failed ones named. False on any failure.
+bool dbf_close_database(std::initializer_list<DbfTable **> tables, bool failed);
 bool dbf_check_structure(DbfTable *table, const DbfFieldSpec *fields);
 bool dbf_read_record(DbfTable *table, void *buffer, uint32_t record);
 bool dbf_append_record(DbfTable *table, void *buffer);

@@ -2,6 +2,7 @@
 #include "core/outputs.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -91,6 +92,10 @@ struct TrackedOutput {
     FILE *stream;
     std::string name;
     int first_error;
+    bool deferred;      // write errors wait for the close
+    bool discard;       // made by the run: removed when it fails
+    dev_t device;       // the file written, so that a file put in its
+    ino_t inode;        // place meanwhile is never the one removed
 };
 
 // The outputs open at a time are few: a plain list is enough.
@@ -112,12 +117,25 @@ void output_run_start()
     tracked_outputs.clear();
 }
 
-void output_track(FILE *stream, const char *name)
+void output_track(FILE *stream, const char *name, bool discard)
 {
     if (!stream)
         return;
     output_untrack(stream);
-    tracked_outputs.push_back({stream, name ? name : "", 0});
+    TrackedOutput t{stream, name ? name : "", 0, true, false, 0, 0};
+    struct stat st;
+    if (discard && fstat(fileno(stream), &st) == 0 && S_ISREG(st.st_mode)) {
+        t.discard = true;
+        t.device = st.st_dev;
+        t.inode = st.st_ino;
+    }
+    tracked_outputs.push_back(t);
+}
+
+void output_fail_at_once(FILE *stream)
+{
+    if (TrackedOutput *t = find_tracked(stream))
+        t->deferred = false;
 }
 
 void output_untrack(FILE *stream)
@@ -136,14 +154,33 @@ bool output_error_deferred(FILE *stream)
         return false;
     if (!t->first_error && std::ferror(stream))
         t->first_error = errno ? errno : EIO;
-    return true;
+    return t->deferred;
+}
+
+void output_close_failed(FILE *&stream)
+{
+    if (stream && std::ferror(stream) && find_tracked(stream))
+        output_close_reported(stream);
+}
+
+// Removes the file a failed output left, when it is still the file the run
+// wrote (through a symbolic link: the file it points to).
+static void discard_output(const TrackedOutput &t)
+{
+    char *real = realpath(t.name.c_str(), nullptr);
+    if (!real)
+        return;
+    struct stat st;
+    if (lstat(real, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == t.device && st.st_ino == t.inode)
+        unlink(real);
+    std::free(real);
 }
 
 FILE *output_open_reported(const char *name, const char *mode, const char *format)
 {
     FILE *stream = output_open(name, mode);
     if (stream) {
-        output_track(stream, name);
+        output_track(stream, name, mode && mode[0] == 'w');
         return stream;
     }
     // The reason is the open's own: the probe may fail for another one.
@@ -154,22 +191,48 @@ FILE *output_open_reported(const char *name, const char *mode, const char *forma
     return nullptr;
 }
 
-bool output_close_reported(FILE *&stream, const char *name)
+// Closes a stream and forgets it; false when a write or the close failed
+// (or the caller says it failed), with error the first reason.
+static bool close_tracked(FILE *&stream, bool failed, TrackedOutput &tracked, int &error)
 {
     FILE *closing = stream;
     stream = nullptr;
-    std::string tracked_name;
-    int first_error = 0;
+    tracked = TrackedOutput{nullptr, "", 0, true, false, 0, 0};
     if (TrackedOutput *t = find_tracked(closing)) {
-        tracked_name = t->name;
-        first_error = t->first_error;
+        tracked = *t;
         output_untrack(closing);
     }
-    if (!name)
-        name = tracked_name.c_str();
-    if (output_close(closing))
+    error = errno;
+    bool closed = output_close(closing);
+    if (closed && !failed)
         return true;
-    int error = first_error ? first_error : errno;
+    if (tracked.first_error)
+        error = tracked.first_error;
+    else if (!closed || !error)
+        error = closed ? EIO : errno;
+    if (tracked.discard)
+        discard_output(tracked);
+    return false;
+}
+
+bool output_close_or_discard(FILE *&stream, bool failed)
+{
+    TrackedOutput tracked;
+    int error;
+    if (close_tracked(stream, failed, tracked, error))
+        return true;
+    errno = error;
+    return false;
+}
+
+bool output_close_reported(FILE *&stream, const char *name)
+{
+    TrackedOutput tracked;
+    int error;
+    if (close_tracked(stream, false, tracked, error))
+        return true;
+    if (!name)
+        name = tracked.name.c_str();
     msg_printf("error writing %s: %s\n", name ? name : "", output_error_text(name, error).c_str());
     output_failed = true;
     return false;

@@ -204,7 +204,7 @@ FILE *html_open_output_file(const char *name, const char *mode)
         if (!f)
             errno = error;
     }
-    output_track(f, path.c_str());
+    output_track(f, path.c_str(), mode && mode[0] == 'w');
     return f;
 }
 

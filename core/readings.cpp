@@ -280,7 +280,13 @@ bool readings_replay(FileRecord *file, uint32_t include_level, uint64_t stamp, b
             return false;
     readings_log_include(file, src_count_include(file) ? 1 : 0, true);
     if (IncludeNode *node = src_enter_include_node(file)) {
-        node->first_reading = reading.node;
+        // A reading never stands for a node inside itself: the tree's walks
+        // would go round for ever.
+        bool inside = false;
+        for (const IncludeNode *p = node->parent; p && !inside; p = p->parent)
+            inside = p == reading.node;
+        if (!inside)
+            node->first_reading = reading.node;
         src_leave_include_node();
     }
     for (const IncludeEvent &e : reading.events) {

@@ -56,15 +56,10 @@ bool open_tables(int mode)
            (tables.fn = dbf_open_table(fields_fn, "KALFN.DBF", "FN.DBF", mode));
 }
 
-bool close_tables()
+// failed: the database could not be made whole (its tables are removed).
+bool close_tables(bool failed = false)
 {
-    bool ok = true;
-    for (DbfTable **t : {&tables.fs, &tables.fd, &tables.fe, &tables.ff, &tables.fi, &tables.fn})
-        if (*t) {
-            ok = dbf_close(*t) && ok;
-            *t = nullptr;
-        }
-    return ok;
+    return dbf_close_database({&tables.fs, &tables.fd, &tables.fe, &tables.ff, &tables.fi, &tables.fn}, failed);
 }
 
 void put(DbfTable *t, const char *field, uint32_t value)
@@ -113,7 +108,7 @@ void ftree_write_database(FunctionEntry **items, uint32_t count)
         msg_printf("error opening database\n");
         GuiProgressClear();
         GuiProgressResetLabels();
-        close_tables();
+        close_tables(true);
         return;
     }
     dbf_write_argument_lists("KALFX.CMD", "FX.CMD", "KALFX.SRC", "FX.SRC");

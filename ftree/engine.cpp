@@ -81,6 +81,7 @@ std::string current_directory()
 void close_quietly(FILE *&stream)
 {
     if (stream) {
+        output_untrack(stream);
         std::fclose(stream);
         stream = nullptr;
     }
@@ -123,7 +124,7 @@ bool open_output_streams()
         return false;
     }
     // A failed write of the main list ends the run (disk full).
-    output_untrack(list_stream);
+    output_fail_at_once(list_stream);
     list_name_copy = output_name;
     std::setvbuf(list_stream, list_buffer, _IOFBF, LIST_BUFFER_SIZE);
     msg_progress("\nwriting output file %s", output_name.c_str());
@@ -213,6 +214,7 @@ void run_steps(int argc, char **argv)
     ftree_write_reports();
     if (output && function_count == 0) {
         // "no items found": no list is left behind.
+        output_untrack(list_stream);
         std::fclose(list_stream);
         list_stream = nullptr;
         std::remove(list_name_copy.c_str());
@@ -519,6 +521,8 @@ void ftree_reset_state()
 void ftree_free_state()
 {
     std::fflush(nullptr);
+    // A list whose writing stopped the run is named and not left behind.
+    output_close_failed(list_stream);
     ftree_forget_readings();
     ftree_model_free_state();
     nametab_free();

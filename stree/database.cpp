@@ -765,17 +765,11 @@ bool db_open_tables(int mode)
     return true;
 }
 
-bool db_close_tables()
+bool db_close_tables(bool failed)
 {
-    bool result = true;
-    DbfTable **order[] = {&analysis_tables.symbols, &analysis_tables.definitions,
-                          &analysis_tables.elements, &analysis_tables.files,
-                          &analysis_tables.includes, &analysis_tables.names};
-    for (DbfTable **table : order) {
-        result = dbf_close(*table);
-        *table = nullptr;
-    }
-    return result;
+    return dbf_close_database({&analysis_tables.symbols, &analysis_tables.definitions, &analysis_tables.elements,
+                               &analysis_tables.files, &analysis_tables.includes, &analysis_tables.names},
+                              failed);
 }
 
 TypeEntry *stree_find_type_by_id(uint32_t id, int by_entry_id)
@@ -838,7 +832,9 @@ bool stree_write_database(TypeEntry **items)
         run_result = 1;
         GuiProgressClear();
         GuiProgressResetLabels();
-        return db_close_tables();
+        // The failure is the run's (its status), not the caller's.
+        db_close_tables(true);
+        return true;
     }
     // Close the tables however the writing ends (an abort included).
     struct Closer {

@@ -43,7 +43,8 @@ bool stree_write_database(TypeEntry **items);
 void stree_read_database();
 
 bool db_open_tables(int mode);
-bool db_close_tables();
+// failed: the database could not be made whole (its tables are removed).
+bool db_close_tables(bool failed = false);
 
 TypeEntry *stree_find_type_by_id(uint32_t id, int by_entry_id);
 NameEntry *db_find_name_by_id(uint32_t id);

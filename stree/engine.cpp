@@ -123,6 +123,7 @@ void stree_reset_state()
 static void close_quietly(FILE *&stream)
 {
     if (stream) {
+        output_untrack(stream);
         fclose(stream);
         stream = nullptr;
     }
@@ -132,6 +133,8 @@ void stree_free_state()
 {
     if (list_stream)
         fflush(list_stream);
+    // A list whose writing stopped the run is named and not left behind.
+    output_close_failed(list_stream);
     if (log_file)
         fflush(log_file);
     for (size_t i = std::size(run_modules); i-- > 0;)
@@ -159,7 +162,7 @@ static bool open_output_streams()
         return false;
     }
     // A failed write of the main list ends the run (disk full).
-    output_untrack(list_stream);
+    output_fail_at_once(list_stream);
     list_name_copy = output_name;
     setvbuf(list_stream, list_buffer, _IOFBF, LIST_BUFFER_SIZE);
     msg_progress("\nwriting output file %s", output_name.c_str());

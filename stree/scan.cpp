@@ -195,11 +195,16 @@ static int handle_include()
         msg_printf("%s(%u): including file '%s' [enter include level %u]\n", src_current_path.c_str(),
                    src_current->line, include_name.c_str(), include_level);
     msg_progress("include file ");
+    IncludeNode *outer = current_include_node;
     IncludeNode *node = src_enter_include_node(file);
     readings_open(file, file_level, node);
     include_read_to_end = false;
     engine_scan_file(name.c_str());
-    src_leave_include_node();
+    // The including file's node is current again, also when the header held
+    // stream pragmas ("#pragma includefile", "#pragma includefileend") that
+    // entered or left nodes of their own: the next include of this header
+    // must not land inside its own first reading.
+    current_include_node = outer;
     include_level--;
     readings_close(file, include_read_to_end, 0, file_level);
     parse_at_file_level = file_level;

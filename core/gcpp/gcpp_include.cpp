@@ -337,9 +337,14 @@ static const char end_marker_c[] = "\n#pragma includefileend 0        0 /* VOR-s
 void gcpp_read_include_file(int fd, GcppIncludeFile *inc, GcppBuffer *op, int system_header, GcppIncludeDir *dir)
 {
     if (gcpp_indepth >= GCPP_INPUT_STACK_MAX - 1) {
+        // Only a file that includes itself (directly or around a loop)
+        // gets this deep. Skipping the include and going on would try
+        // every other branch of the loop down to this depth again: a
+        // header that includes itself twice would take 2^400 steps, and
+        // hold their output and messages. The unit is given up here.
         gcpp_error("macro or `#include' recursion too deep");
         close(fd);
-        return;
+        gcpp_exit(1);
     }
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {

@@ -21,11 +21,11 @@ fi
 
 work=$(mktemp -d /tmp/outmount-XXXXXX)
 cleanup() {
-    for m in ro full small; do umount "$work/$m" 2>/dev/null; done
+    for m in ro full small roomy; do umount "$work/$m" 2>/dev/null; done
     rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir "$work/zeb" "$work/zok" "$work/ro" "$work/full" "$work/small"
+mkdir "$work/zeb" "$work/zok" "$work/ro" "$work/full" "$work/small" "$work/roomy"
 if ! mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null ||
     ! mount --bind "$work/ro" "$work/ro" 2>/dev/null ||
     ! mount -o remount,ro,bind "$work/ro" 2>/dev/null; then
@@ -33,6 +33,8 @@ if ! mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null ||
     exit 77
 fi
 mount -t tmpfs -o size=16k tmpfs "$work/small" || exit 1
+# Room for the empty tables of a database, not for its rows.
+mount -t tmpfs -o size=40k tmpfs "$work/roomy" || exit 1
 # A disk with no room left: fill it up.
 dd if=/dev/zero of="$work/full/filler" bs=4k 2>/dev/null
 cp -r "$tests"/fixtures/stree/textlists/. "$work/zeb"/
@@ -102,24 +104,37 @@ for tool in zeb zok; do
     timeout 20 "$bin/$tool" -o"$work/ro/main.lst" ./*.c >out.txt 2>&1
     check "$tool main list in a read-only folder" $? out.txt "ro/main.lst" "$readonly_text"
     timeout 20 "$bin/$tool" -o"$work/full/main.lst" ./*.c >out.txt 2>&1
-    status=$?
-    grep -q "disk full or disk writing error" out.txt && sed -i "s|disk full or disk writing error|full/main.lst $full_text|" out.txt
-    check "$tool main list on a full disk" $status out.txt "full/main.lst" "$full_text"
+    check "$tool main list on a full disk" $? out.txt "full/main.lst" "$full_text"
+    if [ -e "$work/full/main.lst" ]; then
+        echo "FAIL: $tool: the main list that could not be written is left behind"; failures=$((failures + 1))
+    fi
 done
 
-# A disk that fills while the run writes: a graph file, HTML pages and the
-# database grow past the 16 KB that are free; the list beside them is whole
-# and nothing is left claimed as written.
+# A disk that fills while the run writes: a graph file, tag file, the
+# database and the main list grow past the room that is free; the list beside
+# them is whole and no half-written file is left: every file named as failed
+# is gone, and so is every table of a database that could not be written whole.
 mkdir "$work/many" && cd "$work/many" || exit 1
 printf 'struct s0 { int a; };\nint f0(void) { return 0; }\n' >many.c
 for i in $(seq 1 2000); do
     printf 'struct s%d { int a%d; struct s%d *next; };\nint f%d(void) { return f%d(); }\n' $i $i $((i - 1)) $i $((i - 1))
 done >>many.c
-for words in "-DOT$work/small/G.DOT" "-GML$work/small/G.GML" "-G$work/small/DB" "-TAGS$work/small/T.TAGS"; do
+for words in "-DOT$work/small/G.DOT" "-GML$work/small/G.GML" "-G$work/small/DB" "-G$work/roomy/DB" \
+    "-TAGS$work/small/T.TAGS" "-o$work/small/main.lst"; do
     for tool in zeb zok; do
-        rm -rf "${work:?}/small/"* keep.lst
-        timeout 60 "$bin/$tool" -okeep.lst "$words" many.c >out.txt 2>&1
-        check "$tool $words (the disk fills)" $? out.txt "small/" "$full_text"
+        rm -rf "${work:?}/small/"* "${work:?}/roomy/"* keep.lst
+        keep=-okeep.lst
+        [ "${words#-o}" != "$words" ] && keep=
+        timeout 60 "$bin/$tool" $keep "$words" many.c >out.txt 2>&1
+        check "$tool $words (the disk fills)" $? out.txt "$work/[a-z]*/" "$full_text"
+        sed -n 's/^error writing \(.*\): .*/\1/p; s/^error: cannot create database file \(.*\): .*/\1/p' out.txt |
+            while read -r name; do
+                [ -e "$name" ] && echo "FAIL: $tool $words: the failed $name is left behind"
+            done | grep . && failures=$((failures + 1))
+        left=$(ls "$work/small" "$work/roomy" | grep -c '\.DBF$')
+        if [ "$left" -ne 0 ]; then
+            echo "FAIL: $tool $words: $left tables of the failed database left"; failures=$((failures + 1))
+        fi
     done
 done
 

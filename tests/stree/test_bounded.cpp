@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <sched.h>
 #include <sys/mount.h>
@@ -127,6 +128,27 @@ TEST(IncludeGraph, DiamondReadOnceEqualsUnrolledReading)
     std::string two = read_file("two.lst");
     EXPECT_EQ(section(two, "SOURCE FILE - INCLUDE", "FILE INFORMATION"),
               section(flat_list, "SOURCE FILE - INCLUDE", "FILE INFORMATION"));
+}
+
+// Stream pragmas in a plain header ("#pragma includefile" enters a node of
+// its own, "#pragma includefileend" leaves one) must not move where the next
+// include lands: a header included again was put inside its own first
+// reading, and the walks of the include tree went round until the stack ran
+// out.
+TEST(IncludeGraph, StreamPragmasInAHeaderKeepTheTreeInShape)
+{
+    for (const char *pragma : {"#pragma includefile \"x.h\"\n", "#pragma includefileend 0 0 0 0\n"}) {
+        SCOPED_TRACE(pragma);
+        ScratchDir scratch;
+        write_file("main.c", "#include \"h.h\"\n#include \"h.h\"\nstruct m { int i; };\n");
+        write_file("h.h", std::string(pragma) + "struct h { int i; };\n");
+        EngineRun run = run_engine({"-I", "-M", "-filetree", "-Gdb", "-omain.lst", "main.c"});
+        ASSERT_EQ(run.result, 0) << run.output;
+        std::string tree = section(read_file("main.lst"), "INCLUDE FILE HIERARCHY", "FILE INFORMATION");
+        std::string h = (scratch.path() / "h.h").string();
+        EXPECT_NE(tree.find("\n \u251c " + h + "\n"), std::string::npos) << tree;
+        EXPECT_NE(tree.find("\n \u2514 " + h + "\n"), std::string::npos) << tree;
+    }
 }
 
 // Depth 30 unrolled is a billion readings; read once it ends at once, with
@@ -281,6 +303,7 @@ TEST(Outputs, RefusedAndFailingOutputs)
     signal(SIGXFSZ, old_handler);
     EXPECT_EQ(run.result, 1) << run.output;
     EXPECT_NE(run.output.find("disk full or disk writing error"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists("big.lst"));
 }
 
 // A list that cannot be created in a read-only folder: the system's text and

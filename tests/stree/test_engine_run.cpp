@@ -2,8 +2,11 @@
 // leaves behind, and the run-level options.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -334,6 +337,9 @@ TEST(EngineRun, WriteErrorOnTheTextList)
     signal(SIGXFSZ, old_handler);
     EXPECT_EQ(run.result, 1) << run.output;
     EXPECT_TRUE(contains(run.output, "disk full or disk writing error - execution stopped")) << run.output;
+    // The list is named, and not left behind half written.
+    EXPECT_TRUE(contains(run.output, std::string("error writing ZEB.LST: ") + strerror(EFBIG))) << run.output;
+    EXPECT_FALSE(std::filesystem::exists("ZEB.LST"));
     EXPECT_FALSE(contains(run.output, "Runtime information"));
     expect_run_released();
 }

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "core/gcpp/gcpp.h"
+#include "core/gcpp/xalloc.h"
 #include "core/bridge.h"
 
 namespace console_bridge {
-extern std::string *capture;
+extern bool messages_on;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -28,8 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::fwrite(data, 1, size, f);
         std::fclose(f);
     }
-    std::string messages;
-    console_bridge::capture = &messages;
+    // The messages are formatted but not kept: an input can give very many,
+    // and a console run would not hold them either. The preprocessor's own
+    // blocks stay far below the fuzzer's memory limit (a run that needs more
+    // ends with "out of memory", as it would at the full limit).
+    console_bridge::messages_on = false;
+    xmem_limit = 256u << 20;
     std::vector<std::string> words = {"DEDIDA", "-lang-c", "-I" + dir, "-M", "-pedantic", "-Wall"};
     // The first byte also picks the lint pragmas and the "-pcp" output.
     if (size > 0 && (data[0] & 1))
@@ -45,6 +50,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         argv.push_back(w.data());
     argv.push_back(nullptr);
     gcpp_run(static_cast<int>(words.size()), argv.data());
-    console_bridge::capture = nullptr;
     return 0;
 }

@@ -299,6 +299,11 @@ TEST_F(GcppTest, BadInputGetsItsMessageAndTheNextFileRuns)
     const std::vector<BadCase> cases = {
         {"self include", {{"main.c", "#include \"s.h\"\n"}, {"s.h", "#include \"s.h\"\n"}}, {}, -1,
          "macro or `#include' recursion too deep"},
+        // Each level includes the next one twice: the run must end at the
+        // first branch that gets too deep, not try all 2^400 of them.
+        {"header that includes itself twice",
+         {{"main.c", "#include \"s.h\"\n"}, {"s.h", "#include \"s.h\"\n#include \"s.h\"\nint s;\n"}}, {}, -1,
+         "macro or `#include' recursion too deep"},
         {"unterminated comment", {{"main.c", "int a; /* no end\n\n"}}, {}, -1, "unterminated comment"},
         {"unterminated string", {{"main.c", "char *s = \"abc\n"}}, {}, -1,
          "unterminated string or character constant"},
