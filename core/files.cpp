@@ -338,6 +338,11 @@ bool src_count_include(FileRecord *file)
     return true;
 }
 
+IncludeRelation *src_find_include_relation(FileRecord *owner, FileRecord *file)
+{
+    return owner && file ? find_relation(owner, file) : nullptr;
+}
+
 void src_bump_include_counts(FileRecord *file)
 {
     if (!file)

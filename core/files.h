@@ -126,6 +126,8 @@ void src_prepend_include_dir(const char *dir);
 IncludeRelation *src_add_include_relation(FileRecord *file);
 // Adds 1 to the top file's relation to the file; false when there is none.
 bool src_count_include(FileRecord *file);
+// The owner's relation to the file, or null.
+IncludeRelation *src_find_include_relation(FileRecord *owner, FileRecord *file);
 // Adds 1 to the count of every relation of the record.
 void src_bump_include_counts(FileRecord *file);
 // Enters a node for the file as last child of current_include_node; null

@@ -2,6 +2,10 @@
 // headers are read, and the replay of a kept reading.
 #include "core/readings.h"
 
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -24,6 +28,7 @@ struct HeaderReading {
     std::vector<IncludeEvent> events;
     uint32_t depth_below = 0;   // nesting levels of includes below the header
     uint64_t stamp = 0;
+    uint64_t unit = 0;          // the unit it is kept for, 0: none
 };
 
 // A header being read.
@@ -39,6 +44,7 @@ struct OpenReading {
 std::unordered_map<FileRecord *, HeaderReading> header_readings;
 std::vector<IncludeEvent> include_log;
 std::vector<OpenReading> open_readings;
+uint64_t current_unit = 1;
 
 // Same bound as the include search's nesting limit.
 constexpr uint32_t MAX_NESTING = 200;
@@ -63,6 +69,146 @@ std::vector<IncludeEvent> fold_log(size_t start)
     include_log.resize(start);
     include_log.insert(include_log.end(), folded.begin(), folded.end());
     return folded;
+}
+
+// The guards found, by header (nullopt: none).
+std::unordered_map<FileRecord *, std::optional<std::string>> header_guards;
+
+// A preprocessor line of a header's text, or a line of other text (word
+// empty).
+struct TextLine {
+    bool directive;
+    std::string word;
+    std::string rest;
+};
+
+// The lines of a text with comments taken out and continued lines joined.
+std::vector<TextLine> text_lines(const std::string &text)
+{
+    std::vector<TextLine> lines;
+    std::string line;
+    auto end_line = [&]() {
+        size_t i = line.find_first_not_of(" \t\f\v\r");
+        if (i != std::string::npos) {
+            TextLine l{false, {}, {}};
+            if (line[i] == '#') {
+                l.directive = true;
+                size_t w = line.find_first_not_of(" \t", i + 1);
+                size_t e = w;
+                while (e < line.size() && (std::isalnum(static_cast<unsigned char>(line[e])) || line[e] == '_'))
+                    e++;
+                if (w != std::string::npos) {
+                    l.word = line.substr(w, e - w);
+                    l.rest = line.substr(e);
+                }
+            }
+            lines.push_back(std::move(l));
+        }
+        line.clear();
+    };
+    size_t n = text.size();
+    for (size_t i = 0; i < n; i++) {
+        char c = text[i];
+        if (c == '\\' && i + 1 < n && (text[i + 1] == '\n' || (text[i + 1] == '\r' && i + 2 < n && text[i + 2] == '\n'))) {
+            i += text[i + 1] == '\r' ? 2 : 1;
+        } else if (c == '\n') {
+            end_line();
+        } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+            size_t close = text.find("*/", i + 2);
+            for (size_t j = i; j < close && j < n; j++)
+                if (text[j] == '\n')
+                    end_line();
+            line += ' ';
+            i = close == std::string::npos ? n : close + 1;
+        } else if (c == '/' && i + 1 < n && text[i + 1] == '/') {
+            while (i + 1 < n && text[i + 1] != '\n')
+                i++;
+        } else if (c == '"' || c == '\'') {
+            line += c;
+            for (i++; i < n && text[i] != c && text[i] != '\n'; i++) {
+                line += text[i];
+                if (text[i] == '\\' && i + 1 < n)
+                    line += text[++i];
+            }
+            if (i < n && text[i] == '\n')
+                i--;
+            else
+                line += c;
+        } else {
+            line += c;
+        }
+    }
+    end_line();
+    return lines;
+}
+
+// The first identifier of a text, after blanks.
+std::string first_name(const std::string &text, size_t from = 0)
+{
+    size_t b = text.find_first_not_of(" \t", from);
+    size_t e = b;
+    while (e < text.size() && (std::isalnum(static_cast<unsigned char>(text[e])) || text[e] == '_'))
+        e++;
+    return b == std::string::npos ? std::string() : text.substr(b, e - b);
+}
+
+// The macro tested by "#if !defined NAME" or "#if !defined(NAME)", else "".
+std::string negated_defined(const std::string &rest)
+{
+    std::string t;
+    for (char c : rest)
+        if (c != ' ' && c != '\t')
+            t += c;
+    if (t.rfind("!defined", 0) != 0)
+        return {};
+    t.erase(0, 8);
+    if (!t.empty() && t.front() == '(' && t.back() == ')')
+        t = t.substr(1, t.size() - 2);
+    for (char c : t)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            return {};
+    // With the blanks gone "!defined NAME" became "!definedNAME".
+    return t;
+}
+
+std::optional<std::string> find_guard(const std::string &text)
+{
+    std::vector<TextLine> lines = text_lines(text);
+    int depth = 0;
+    for (const TextLine &l : lines) {
+        if (!l.directive)
+            continue;
+        if (l.word == "if" || l.word == "ifdef" || l.word == "ifndef")
+            depth++;
+        else if (l.word == "endif")
+            depth--;
+        else if (depth == 0 && l.word == "pragma" && first_name(l.rest) == "once")
+            return std::string();
+    }
+    if (lines.size() < 3 || !lines[0].directive || !lines[1].directive || lines[1].word != "define")
+        return std::nullopt;
+    std::string guard;
+    if (lines[0].word == "ifndef")
+        guard = first_name(lines[0].rest);
+    else if (lines[0].word == "if")
+        guard = negated_defined(lines[0].rest);
+    if (guard.empty() || first_name(lines[1].rest) != guard)
+        return std::nullopt;
+    depth = 1;
+    for (size_t i = 1; i < lines.size(); i++) {
+        const TextLine &l = lines[i];
+        if (!l.directive)
+            continue;
+        if (l.word == "if" || l.word == "ifdef" || l.word == "ifndef") {
+            depth++;
+        } else if (l.word == "endif") {
+            if (--depth == 0)
+                return i + 1 == lines.size() ? std::optional<std::string>(guard) : std::nullopt;
+        } else if (depth == 1 && (l.word == "else" || l.word == "elif")) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 void note_depth(uint32_t below)
@@ -117,13 +263,14 @@ bool readings_inner_reusable()
 // The kept reading holds here when none of the files it read is open on the
 // stack or was scanned as a top-level file since, and the nesting stays
 // within bounds.
-bool readings_replay(FileRecord *file, uint32_t include_level, uint64_t stamp)
+bool readings_replay(FileRecord *file, uint32_t include_level, uint64_t stamp, bool file_level)
 {
     auto found = header_readings.find(file);
     if (found == header_readings.end())
         return false;
-    const HeaderReading &reading = found->second;
-    if (reading.stamp != stamp || include_level + 2 + reading.depth_below >= MAX_NESTING)
+    HeaderReading &reading = found->second;
+    bool kept_here = reading.stamp == stamp || (file_level && reading.unit == current_unit);
+    if (!kept_here || include_level + 2 + reading.depth_below >= MAX_NESTING)
         return false;
     std::unordered_set<FileRecord *> open;
     for (SourceContext *c = src_stack; c; c = c->next)
@@ -150,6 +297,9 @@ bool readings_replay(FileRecord *file, uint32_t include_level, uint64_t stamp)
         readings_log_include(e.file, e.count, e.entered);
     }
     note_depth(reading.depth_below + 1);
+    // Replayed at file level, the header counts as read there in this unit.
+    if (file_level)
+        reading.unit = current_unit;
     return true;
 }
 
@@ -158,7 +308,7 @@ void readings_open(FileRecord *file, bool reusable, IncludeNode *node)
     open_readings.push_back(OpenReading{file, include_log.size(), false, reusable, node, 0});
 }
 
-bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp)
+bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp, bool for_unit)
 {
     if (open_readings.empty())
         return false;
@@ -175,11 +325,40 @@ bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp)
         if (e.file != file)
             below.push_back(e);
     HeaderReading &reading = header_readings[file];
+    // A reading elsewhere (in a body) does not end the header's reading
+    // at file level for the unit: both gave the same relations.
+    if (for_unit)
+        reading.unit = current_unit;
+    else if (reading.unit != current_unit)
+        reading.unit = 0;
     reading.node = done.node;
     reading.events = std::move(below);
     reading.depth_below = done.depth_below;
     reading.stamp = stamp;
     return true;
+}
+
+void readings_new_unit()
+{
+    current_unit++;
+}
+
+bool readings_kept_in_unit(FileRecord *file)
+{
+    auto found = header_readings.find(file);
+    return found != header_readings.end() && found->second.unit == current_unit;
+}
+
+const std::string *readings_header_guard(FileRecord *file)
+{
+    auto [it, added] = header_guards.try_emplace(file);
+    if (added) {
+        std::string path = std::string(file->dir ? file->dir : "") + (file->name ? file->name : "");
+        std::ifstream in(path, std::ios::binary);
+        if (in)
+            it->second = find_guard(std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    return it->second ? &*it->second : nullptr;
 }
 
 void readings_forget_open()
@@ -192,4 +371,5 @@ void readings_clear()
 {
     readings_forget_open();
     header_readings.clear();
+    header_guards.clear();
 }

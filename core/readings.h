@@ -8,8 +8,12 @@
 // a reading closed as reusable is kept with the stamp the engine gave it. A
 // later inclusion of that header is replayed when the engine's stamp is the
 // same again and the kept reading still holds under the include stack.
+// A reading kept for the unit (a header read to its end at file level) is
+// replayed at every later inclusion at file level in the same unit, whatever
+// the stamp.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct FileRecord;
 struct IncludeNode;
@@ -19,7 +23,6 @@ struct IncludeNode;
 void readings_log_include(FileRecord *file, uint64_t count, bool entered);
 // The include search for an #include line, logged: the record of the file
 // to read, or null when there is none to read (name becomes the path found).
-#include <string>
 FileRecord *readings_find_include(std::string &name, bool quoted);
 // After an include search: a file refused because it is open on the stack
 // makes every reading opened above it depend on that stack.
@@ -27,15 +30,30 @@ void readings_note_refusals(uint32_t refusals_before);
 // True when the reading being read (or the top-level file) may keep the
 // readings of the headers it includes.
 bool readings_inner_reusable();
-// Replays the kept reading of the file when there is one with this stamp
-// that holds here (include_level is the nesting of the including file).
-// False when the file has to be read.
-bool readings_replay(FileRecord *file, uint32_t include_level, uint64_t stamp);
+// The stamp of a reading that may be replayed only within its unit.
+constexpr uint64_t READINGS_UNIT_ONLY = UINT64_MAX;
+// Replays the kept reading of the file when there is one with this stamp,
+// or one kept for this unit when the inclusion is at file level, that holds
+// here (include_level is the nesting of the including file). False when the
+// file has to be read.
+bool readings_replay(FileRecord *file, uint32_t include_level, uint64_t stamp, bool file_level = false);
 // A header about to be read; reusable says whether its reading may be kept.
 void readings_open(FileRecord *file, bool reusable, IncludeNode *node);
 // The header's reading ended. It is kept under the stamp when it was opened
-// reusable, read to its end and independent of the stack. True when kept.
-bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp);
+// reusable, read to its end and independent of the stack, and for the rest
+// of the unit as well when for_unit is set. True when kept.
+bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp, bool for_unit = false);
+// A new translation unit starts: the readings kept for the last one are
+// replayed only by their stamps.
+void readings_new_unit();
+// True when the header was read to its end (or replayed) at file level in
+// this unit.
+bool readings_kept_in_unit(FileRecord *file);
+// The include guard of a header as a compiler sees it: the macro of an
+// #ifndef (or #if !defined) that encloses the whole text and whose first
+// line defines it, or "" for a header with #pragma once outside any
+// conditional. Null when a compiler would read the header again.
+const std::string *readings_header_guard(FileRecord *file);
 // The open readings end (a new top-level file, an abandoned one).
 void readings_forget_open();
 // Every kept reading goes (run start and end).

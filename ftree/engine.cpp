@@ -322,6 +322,7 @@ void engine_scan_file(const char *path)
 {
     if (ftree_include_level == 0) {
         readings_forget_open();
+        readings_new_unit();
         time_misc += elapsed_ms();
     }
     SourceContext *ctx = src_push_file(path);

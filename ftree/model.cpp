@@ -32,6 +32,40 @@ uint64_t ftree_model_changes;
 
 namespace {
 
+// The entries of each bucket by name, in the order of the bucket's chain,
+// and the last entry of each chain. Chains only grow at their ends until the
+// whole table goes, so the index takes in new entries when it is asked, from
+// the last entry it knows on.
+struct NameIndex {
+    std::unordered_map<std::string_view, std::vector<FunctionEntry *>> entries;
+    FunctionEntry *last_indexed = nullptr;
+};
+NameIndex *name_indexes;              // FUNCTION_BUCKETS of them, or null
+FunctionEntry *chain_tails[FUNCTION_BUCKETS];
+
+void forget_name_indexes()
+{
+    delete[] name_indexes;
+    name_indexes = nullptr;
+    for (auto &tail : chain_tails)
+        tail = nullptr;
+}
+
+const std::vector<FunctionEntry *> *entries_named(unsigned bucket, const char *name)
+{
+    if (!name_indexes)
+        name_indexes = new NameIndex[FUNCTION_BUCKETS];
+    NameIndex &index = name_indexes[bucket];
+    FunctionEntry *e = index.last_indexed ? index.last_indexed->next : function_table[bucket];
+    for (; e; e = e->next) {
+        if (e->name)
+            index.entries[std::string_view(e->name)].push_back(e);
+        index.last_indexed = e;
+    }
+    auto found = index.entries.find(std::string_view(name));
+    return found == index.entries.end() ? nullptr : &found->second;
+}
+
 // The calls made so far, by callee name: the index through which a static
 // function entered after its use finds the calls it takes over.
 struct CallRef {
@@ -121,13 +155,10 @@ bool file_in_unit(const FileRecord *file)
 {
     if (!main_context || !main_context->file || !file)
         return false;
-    const FileRecord *top = main_context->file;
+    FileRecord *top = main_context->file;
     if (file == top)
         return true;
-    for (IncludeRelation *r = top->includes; r; r = r->next)
-        if (r->file == file)
-            return true;
-    return false;
+    return src_find_include_relation(top, const_cast<FileRecord *>(file)) != nullptr;
 }
 
 bool record_in_unit(const FunctionRecord *record)
@@ -230,9 +261,18 @@ FunctionEntry *ftree_alloc_function_entry(FunctionEntry **chain)
     ftree_model_changes++;
     if (chain) {
         FunctionEntry **link = chain;
-        while (*link)
-            link = &(*link)->next;
+        FunctionEntry **tail = nullptr;
+        if (chain >= function_table && chain < function_table + FUNCTION_BUCKETS)
+            tail = &chain_tails[chain - function_table];
+        if (tail && *chain && *tail && !(*tail)->next) {
+            link = &(*tail)->next;
+        } else {
+            while (*link)
+                link = &(*link)->next;
+        }
         *link = entry;
+        if (tail)
+            *tail = entry;
     }
     function_count++;
     return entry;
@@ -245,8 +285,22 @@ FunctionEntry *ftree_find_function(const char *name, const char *type_text, Func
         return nullptr;
     FunctionEntry *in_unit_static = nullptr, *in_unit_other = nullptr, *in_unit_first = nullptr;
     FunctionEntry *outside_nonstatic = nullptr, *outside_first = nullptr;
-    for (FunctionEntry *e = chain; e; e = e->next) {
-        if (std::strcmp(e->name, name) != 0 || !e->record)
+    // The chain's entries of that name, in order: from the index when the
+    // chain is the name's bucket.
+    unsigned bucket = hash_name(name);
+    std::vector<FunctionEntry *> walked;
+    const std::vector<FunctionEntry *> *named = &walked;
+    if (chain && chain == function_table[bucket]) {
+        named = entries_named(bucket, name);
+        if (!named)
+            return nullptr;
+    } else {
+        for (FunctionEntry *e = chain; e; e = e->next)
+            if (std::strcmp(e->name, name) == 0)
+                walked.push_back(e);
+    }
+    for (FunctionEntry *e : *named) {
+        if (!e->record)
             continue;
         bool is_static = is_static_type(e->record->return_type);
         if (record_in_unit(e->record)) {
@@ -387,10 +441,27 @@ void ftree_add_caller(FunctionEntry *callee, FunctionEntry *caller)
     // One caller node per calling record: a macro alias that shares the
     // caller's record (its body calls the same function) is the same caller.
     const FunctionRecord *calling = caller->record;
+    auto same_caller = [&](const CallerNode *n) {
+        return n->caller == caller || (calling && n->caller->record == calling);
+    };
     if (caller_pairs->count({record, calling})) {
-        // Known pair: confirm, the list may have lost the node since.
+        // Known pair: confirm, the list may have lost the node since. A long
+        // list is sorted by name: the caller's own node is among those of its
+        // name, which are looked at first.
+        if (CallerOrder *order = record->callers ? caller_order(record) : nullptr) {
+            auto group = order->last_of_name.find(std::string_view(caller->name));
+            if (group != order->last_of_name.end()) {
+                CallerNode *n = group == order->last_of_name.begin() ? record->callers : std::prev(group)->second->next;
+                for (; n; n = n->next) {
+                    if (same_caller(n))
+                        return;
+                    if (n == group->second)
+                        break;
+                }
+            }
+        }
         for (CallerNode *n = record->callers; n; n = n->next)
-            if (n->caller == caller || (calling && n->caller->record == calling))
+            if (same_caller(n))
                 return;
     }
     caller_pairs->insert({record, calling});
@@ -534,7 +605,15 @@ void ftree_share_record(FunctionEntry *old_entry, FunctionEntry *target_entry)
         return;
     ftree_model_changes++;
     bool moved = false;
-    for (unsigned b = 0; b < FUNCTION_BUCKETS; b++)
+    // share_count is the number of entries that hold the record: with one,
+    // old_entry is the only one to move.
+    bool alone = old_record->share_count == 1;
+    if (alone) {
+        old_entry->record = target;
+        target->share_count++;
+        moved = true;
+    }
+    for (unsigned b = 0; b < FUNCTION_BUCKETS && !alone; b++)
         for (FunctionEntry *e = function_table[b]; e; e = e->next) {
             poll_gui_events();
             if (e != target_entry && e->record == old_record) {
@@ -771,6 +850,7 @@ void ftree_model_reset_state()
 {
     for (auto &head : function_table)
         head = nullptr;
+    forget_name_indexes();
     function_count = 0;
     calldef_list = nullptr;
     library_list = nullptr;
@@ -790,23 +870,15 @@ void ftree_model_reset_state()
 
 void ftree_model_free_state()
 {
+    forget_name_indexes();
+    // A record shared by several entries goes once.
+    std::unordered_set<FunctionRecord *> freed;
     for (unsigned b = 0; b < FUNCTION_BUCKETS; b++) {
         for (FunctionEntry *e = function_table[b]; e; e = e->next) {
             FunctionRecord *record = e->record;
-            if (!record)
-                continue;
-            // Later entries that share the record forget it before it goes.
-            if (record->share_count > 1) {
-                for (FunctionEntry *f = e->next; f; f = f->next)
-                    if (f->record == record)
-                        f->record = nullptr;
-                for (unsigned c = b + 1; c < FUNCTION_BUCKETS; c++)
-                    for (FunctionEntry *f = function_table[c]; f; f = f->next)
-                        if (f->record == record)
-                            f->record = nullptr;
-            }
-            free_record(record);
             e->record = nullptr;
+            if (record && freed.insert(record).second)
+                free_record(record);
         }
     }
     for (unsigned b = 0; b < FUNCTION_BUCKETS; b++) {

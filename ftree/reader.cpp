@@ -344,13 +344,16 @@ int handle_pragma()
     return finish_directive();
 }
 
-// Headers read once. A header's reading is a parse of its own, wherever the
+// Headers read once. Within one unit, a header read to its end at file level
+// (outside any body) is not read again at file level: as a compiler reads a
+// guarded header once, its later inclusions bring the relations and counts
+// of what it included, and the state it left, but not its macro calls again.
+// Beyond that, a header's reading is a parse of its own, wherever the
 // #include stands; given the same model it changes the same things and
 // leaves the same reader state behind. A reading that changed nothing (no
 // model change, no message, no new name, file or relation) is kept with the
 // state it left; while nothing changes after it, a further inclusion of the
-// header is replayed instead of read: the relations and counts of what it
-// included, and the state it left.
+// header is replayed instead of read, in this unit or the next ones.
 struct LeftState {
     std::string declaration;
     std::string token;
@@ -367,10 +370,10 @@ uint64_t model_stamp()
     return ftree_model_changes + run_additions + ftree_noname_count;
 }
 
-bool replay_reading(FileRecord *file)
+bool replay_reading(FileRecord *file, bool file_level)
 {
     auto left = left_states.find(file);
-    if (left == left_states.end() || !readings_replay(file, ftree_include_level, model_stamp()))
+    if (left == left_states.end() || !readings_replay(file, ftree_include_level, model_stamp(), file_level))
         return false;
     const LeftState &s = left->second;
     ftree_leave_declaration(s.declaration);
@@ -407,7 +410,8 @@ int handle_include()
     if (!file)
         return finish_directive();
     bool reusable = !ftree_asm_include_mark && !is_assembler_path(name);
-    if (reusable && replay_reading(file))
+    bool file_level = src_current->brace_depth == 0;
+    if (reusable && replay_reading(file, file_level))
         return finish_directive();
     ftree_include_level++;
     if (option_word_c & FOPT_INCTRACE)
@@ -422,7 +426,9 @@ int handle_include()
     engine_scan_file(name.c_str());
     src_leave_include_node();
     ftree_include_level--;
-    if (readings_close(file, ftree_read_to_end && model_stamp() == stamp, stamp)) {
+    bool unchanged = model_stamp() == stamp;
+    if (readings_close(file, ftree_read_to_end && (unchanged || file_level), unchanged ? stamp : READINGS_UNIT_ONLY,
+                       file_level)) {
         left_states[file] = LeftState{ftree_declaration_left(), std::string(token_text, token_length), token_kind,
                                       scan_identifier_offset,   ftree_control_count - controls,
                                       in_comment,               strings_span_lines};

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/files.h"
@@ -150,7 +151,19 @@ static int handle_define()
 // Headers read once. Without a preprocessor every reading of a header gives
 // the same tokens, so a header entered at file level that was already read to
 // its end at file level in this run is not read again (core/readings.h).
+// Inside a body a header is read where it stands, unless a compiler would see
+// nothing of it there: its guard (or #pragma once) is defined, since it was
+// read at file level in this unit and its guard macro was not undefined.
 static bool include_read_to_end;
+static std::unordered_set<std::string> undefined_in_unit;
+
+static bool guarded_here(FileRecord *file)
+{
+    if (!readings_kept_in_unit(file))
+        return false;
+    const std::string *guard = readings_header_guard(file);
+    return guard && !undefined_in_unit.count(*guard);
+}
 
 static bool at_file_level()
 {
@@ -172,7 +185,7 @@ static int handle_include()
     if (!file)
         return finish_directive();
     bool file_level = at_file_level();
-    if (file_level && readings_replay(file, include_level, 0)) {
+    if ((file_level || guarded_here(file)) && readings_replay(file, include_level, 0, file_level)) {
         if (stree_next_significant_token() < 0)
             return -1;
         return finish_directive();
@@ -193,7 +206,7 @@ static int handle_include()
     // must not land inside its own first reading.
     current_include_node = outer;
     include_level--;
-    readings_close(file, include_read_to_end, 0);
+    readings_close(file, include_read_to_end, 0, file_level);
     parse_at_file_level = file_level;
     // The including context reads on: the rest of its #include line.
     if (stree_next_significant_token() < 0)
@@ -253,6 +266,13 @@ static int handle_directive()
     }
     if (token_is("pragma"))
         return handle_pragma();
+    if (token_is("undef")) {
+        if (stree_next_significant_token() < 0)
+            return -1;
+        if (token_kind == TOKEN_IDENTIFIER)
+            undefined_in_unit.emplace(token_text, token_length);
+        return finish_directive();
+    }
     if (is_conditional(token_text))
         ctx->pp_cond++;
     return finish_directive();
@@ -337,6 +357,8 @@ void engine_scan_file(const char *path)
 {
     if (include_level == 0) {
         readings_forget_open();
+        readings_new_unit();
+        undefined_in_unit.clear();
         uint32_t t = elapsed_ms();
         time_misc += t;
     }
@@ -391,5 +413,6 @@ void stree_scan_free_state()
     include_level = 0;
     fold_literals = 0;
     parse_at_file_level = 0;
+    undefined_in_unit.clear();
     readings_clear();
 }

@@ -8,7 +8,8 @@
 #   SOURCE_DIR: an unpacked tree (default: the tarball under /usr/src is
 #   unpacked into a temporary folder under /tmp).
 #   LIMIT (environment): seconds a run may take before it is stopped and
-#   reported as unfinished (default 3600).
+#   reported as unfinished (default 3600). CORE (environment): the core the
+#   runs are bound to (default 0).
 set -u
 bin=$(realpath "${1:-build/bin}")
 which=${2:-both}
@@ -37,7 +38,7 @@ src=${src%/}
 [ -d "$src/include" ] || { echo "no kernel tree at $src"; exit 1; }
 incs=(-I"$src/include" -I"$src/arch/x86/include" -I"$src/include/uapi" -I"$src/arch/x86/include/uapi")
 
-# measure LABEL DIR COMMAND...: runs on core 0 in DIR, prints wall seconds
+# measure LABEL DIR COMMAND...: runs on one core in DIR, prints wall seconds
 # and peak memory, and leaves the seconds in $secs.
 secs=0
 measure() {
@@ -45,7 +46,7 @@ measure() {
     local t0 t1 peak
     mkdir -p "$dir"
     t0=$(date +%s%N)
-    (cd "$dir" && /usr/bin/time -f '%M' -o "$work/peak" timeout "${LIMIT:-3600}" taskset -c 0 "$@" \
+    (cd "$dir" && /usr/bin/time -f '%M' -o "$work/peak" timeout "${LIMIT:-3600}" taskset -c "${CORE:-0}" "$@" \
         >"$work/$label.out" 2>&1)
     local rc=$?
     t1=$(date +%s%N)

@@ -5,12 +5,12 @@
 # ratio to the step before: near 2 for the sized series, near 1 for the
 # diamonds (their distinct files grow by two per level only).
 # Usage: scaling.sh [BINDIR] [series...]   (default build/bin, every series)
-# Series: diamond body anon files relations idents callers messages
+# Series: diamond body again anon files relations idents callers messages
 set -u
 bin=$(realpath "${1:-build/bin}")
 shift || true
 series=("$@")
-[ ${#series[@]} -eq 0 ] && series=(diamond body anon files relations idents callers messages)
+[ ${#series[@]} -eq 0 ] && series=(diamond body again anon files relations idents callers messages)
 for tool in zeb zok; do
     [ -x "$bin/$tool" ] || { echo "missing $bin/$tool"; exit 1; }
 done
@@ -67,6 +67,9 @@ for depth in (10, 12, 14, 16):
             body = 'enum { %s%d_v = %d };\n' % (x, k, k)
             write('%s/%s%d.h' % (d, x, k), '#ifndef %s\n#define %s\n%s%s#endif\n' % (g, g, inc, body))
     write('%s/file.c' % d, '#include "a1.h"\n#include "b1.h"\nint main(void) { return 0; }\n')
+    # "again": the guarded diamond at file level, then once more inside an
+    # enum body, where a compiler sees nothing of it.
+    write('%s/again.c' % d, '#include "a1.h"\n#include "b1.h"\nenum all {\n#include "a1.h"\n#include "b1.h"\nlast };\n')
     # In a body only the diamond's include lines count: its headers then
     # hold enumerators, not declarations.
     for k in range(1, depth + 1):
@@ -115,6 +118,12 @@ for s in "${series[@]}"; do
             report "diamond in an enum body, 10..16" $tool \
                 "-I $work/diamond10/body/body.c" "-I $work/diamond12/body/body.c" \
                 "-I $work/diamond14/body/body.c" "-I $work/diamond16/body/body.c"
+        done ;;
+    again)
+        for tool in zeb zok; do
+            report "guarded diamond again in an enum body, 10..16" $tool \
+                "-I $work/diamond10/again.c" "-I $work/diamond12/again.c" \
+                "-I $work/diamond14/again.c" "-I $work/diamond16/again.c"
         done ;;
     anon)
         report "anonymous structs, 5k..40k" zeb "$work/anon1.c" "$work/anon2.c" "$work/anon4.c" "$work/anon8.c" ;;

@@ -195,9 +195,10 @@ const Case cases[] = {
     {"cpp", "R", {"-R"}},
     {"cpp", "a", {"-a", "-u", "-y", "-z"}},
     // Headers included again and again, at file level and in bodies, one
-    // ending inside a declaration and one with a macro whose calls count at
-    // every reading: a header is read only once where its reading changes
-    // nothing, and the list stays what every reading gives.
+    // ending inside a declaration and one with a macro: within a unit a
+    // header is read once at file level (the macro's calls count once, its
+    // inclusions every time), and a header in a body is read where it
+    // stands unless its reading changes nothing.
     {"headers", "default", {"-m", "-c", "-Z", "-C", "-x"}},
     {"headers", "R", {"-R", "-u", "-y", "-z"}},
 };

@@ -190,6 +190,56 @@ TEST(IncludeGraph, BodiesCyclesAndScannedSources)
     EXPECT_NE(read_file("m.lst").find("p.h (3 * included)"), std::string::npos) << read_file("m.lst");
 }
 
+// Inside a body a header is read where it stands, except where a compiler
+// would see nothing of it: it has an include guard or #pragma once, it was
+// read at file level earlier in the same unit, and its guard macro was not
+// undefined since. Then its inclusion is counted (and listed in the include
+// tree) but it is not read.
+TEST(IncludeGraph, GuardedHeaderInBodyAfterFileLevel)
+{
+    const std::string member = "struct inner { int x; };\n";
+    struct Case {
+        const char *name;
+        std::string header;
+        std::string before_body;   // text of main.c between the two inclusions
+        bool file_level_first;
+        unsigned readings;
+    } cases[] = {
+        {"guard", "#ifndef G_H\n#define G_H\n" + member + "#endif\n", "", true, 1},
+        {"guard by if !defined", "/* guard */\n#if !defined(G_H)\n#define G_H 1\n" + member + "#endif /* G_H */\n", "",
+         true, 1},
+        {"pragma once", "#pragma once\n" + member, "", true, 1},
+        {"no guard", member, "", true, 2},
+        {"guard not defined", "#ifndef G_H\n#define OTHER_H\n" + member + "#endif\n", "", true, 2},
+        {"text after the guard", "#ifndef G_H\n#define G_H\n#endif\n" + member, "", true, 2},
+        {"else in the guard", "#ifndef G_H\n#define G_H\n" + member + "#else\nint b;\n#endif\n", "", true, 2},
+        {"guard undefined", "#ifndef G_H\n#define G_H\n" + member + "#endif\n", "#undef G_H\n", true, 2},
+        {"only in bodies", "#ifndef G_H\n#define G_H\n" + member + "#endif\n", "", false, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        write_file("g.h", c.header);
+        std::string body = "struct outer {\n#include \"g.h\"\nint b; };\n";
+        write_file("main.c", (c.file_level_first ? "#include \"g.h\"\n" : body) + c.before_body + body);
+        EngineRun run = run_engine({"-I", "-M", "-filetree", "-omain.lst", "main.c"});
+        ASSERT_EQ(run.result, 0) << run.output;
+        EXPECT_EQ(count_of(run.output, "g.h [include level"), c.readings) << run.output;
+        std::string list = read_file("main.lst");
+        EXPECT_NE(list.find("g.h (2 * included)"), std::string::npos) << list;
+        std::string tree = section(list, "INCLUDE FILE HIERARCHY", "FILE INFORMATION");
+        EXPECT_EQ(count_of(tree, "g.h"), 2u) << tree;
+    }
+    // Read at file level by another unit only: the guard is not defined here.
+    ScratchDir scratch;
+    write_file("g.h", "#ifndef G_H\n#define G_H\n" + member + "#endif\n");
+    write_file("one.c", "#include \"g.h\"\n");
+    write_file("two.c", "struct outer {\n#include \"g.h\"\nint b; };\n");
+    EngineRun run = run_engine({"-I", "-M", "-otwo.lst", "one.c", "two.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(count_of(run.output, "g.h [include level"), 2u) << run.output;
+}
+
 // A 1 MB string literal is read whole; a name beyond the token limit keeps
 // its message, and the run still writes its list for what it read.
 TEST(LongInput, LiteralsAndNames)
