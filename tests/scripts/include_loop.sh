@@ -17,6 +17,14 @@ fail() {
     failures=$((failures + 1))
 }
 
+# Four gigabytes of address space bound a run that would grow without end;
+# a sanitizer build maps far more shadow memory than that at its start, so
+# it runs without the bound (the timeout still holds).
+vlimit=4194304
+if ldd "$bin/zeb" 2> /dev/null | grep -q "libasan\|libubsan"; then
+    vlimit=unlimited
+fi
+
 # run ENGINE WORDS...: the engine over a fresh copy of the fixture; sets out
 # and rc, and fails on a timeout or a signal.
 run() {
@@ -26,7 +34,7 @@ run() {
     mkdir -p "$dir"
     cp "$tests/fixtures/core/gcpp/include_loop/"* "$dir/"
     cd "$dir" || exit 1
-    out="$(ulimit -v 4194304; timeout 300 "$bin/$engine" -P "$@" -oOUT.LST main.c 2>&1)"
+    out="$(ulimit -v $vlimit; timeout 300 "$bin/$engine" -P "$@" -oOUT.LST main.c 2>&1)"
     rc=$?
     if [ "$rc" -eq 124 ] || [ "$rc" -gt 128 ]; then
         fail "$engine $*: stopped by a timeout or a signal (status $rc)"
