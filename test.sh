@@ -13,6 +13,6 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # The libFuzzer targets (scan driver and parser, both preprocessors) need
 # clang: a third build of just those, with every library they drive
 # instrumented, each run briefly with a fixed seed.
-KAL_BUILD_TARGETS="fuzz_scan fuzz_pp_main gcpp_fuzz" ./setup.sh build-fuzz -DCMAKE_C_COMPILER=clang \
+KAL_BUILD_TARGETS="fuzz_scan fuzz_pp_main gcpp_fuzz gcpp_fuzz_replay" ./setup.sh build-fuzz -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEB_SANITIZE=OFF -DZEB_FUZZ=ON -DZEB_BUILD_BENCHMARKS=OFF
 (cd build-fuzz && ctest --output-on-failure --timeout 900 -R fuzz)
