@@ -47,7 +47,14 @@ centre() { windows | tac | head -3 | tr '\n' ';'; }
 proj=$work/proj
 mkdir -p "$proj/include"
 cp "$samples"/*.c "$proj/" && cp "$samples"/include/*.h "$proj/include/"
-for f in 1 2 3; do   # work for both engines: types and functions
+# Work for both engines (types and functions) that lasts well past the Stop
+# and Abort questions on a fast machine: the structure tree reads these some
+# five times faster than the function tree, so it gets more of them. (A run
+# that ended before its question would leave the Analyze menu open on greyed
+# items, and the keys after it would land elsewhere.)
+case $prog in zebwin) nbig=12 ;; *) nbig=3 ;; esac
+big_sources=$(seq -f 'big%g.c' "$nbig" | tr '\n' ' ')
+for f in $(seq "$nbig"); do
     awk -v f=$f 'BEGIN { for (i = 0; i < 20000; i++)
         printf "struct r%d_%d { int key; struct r%d_%d *next; };\nint f%d_%d(struct r%d_%d *p) { return g(p->key); }\n",
             f, i, f, i, f, i, f, i }' > "$proj/big$f.c"
@@ -120,20 +127,33 @@ question() {
     else
         bad "no box \"$1\""
         xdotool key Escape Escape   # (a menu left open)
+        return 1
     fi
 }
 stop_app
-read -ra run_sources <<< "${OPENBOX_RUN_SOURCES:-big1.c big2.c big3.c list.c}"
+read -ra run_sources <<< "${OPENBOX_RUN_SOURCES:-${big_sources}list.c}"
 start_main -Iinclude "${run_sources[@]}"
 xdotool mousemove --window "$main" 30 40 click 1
 focus "$main"; xdotool key F5
 sleep 0.3
 xdotool key alt+a; sleep 0.3; xdotool key t
-question "Stopping analysis and continue with output!" stop_question n
-sleep 0.3
-focus "$main"; xdotool key alt+a; sleep 0.3; xdotool key Up Return
-question "Aborting analysis and output!" abort_question y
+asked=0
+if question "Stopping analysis and continue with output!" stop_question n; then
+    sleep 0.3
+    # (Abort, the menu's last item, shares its letter with Analyze.)
+    focus "$main"; xdotool key alt+a; sleep 0.3; xdotool key Up Return
+    question "Aborting analysis and output!" abort_question y && asked=1
+else
+    bad "no box \"Aborting analysis and output!\" (not asked: the run was not stopped)"
+fi
 sleep 2
+# The dialogs below want an idle main window, whatever became of the run.
+if [ $asked = 0 ]; then
+    stop_app
+    start_main -Iinclude list.c
+    xdotool mousemove --window "$main" 30 40 click 1
+    sleep 0.5
+fi
 
 # ---- The Options dialog: one column of descriptions ---------------------------------
 # Every row of the list, page after page: the description is the text after
