@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <map>
 #include <string>
@@ -32,38 +33,116 @@ uint64_t ftree_model_changes;
 
 namespace {
 
-// The entries of each bucket by name, in the order of the bucket's chain,
-// and the last entry of each chain. Chains only grow at their ends until the
-// whole table goes, so the index takes in new entries when it is asked, from
-// the last entry it knows on.
-struct NameIndex {
-    std::unordered_map<std::string_view, std::vector<FunctionEntry *>> entries;
-    FunctionEntry *last_indexed = nullptr;
+// The entries of the table by name, in the order of their chain (the chain
+// of their name's bucket), and the last entry of each chain. Chains only grow
+// at their ends until the whole table goes, so the index takes in the new
+// entries of a bucket when a name of it is asked for, from the last entry it
+// knows on.
+struct NamedEntries {
+    FunctionEntry *first = nullptr;
+    std::vector<FunctionEntry *> more;
 };
-NameIndex *name_indexes;              // FUNCTION_BUCKETS of them, or null
+
+// Open addressing on the name's hash: a lookup touches one slot and, when
+// the hashes agree, the name.
+class NameIndex {
+public:
+    NamedEntries *find(const char *name, uint64_t hash) const
+    {
+        if (slots.empty())
+            return nullptr;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot &slot = slots[i];
+            if (!slot.name)
+                return nullptr;
+            if (slot.hash == hash && std::strcmp(slot.name, name) == 0)
+                return slot.entries;
+        }
+    }
+    NamedEntries &add(const char *name, uint64_t hash)
+    {
+        if (NamedEntries *known = find(name, hash))
+            return *known;
+        if ((used + 1) * 2 > slots.size())
+            grow();
+        size_t i = hash & mask;
+        while (slots[i].name)
+            i = (i + 1) & mask;
+        owned.emplace_back();
+        slots[i] = Slot{hash, name, &owned.back()};
+        used++;
+        return owned.back();
+    }
+    static uint64_t hash_of(const char *name)
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; p++)
+            h = (h ^ *p) * 1099511628211ull;
+        return h ^ (h >> 29);
+    }
+
+private:
+    struct Slot {
+        uint64_t hash;
+        const char *name;   // the first entry's own name
+        NamedEntries *entries;
+    };
+    void grow()
+    {
+        std::vector<Slot> old = std::move(slots);
+        slots.assign(old.empty() ? 4096 : old.size() * 2, Slot{0, nullptr, nullptr});
+        mask = slots.size() - 1;
+        for (const Slot &slot : old)
+            if (slot.name) {
+                size_t i = slot.hash & mask;
+                while (slots[i].name)
+                    i = (i + 1) & mask;
+                slots[i] = slot;
+            }
+    }
+    std::vector<Slot> slots;
+    std::deque<NamedEntries> owned;
+    size_t mask = 0;
+    size_t used = 0;
+};
+NameIndex *names_index;
+FunctionEntry *last_indexed[FUNCTION_BUCKETS];
+bool bucket_grew[FUNCTION_BUCKETS];
 FunctionEntry *chain_tails[FUNCTION_BUCKETS];
 
 void forget_name_indexes()
 {
-    delete[] name_indexes;
-    name_indexes = nullptr;
-    for (auto &tail : chain_tails)
-        tail = nullptr;
+    delete names_index;
+    names_index = nullptr;
+    for (unsigned b = 0; b < FUNCTION_BUCKETS; b++) {
+        last_indexed[b] = nullptr;
+        bucket_grew[b] = true;
+        chain_tails[b] = nullptr;
+    }
 }
 
-const std::vector<FunctionEntry *> *entries_named(unsigned bucket, const char *name)
+const NamedEntries *entries_named(unsigned bucket, const char *name)
 {
-    if (!name_indexes)
-        name_indexes = new NameIndex[FUNCTION_BUCKETS];
-    NameIndex &index = name_indexes[bucket];
-    FunctionEntry *e = index.last_indexed ? index.last_indexed->next : function_table[bucket];
-    for (; e; e = e->next) {
-        if (e->name)
-            index.entries[std::string_view(e->name)].push_back(e);
-        index.last_indexed = e;
+    if (!names_index) {
+        names_index = new NameIndex();
+        for (bool &grew : bucket_grew)
+            grew = true;
     }
-    auto found = index.entries.find(std::string_view(name));
-    return found == index.entries.end() ? nullptr : &found->second;
+    if (bucket_grew[bucket]) {
+        FunctionEntry *e = last_indexed[bucket] ? last_indexed[bucket]->next : function_table[bucket];
+        for (; e; e = e->next) {
+            if (e->name) {
+                NamedEntries &named = names_index->add(e->name, NameIndex::hash_of(e->name));
+                if (!named.first)
+                    named.first = e;
+                else
+                    named.more.push_back(e);
+            }
+            last_indexed[bucket] = e;
+        }
+        bucket_grew[bucket] = false;
+    }
+    return names_index->find(name, NameIndex::hash_of(name));
 }
 
 // The calls made so far, by callee name: the index through which a static
@@ -84,6 +163,33 @@ struct PairHash {
     }
 };
 std::unordered_set<std::pair<const void *, const void *>, PairHash> *caller_pairs;
+
+// The entries that hold a record shared by several entries, in the order
+// they took it. A list with fewer entries than the record's share_count (a
+// record shared when the database was read) is not complete.
+std::unordered_map<const FunctionRecord *, std::vector<FunctionEntry *>> *record_holders;
+
+// Gives the record to one more entry; holder is an entry that holds it.
+void share_with(FunctionEntry *entry, FunctionRecord *record, FunctionEntry *holder)
+{
+    if (!record_holders)
+        record_holders = new std::unordered_map<const FunctionRecord *, std::vector<FunctionEntry *>>();
+    std::vector<FunctionEntry *> &holders = (*record_holders)[record];
+    if (holders.empty() && record->share_count == 1)
+        holders.push_back(holder);
+    holders.push_back(entry);
+    entry->record = record;
+    record->share_count++;
+}
+
+// Every entry that holds the record, when the list is complete.
+const std::vector<FunctionEntry *> *listed_holders(const FunctionRecord *record)
+{
+    if (!record_holders)
+        return nullptr;
+    auto found = record_holders->find(record);
+    return found != record_holders->end() && found->second.size() == record->share_count ? &found->second : nullptr;
+}
 
 // The sorted caller list of a function with many callers, indexed by caller
 // name: the last node of each name. It holds while nodes are only inserted
@@ -271,8 +377,10 @@ FunctionEntry *ftree_alloc_function_entry(FunctionEntry **chain)
                 link = &(*link)->next;
         }
         *link = entry;
-        if (tail)
+        if (tail) {
             *tail = entry;
+            bucket_grew[tail - chain_tails] = true;
+        }
     }
     function_count++;
     return entry;
@@ -285,23 +393,9 @@ FunctionEntry *ftree_find_function(const char *name, const char *type_text, Func
         return nullptr;
     FunctionEntry *in_unit_static = nullptr, *in_unit_other = nullptr, *in_unit_first = nullptr;
     FunctionEntry *outside_nonstatic = nullptr, *outside_first = nullptr;
-    // The chain's entries of that name, in order: from the index when the
-    // chain is the name's bucket.
-    unsigned bucket = hash_name(name);
-    std::vector<FunctionEntry *> walked;
-    const std::vector<FunctionEntry *> *named = &walked;
-    if (chain && chain == function_table[bucket]) {
-        named = entries_named(bucket, name);
-        if (!named)
-            return nullptr;
-    } else {
-        for (FunctionEntry *e = chain; e; e = e->next)
-            if (std::strcmp(e->name, name) == 0)
-                walked.push_back(e);
-    }
-    for (FunctionEntry *e : *named) {
+    auto consider = [&](FunctionEntry *e) {
         if (!e->record)
-            continue;
+            return;
         bool is_static = is_static_type(e->record->return_type);
         if (record_in_unit(e->record)) {
             if (!in_unit_first)
@@ -316,6 +410,21 @@ FunctionEntry *ftree_find_function(const char *name, const char *type_text, Func
             if (!is_static && !outside_nonstatic)
                 outside_nonstatic = e;
         }
+    };
+    // The chain's entries of that name, in order: from the index when the
+    // chain is the name's bucket.
+    unsigned bucket = hash_name(name);
+    if (chain && chain == function_table[bucket]) {
+        const NamedEntries *named = entries_named(bucket, name);
+        if (!named)
+            return nullptr;
+        consider(named->first);
+        for (FunctionEntry *e : named->more)
+            consider(e);
+    } else {
+        for (FunctionEntry *e = chain; e; e = e->next)
+            if (std::strcmp(e->name, name) == 0)
+                consider(e);
     }
     if (mode & FUNC_CALLED) {
         if (in_unit_static)
@@ -607,21 +716,26 @@ void ftree_share_record(FunctionEntry *old_entry, FunctionEntry *target_entry)
     bool moved = false;
     // share_count is the number of entries that hold the record: with one,
     // old_entry is the only one to move.
-    bool alone = old_record->share_count == 1;
-    if (alone) {
-        old_entry->record = target;
-        target->share_count++;
-        moved = true;
-    }
-    for (unsigned b = 0; b < FUNCTION_BUCKETS && !alone; b++)
-        for (FunctionEntry *e = function_table[b]; e; e = e->next) {
-            poll_gui_events();
-            if (e != target_entry && e->record == old_record) {
-                e->record = target;
-                target->share_count++;
-                moved = true;
+    std::vector<FunctionEntry *> holders;
+    if (old_record->share_count == 1) {
+        holders.push_back(old_entry);
+    } else if (const std::vector<FunctionEntry *> *known = listed_holders(old_record)) {
+        holders = *known;
+    } else {
+        for (unsigned b = 0; b < FUNCTION_BUCKETS; b++)
+            for (FunctionEntry *e = function_table[b]; e; e = e->next) {
+                poll_gui_events();
+                if (e->record == old_record)
+                    holders.push_back(e);
             }
+    }
+    for (FunctionEntry *e : holders)
+        if (e != target_entry && e->record == old_record) {
+            share_with(e, target, target_entry);
+            moved = true;
         }
+    if (record_holders)
+        record_holders->erase(old_record);
     CallerNode *callers = old_record->callers;
     old_record->callers = nullptr;
     forget_caller_order(old_record);
@@ -652,8 +766,7 @@ FunctionEntry *ftree_add_macro_alias(const char *target_name, const char *alias_
     if (!alias) {
         alias = ftree_alloc_function_entry(chain);
         alias->name = mem_strdup(alias_name);
-        alias->record = target->record;
-        target->record->share_count++;
+        share_with(alias, target->record, target);
         if (!(flags & FUNC_ENTRY_MODE_A))
             alias->status |= ALIAS_MARK;
     } else if (alias->record != target->record) {
@@ -859,6 +972,8 @@ void ftree_model_reset_state()
     call_index = nullptr;
     delete caller_pairs;
     caller_pairs = nullptr;
+    delete record_holders;
+    record_holders = nullptr;
     delete caller_orders;
     caller_orders = nullptr;
     delete unit_marked;
@@ -910,6 +1025,8 @@ void ftree_model_free_state()
     call_index = nullptr;
     delete caller_pairs;
     caller_pairs = nullptr;
+    delete record_holders;
+    record_holders = nullptr;
     delete caller_orders;
     caller_orders = nullptr;
     delete unit_marked;

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <algorithm>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/deps.h"
@@ -137,6 +140,38 @@ FunctionEntry *ftree_lookup_name(const char *name)
     return nullptr;
 }
 
+namespace {
+
+// The calls each calling record makes, counted by called record and sorted
+// by it; a record's calls are counted when first asked for.
+using CalleeCounts = std::vector<std::pair<const FunctionRecord *, uint32_t>>;
+std::unordered_map<const FunctionRecord *, CalleeCounts> callee_counts;
+
+uint32_t calls_between(const FunctionRecord *caller, const FunctionRecord *callee)
+{
+    auto [it, added] = callee_counts.try_emplace(caller);
+    CalleeCounts &counts = it->second;
+    if (added) {
+        std::vector<const FunctionRecord *> called;
+        for (CallNode *n = caller->calls; n; n = n->next)
+            if (n->callee && n->callee->record)
+                called.push_back(n->callee->record);
+        std::sort(called.begin(), called.end(), std::less<const FunctionRecord *>());
+        for (const FunctionRecord *c : called)
+            if (!counts.empty() && counts.back().first == c)
+                counts.back().second++;
+            else
+                counts.emplace_back(c, 1);
+    }
+    auto found = std::lower_bound(counts.begin(), counts.end(), callee,
+                                  [](const auto &entry, const FunctionRecord *key) {
+                                      return std::less<const FunctionRecord *>()(entry.first, key);
+                                  });
+    return found != counts.end() && found->first == callee ? found->second : 0;
+}
+
+}  // namespace
+
 void ftree_count_calls(FunctionEntry **items, uint32_t count)
 {
     ftree_clear_visited();
@@ -154,14 +189,13 @@ void ftree_count_calls(FunctionEntry **items, uint32_t count)
                 ftree_graph_connections++;
             if (!c->caller || !c->caller->record)
                 continue;
-            for (CallNode *n = c->caller->record->calls; n; n = n->next)
-                if (n->callee && n->callee->record == r) {
-                    c->calls_from_caller++;
-                    r->calls_to_count++;
-                }
+            uint32_t calls = calls_between(c->caller->record, r);
+            c->calls_from_caller += calls;
+            r->calls_to_count += calls;
         }
         r->visited = 1;
     }
+    std::unordered_map<const FunctionRecord *, CalleeCounts>().swap(callee_counts);
     for (uint32_t i = 0; i < count; i++) {
         FunctionRecord *r = items[i]->record;
         if (r->calls_made == 0)

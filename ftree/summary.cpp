@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <unordered_map>
 #include <vector>
 
 #include "core/files.h"
@@ -202,6 +203,25 @@ void ftree_write_file_tables(FunctionEntry **items, uint32_t count)
     unsigned long bytes_sum = 0, lines_sum = 0;
     unsigned long fbytes = 0, fcomments = 0, flines = 0, fctrls = 0, fbraces = 0;
     MinMax rows_mm, size_mm, lines_mm, bytes_mm, comment_mm, flines_mm, ctrl_mm, brace_mm;
+    // The items that may have a row in each file's table (a definition or a
+    // further definition place there), in item order.
+    std::unordered_map<const FileRecord *, std::vector<uint32_t>> items_of_file;
+    auto note_item = [&](const FileRecord *file, uint32_t i) {
+        std::vector<uint32_t> &list = items_of_file[file];
+        if (list.empty() || list.back() != i)
+            list.push_back(i);
+    };
+    for (uint32_t i = 0; i < count; i++) {
+        FunctionEntry *e = items[i];
+        if (ftree_is_placeholder(e))
+            continue;
+        if (e->record->status & FUNC_DEFINED)
+            note_item(e->record->file, i);
+        if ((e->status & FUNC_MULTIPLE) || (e->record->status & FUNC_OVERLOADED))
+            for (DefinitionPlace *p = e->places; p; p = p->next)
+                note_item(p->file, i);
+    }
+    const std::vector<uint32_t> none;
     for (FileRecord *file = file_table; file; file = file->next) {
         if (file->dir && std::strcmp(file->dir, FILE_PSEUDO_DIR) == 0)
             continue;
@@ -225,8 +245,10 @@ void ftree_write_file_tables(FunctionEntry **items, uint32_t count)
         size_mm.add(file->size);
         lines_mm.add(file->lines);
 
+        auto listed = items_of_file.find(file);
+        const std::vector<uint32_t> &candidates = listed == items_of_file.end() ? none : listed->second;
         std::vector<TableRow> rows;
-        for (uint32_t i = 0; i < count; i++) {
+        for (uint32_t i : candidates) {
             FunctionEntry *e = items[i];
             if (ftree_is_placeholder(e))
                 continue;
@@ -255,7 +277,7 @@ void ftree_write_file_tables(FunctionEntry **items, uint32_t count)
                             row.entry->record->xref_number);
             file_rows++;
         };
-        for (uint32_t i = 0; i < count; i++) {
+        for (uint32_t i : candidates) {
             FunctionEntry *e = items[i];
             FunctionRecord *r = e->record;
             if (r->file != file || !(r->status & FUNC_DEFINED) || r->visited || ftree_is_placeholder(e))

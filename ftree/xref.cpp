@@ -29,10 +29,14 @@ void ftree_write_alias_lines(uint32_t index, FunctionEntry **items, uint32_t cou
 {
     FunctionRecord *r = items[index]->record;
     bool first = true;
-    for (uint32_t i = index + 1; i < count && !r->visited; i++) {
+    // share_count entries hold the record, items[index] among them: once the
+    // others are met, no later item can hold it.
+    uint32_t others = r->share_count > 0 ? r->share_count - 1 : 0;
+    for (uint32_t i = index + 1; i < count && others > 0 && !r->visited; i++) {
         FunctionEntry *e = items[i];
         if (e->record != r)
             continue;
+        others--;
         checked_fprintf(list_stream, "%*s%s%s", indent, "", first ? "  alias: " : "         ", e->name);
         first = false;
         if (!((e->status & FUNC_MACRO_ALIAS) && !(r->status & (FUNC_CALLED | FUNC_PROTOTYPE))))
