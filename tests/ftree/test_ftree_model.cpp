@@ -109,6 +109,22 @@ const std::vector<ModelCase> &cases()
                   "#define STR \"text\"\n"
                   "int fopen(void) { return OPEN(); }\n"}},
          {"-N"}},
+        // Aliases of aliases: the record shared by B1, B2, B3 and mid moves
+        // as a whole to real. C1 and C2 share other's record; other has calls
+        // by then, so "#define other last" only warns.
+        {"c_alias_chains",
+         {{"m.c", "#define B1 mid\n"
+                  "#define B2 mid\n"
+                  "#define B3 B2\n"
+                  "#define mid real\n"
+                  "int real(void) { return 0; }\n"
+                  "int user(void) { return B1() + B2() + B3() + mid(); }\n"
+                  "#define C1 other\n"
+                  "#define C2 other\n"
+                  "int other(void) { return user(); }\n"
+                  "#define other last\n"
+                  "int last(void) { return C1() + C2(); }\n"}},
+         {"-N"}},
         {"c_rulings",
          {{"r.c", "extern \"C\" {\n"
                   "int ef(void);\n"
