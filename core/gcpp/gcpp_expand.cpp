@@ -1,4 +1,5 @@
 // Output markers and macro expansion of the GNU-derived preprocessor.
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -289,8 +290,7 @@ void gcpp_builtin_value(GcppHashNode *hp, GcppBuffer *op)
         if (hp->kind == T_HAS_INCLUDE || hp->kind == T_HAS_INCLUDE_NEXT)
             value = gcpp_include_exists(operand, hp->kind == T_HAS_INCLUDE_NEXT) ? 1 : 0;
         else if (hp->kind == T_HAS_BUILTIN)
-            value = operand.rfind("__builtin_", 0) == 0 || operand.rfind("__atomic_", 0) == 0 ||
-                    operand.rfind("__sync_", 0) == 0;
+            value = gcpp_builtin_value(operand);
         else
             value = gcpp_attribute_value(operand, hp->kind == T_HAS_CPP_ATTRIBUTE);
         v = " " + std::to_string(value) + " ";
@@ -301,6 +301,18 @@ void gcpp_builtin_value(GcppHashNode *hp, GcppBuffer *op)
         gcpp_internal_abort();
     }
     gcpp_put_text(op, v.data(), v.size());
+}
+
+int gcpp_builtin_value(const std::string &name)
+{
+    const GcppBuiltinName *end = gcpp_builtin_names + gcpp_builtin_name_count;
+    const GcppBuiltinName *found =
+        std::lower_bound(gcpp_builtin_names, end, name, [](const GcppBuiltinName &entry, const std::string &key) {
+            return std::strcmp(entry.name, key.c_str()) < 0;
+        });
+    if (found == end || name != found->name)
+        return 0;
+    return (found->languages & (gcpp_opt.cplusplus ? 2 : 1)) ? 1 : 0;
 }
 
 int gcpp_attribute_value(const std::string &written, bool cpp)
