@@ -588,6 +588,24 @@ void trim_raw(const std::string &s, size_t &b, size_t &e)
     }
 }
 
+// The blanks at the two ends of an argument belong to neither the argument
+// nor the body around the parameter (a call written "F(a, b)" substitutes
+// "b", not " b"): the part of the text without them. Markers and line breaks
+// (both two bytes, read from the left) stay.
+void trim_blanks(const std::string &s, size_t &b, size_t &e)
+{
+    b = 0;
+    while (b < s.size() && gcpp_is_hor_space[static_cast<uchar>(s[b])])
+        ++b;
+    e = b;
+    for (size_t i = b; i < s.size();) {
+        bool pair = s[i] == '\n' && i + 1 < s.size();
+        i += pair ? 2 : 1;
+        if (pair || !gcpp_is_hor_space[static_cast<uchar>(s[i - 1])])
+            e = i;
+    }
+}
+
 std::string stringify(const std::string &raw)
 {
     size_t b, e;
@@ -795,6 +813,8 @@ void gcpp_expand_macro(GcppHashNode *hp, GcppBuffer *op)
             } else if (ap->raw_before || ap->raw_after || gcpp_opt.traditional) {
                 size_t b = 0, e = arg.raw.size();
                 const std::string &r = arg.raw;
+                if (!gcpp_opt.traditional)
+                    trim_blanks(r, b, e);
                 if (ap->raw_before) {
                     while (b < e && (gcpp_is_hor_space[static_cast<uchar>(r[b])] || is_white_marker(r, b)))
                         b += r[b] == '\n' ? 2 : 1;
@@ -829,8 +849,10 @@ void gcpp_expand_macro(GcppHashNode *hp, GcppBuffer *op)
                     collapse_newlines(arg.expanded);
                 }
                 ++arg.use_count;
+                size_t b, e;
+                trim_blanks(arg.expanded, b, e);
                 x += "\n ";
-                x += arg.expanded;
+                x.append(arg.expanded, b, e - b);
                 x += "\n ";
             }
         }
