@@ -1,4 +1,5 @@
 // Output markers and macro expansion of the GNU-derived preprocessor.
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -289,8 +290,7 @@ void gcpp_builtin_value(GcppHashNode *hp, GcppBuffer *op)
         if (hp->kind == T_HAS_INCLUDE || hp->kind == T_HAS_INCLUDE_NEXT)
             value = gcpp_include_exists(operand, hp->kind == T_HAS_INCLUDE_NEXT) ? 1 : 0;
         else if (hp->kind == T_HAS_BUILTIN)
-            value = operand.rfind("__builtin_", 0) == 0 || operand.rfind("__atomic_", 0) == 0 ||
-                    operand.rfind("__sync_", 0) == 0;
+            value = gcpp_builtin_value(operand);
         else
             value = gcpp_attribute_value(operand, hp->kind == T_HAS_CPP_ATTRIBUTE);
         v = " " + std::to_string(value) + " ";
@@ -301,6 +301,18 @@ void gcpp_builtin_value(GcppHashNode *hp, GcppBuffer *op)
         gcpp_internal_abort();
     }
     gcpp_put_text(op, v.data(), v.size());
+}
+
+int gcpp_builtin_value(const std::string &name)
+{
+    const GcppBuiltinName *end = gcpp_builtin_names + gcpp_builtin_name_count;
+    const GcppBuiltinName *found =
+        std::lower_bound(gcpp_builtin_names, end, name, [](const GcppBuiltinName &entry, const std::string &key) {
+            return std::strcmp(entry.name, key.c_str()) < 0;
+        });
+    if (found == end || name != found->name)
+        return 0;
+    return (found->languages & (gcpp_opt.cplusplus ? 2 : 1)) ? 1 : 0;
 }
 
 int gcpp_attribute_value(const std::string &written, bool cpp)
@@ -576,6 +588,24 @@ void trim_raw(const std::string &s, size_t &b, size_t &e)
     }
 }
 
+// The blanks at the two ends of an argument belong to neither the argument
+// nor the body around the parameter (a call written "F(a, b)" substitutes
+// "b", not " b"): the part of the text without them. Markers and line breaks
+// (both two bytes, read from the left) stay.
+void trim_blanks(const std::string &s, size_t &b, size_t &e)
+{
+    b = 0;
+    while (b < s.size() && gcpp_is_hor_space[static_cast<uchar>(s[b])])
+        ++b;
+    e = b;
+    for (size_t i = b; i < s.size();) {
+        bool pair = s[i] == '\n' && i + 1 < s.size();
+        i += pair ? 2 : 1;
+        if (pair || !gcpp_is_hor_space[static_cast<uchar>(s[i - 1])])
+            e = i;
+    }
+}
+
 std::string stringify(const std::string &raw)
 {
     size_t b, e;
@@ -783,6 +813,8 @@ void gcpp_expand_macro(GcppHashNode *hp, GcppBuffer *op)
             } else if (ap->raw_before || ap->raw_after || gcpp_opt.traditional) {
                 size_t b = 0, e = arg.raw.size();
                 const std::string &r = arg.raw;
+                if (!gcpp_opt.traditional)
+                    trim_blanks(r, b, e);
                 if (ap->raw_before) {
                     while (b < e && (gcpp_is_hor_space[static_cast<uchar>(r[b])] || is_white_marker(r, b)))
                         b += r[b] == '\n' ? 2 : 1;
@@ -817,8 +849,10 @@ void gcpp_expand_macro(GcppHashNode *hp, GcppBuffer *op)
                     collapse_newlines(arg.expanded);
                 }
                 ++arg.use_count;
+                size_t b, e;
+                trim_blanks(arg.expanded, b, e);
                 x += "\n ";
-                x += arg.expanded;
+                x.append(arg.expanded, b, e - b);
                 x += "\n ";
             }
         }

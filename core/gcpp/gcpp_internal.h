@@ -359,4 +359,15 @@ uint64_t gcpp_eval_if_expression(const uchar *text, int length);
 bool gcpp_include_exists(const std::string &operand, bool next);
 // The value of __has_attribute (cpp: __has_cpp_attribute) for a name.
 int gcpp_attribute_value(const std::string &name, bool cpp);
+// The names __has_builtin answers 1 for (gcpp_builtins.cpp, written by
+// tests/tools/gcc_builtins_table.sh), sorted by byte value; languages: 1 C,
+// 2 C++, 3 both.
+struct GcppBuiltinName {
+    const char *name;
+    unsigned char languages;
+};
+extern const GcppBuiltinName gcpp_builtin_names[];
+extern const size_t gcpp_builtin_name_count;
+// The value of __has_builtin for a name in the current language.
+int gcpp_builtin_value(const std::string &name);
 int gcpp_parse_escape(const uchar **pp, const uchar *limit, int64_t mask, bool *abandon);
