@@ -73,6 +73,24 @@ std::string scanned_figures(const std::string &list, const std::string &source)
     return m[1].str() + " " + m[2].str() + " " + m[3].str();
 }
 
+// Runs main.c with g.h, where a.h and b.h each include g.h: g.h is read the
+// given number of times, and both its inclusions are counted and listed.
+void expect_g_read(const std::string &header, const std::string &main, unsigned readings)
+{
+    ScratchDir scratch;
+    write_file("g.h", header);
+    write_file("a.h", "#include \"g.h\"\n");
+    write_file("b.h", "#include \"g.h\"\n");
+    write_file("main.c", main);
+    EngineRun run = run_engine({"-I", "-M", "-filetree", "-omain.lst", "main.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(count_of(run.output, "g.h [include level"), readings) << run.output;
+    std::string list = read_file("main.lst");
+    EXPECT_NE(list.find("g.h (2 * included)"), std::string::npos) << list;
+    std::string tree = section(list, "INCLUDE FILE HIERARCHY", "FILE INFORMATION");
+    EXPECT_EQ(count_of(tree, "g.h"), 2u) << tree;
+}
+
 } // namespace
 
 // A header included again at file level is not read again; the dependency
@@ -218,17 +236,9 @@ TEST(IncludeGraph, GuardedHeaderInBodyAfterFileLevel)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDir scratch;
-        write_file("g.h", c.header);
         std::string body = "struct outer {\n#include \"g.h\"\nint b; };\n";
-        write_file("main.c", (c.file_level_first ? "#include \"g.h\"\n" : body) + c.before_body + body);
-        EngineRun run = run_engine({"-I", "-M", "-filetree", "-omain.lst", "main.c"});
-        ASSERT_EQ(run.result, 0) << run.output;
-        EXPECT_EQ(count_of(run.output, "g.h [include level"), c.readings) << run.output;
-        std::string list = read_file("main.lst");
-        EXPECT_NE(list.find("g.h (2 * included)"), std::string::npos) << list;
-        std::string tree = section(list, "INCLUDE FILE HIERARCHY", "FILE INFORMATION");
-        EXPECT_EQ(count_of(tree, "g.h"), 2u) << tree;
+        std::string first = c.file_level_first ? "#include \"g.h\"\n" : body;
+        expect_g_read(c.header, first + c.before_body + body, c.readings);
     }
     // Read at file level by another unit only: the guard is not defined here.
     ScratchDir scratch;
@@ -266,18 +276,7 @@ TEST(IncludeGraph, GuardedHeaderTwiceInOneBody)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDir scratch;
-        write_file("g.h", c.header);
-        write_file("a.h", inc);
-        write_file("b.h", inc);
-        write_file("main.c", c.main);
-        EngineRun run = run_engine({"-I", "-M", "-filetree", "-omain.lst", "main.c"});
-        ASSERT_EQ(run.result, 0) << run.output;
-        EXPECT_EQ(count_of(run.output, "g.h [include level"), c.readings) << run.output;
-        std::string list = read_file("main.lst");
-        EXPECT_NE(list.find("g.h (2 * included)"), std::string::npos) << list;
-        std::string tree = section(list, "INCLUDE FILE HIERARCHY", "FILE INFORMATION");
-        EXPECT_EQ(count_of(tree, "g.h"), 2u) << tree;
+        expect_g_read(c.header, c.main, c.readings);
     }
 }
 
