@@ -76,14 +76,13 @@ const AltToken alt_token_table[] = {
 };
 static_assert(sizeof(alt_token_table) / sizeof(alt_token_table[0]) == ALT_TOKEN_COUNT);
 
-// First table entry per first letter: 'a' to 'z', and 26 for everything else.
-static const KeywordEntry *keyword_index[27];
-static uint8_t keyword_length[KEYWORD_COUNT];
-static bool keyword_index_built;
-
 // Character classes: identifier characters of the basic set, and the
 // characters that end a word.
 enum : uint8_t { CC_IDENT = 1, CC_WORD_STOP = 2, CC_BLANK = 4, CC_OPERATOR = 8 };
+// Runs the loops take whole: spaces, and the printable characters that mean
+// nothing inside a block comment (all but '*' and '/') or a line comment
+// (all but the backslash).
+enum : uint8_t { CC_SPACE = 16, CC_BLOCK_PLAIN = 32, CC_LINE_PLAIN = 64 };
 static uint8_t char_class[256];
 static bool char_class_built;
 
@@ -104,6 +103,13 @@ static void build_char_classes()
         char_class[(unsigned char)*p] |= CC_WORD_STOP;
     for (const char *p = " -+*/=()[]<>!?%&|~^.,;:#\n\\"; *p; p++)
         char_class[(unsigned char)*p] |= CC_OPERATOR;
+    char_class[' '] |= CC_SPACE;
+    for (int c = ' '; c < 0x7F; c++) {
+        if (c != '*' && c != '/')
+            char_class[c] |= CC_BLOCK_PLAIN;
+        if (c != '\\')
+            char_class[c] |= CC_LINE_PLAIN;
+    }
     char_class_built = true;
 }
 
@@ -169,64 +175,137 @@ static inline int read_byte(SourceContext *ctx)
     return c;
 }
 
-int scan_get_char()
+// The bytes of the context's input that are already in memory and can be
+// taken without a read call: [*from, *to). None while a character is pushed
+// back. The scanner's loops take runs of plain characters from there at
+// once; take_bytes moves the input past what they took.
+static inline bool buffered_bytes(SourceContext *ctx, const unsigned char **from, const unsigned char **to)
 {
-    SourceContext *ctx = src_current;
-    int c;
-    if (ctx->pushback_pending) {
-        ctx->pushback_pending = 0;
-        c = ctx->pushback_char;
-    } else {
-        c = read_byte(ctx);
-        if (c < 0)
-            return SCAN_EOF;
-        if (c >= ' ' && c < 0x7F) {
-            // Printable characters need no further look.
-            return c;
-        }
-        switch (c) {
-        case '\r': {
-            int d = read_byte(ctx);
-            if (d == '\n') {
-                if (in_comment && counting(ctx))
-                    ctx->comment_bytes++;
-            } else if (d >= 0) {
-                src_ungetc(ctx, d, ctx->stream);
-            }
-            c = '\n';
-            break;
-        }
-        case 0xFF:
-            c = ' ';
-            if (counting(ctx) && level_on(WARN_LEVEL_2))
-                msg_warning("unknown/illegal character '0xff' (-1, not at EOF)");
-            break;
-        case 0x1A: {
-            int d = read_byte(ctx);
-            if (d < 0)
-                return SCAN_EOF;
+    if (ctx->pushback_pending)
+        return false;
+    if (ctx->in_memory) {
+        *from = ctx->image_cur;
+        *to = ctx->image_end;
+        return true;
+    }
+#ifdef __GLIBC__
+    // The stream's read buffer, as getc_unlocked reads it.
+    if (FILE *f = ctx->stream) {
+        *from = (const unsigned char *)f->_IO_read_ptr;
+        *to = (const unsigned char *)f->_IO_read_end;
+        return *from && *from < *to;
+    }
+#endif
+    return false;
+}
+
+static inline void take_bytes(SourceContext *ctx, const unsigned char *from, const unsigned char *end)
+{
+    if (ctx->in_memory) {
+        ctx->image_cur = (unsigned char *)end;
+        return;
+    }
+#ifdef __GLIBC__
+    ctx->stream->_IO_read_ptr = (char *)end;
+    ctx->stream_pos += (uint32_t)(end - from);
+#else
+    (void)from;
+#endif
+}
+
+// Length of the run of bytes at the front of the input whose class has one
+// of the bits of mask (none when the input is not buffered), at most limit.
+// The run is not taken yet.
+static inline size_t class_run(SourceContext *ctx, uint8_t mask, size_t limit, const unsigned char **from)
+{
+    const unsigned char *p, *e;
+    if (!buffered_bytes(ctx, &p, &e))
+        return 0;
+    if ((size_t)(e - p) > limit)
+        e = p + limit;
+    const unsigned char *q = p;
+    while (q < e && (char_class[*q] & mask))
+        q++;
+    *from = p;
+    return (size_t)(q - p);
+}
+
+// The characters that need a look after reading: anything outside the
+// printable range, taken apart from the printable ones by get_char.
+static int special_char(SourceContext *ctx, int c)
+{
+    if (c < 0)
+        return SCAN_EOF;
+    switch (c) {
+    case '\r': {
+        int d = read_byte(ctx);
+        if (d == '\n') {
+            if (in_comment && counting(ctx))
+                ctx->comment_bytes++;
+        } else if (d >= 0) {
             src_ungetc(ctx, d, ctx->stream);
-            c = ' ';
-            if (counting(ctx) && level_on(WARN_LEVEL_2))
-                msg_warning("unexpected character '0x1a' (^Z) not at EOF");
-            break;
         }
-        case 0:
-            c = ' ';
-            if (counting(ctx) && level_on(WARN_LEVEL_2))
-                msg_warning("unexpected character '0x00' (EOS) found");
-            break;
-        case '\t':
-            if ((option_word_c & OPT_TABWARN) && counting(ctx) && level_on(WARN_LEVEL_1))
-                msg_warning("tabulator character '0x09' found");
-            break;
-        default:
-            break;
-        }
+        c = '\n';
+        break;
+    }
+    case 0xFF:
+        c = ' ';
+        if (counting(ctx) && level_on(WARN_LEVEL_2))
+            msg_warning("unknown/illegal character '0xff' (-1, not at EOF)");
+        break;
+    case 0x1A: {
+        int d = read_byte(ctx);
+        if (d < 0)
+            return SCAN_EOF;
+        src_ungetc(ctx, d, ctx->stream);
+        c = ' ';
+        if (counting(ctx) && level_on(WARN_LEVEL_2))
+            msg_warning("unexpected character '0x1a' (^Z) not at EOF");
+        break;
+    }
+    case 0:
+        c = ' ';
+        if (counting(ctx) && level_on(WARN_LEVEL_2))
+            msg_warning("unexpected character '0x00' (EOS) found");
+        break;
+    case '\t':
+        if ((option_word_c & OPT_TABWARN) && counting(ctx) && level_on(WARN_LEVEL_1))
+            msg_warning("tabulator character '0x09' found");
+        break;
+    default:
+        break;
     }
     if (c == '\n' && counting(ctx))
         count_newline(ctx);
     return c;
+}
+
+// The pushed-back character, counted again when it is a newline.
+static int pushed_back_char(SourceContext *ctx)
+{
+    ctx->pushback_pending = 0;
+    int c = ctx->pushback_char;
+    if (c == '\n' && counting(ctx))
+        count_newline(ctx);
+    return c;
+}
+
+// scan_get_char for the scanner's own loops: a printable character costs a
+// buffer read and one compare.
+static inline int get_char()
+{
+    SourceContext *ctx = src_current;
+    if (ctx->pushback_pending)
+        return pushed_back_char(ctx);
+    int c = read_byte(ctx);
+    if (c >= ' ' && c < 0x7F)
+        return c;
+    return special_char(ctx, c);
+}
+
+int scan_get_char()
+{
+    return get_char();
 }
 
 void scan_unget_char(int c)
@@ -257,13 +336,22 @@ static inline bool is_blank(int c)
     return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
-int scan_next_nonblank()
+static inline int next_nonblank()
 {
+    SourceContext *ctx = src_current;
+    const unsigned char *from;
+    if (size_t n = class_run(ctx, CC_SPACE, SIZE_MAX, &from))
+        take_bytes(ctx, from, from + n);
     int c;
     do
-        c = scan_get_char();
+        c = get_char();
     while (is_blank(c));
     return c;
+}
+
+int scan_next_nonblank()
+{
+    return next_nonblank();
 }
 
 // One overflow report per token when "-ignoflow" lets the scan go on.
@@ -286,6 +374,17 @@ void scan_append_token_char(int c)
     }
     msg_error("internal buffer overflow");
     throw FileAbort{};
+}
+
+// scan_append_token_char with the common case inline.
+static inline void append_token_char(int c)
+{
+    if (token_length < TOKEN_TEXT_MAX) {
+        token_text[token_length++] = (char)c;
+        token_text[token_length] = '\0';
+        return;
+    }
+    scan_append_token_char(c);
 }
 
 // A character of a string or character literal. Literals never reach the
@@ -317,9 +416,16 @@ static inline void add_comment_bytes(unsigned n)
 static int skip_line_comment()
 {
     add_comment_bytes(2);
+    SourceContext *ctx = src_current;
     int prev = 0;
     for (;;) {
-        int d = scan_get_char();
+        const unsigned char *from;
+        if (size_t n = class_run(ctx, CC_LINE_PLAIN, SIZE_MAX, &from)) {
+            take_bytes(ctx, from, from + n);
+            add_comment_bytes((unsigned)n);
+            prev = from[n - 1];
+        }
+        int d = get_char();
         if (d == SCAN_EOF)
             return d;
         if (d == '\n' && prev != '\\')
@@ -348,7 +454,9 @@ static int line_comment_or_slash()
 
 bool scan_skip_comment(int *c)
 {
-    int d = scan_get_char();
+    if (!char_class_built)
+        build_char_classes();
+    int d = get_char();
     if (d == '/') {
         *c = line_comment_or_slash();
         return false;
@@ -366,7 +474,13 @@ bool scan_skip_comment(int *c)
         add_comment_bytes(2);
         int prev = 0;
         for (;;) {
-            d = scan_get_char();
+            const unsigned char *from;
+            if (size_t n = class_run(ctx, CC_BLOCK_PLAIN, SIZE_MAX, &from)) {
+                take_bytes(ctx, from, from + n);
+                add_comment_bytes((unsigned)n);
+                prev = from[n - 1];
+            }
+            d = get_char();
             if (d == SCAN_EOF) {
                 if (counting(ctx) && level_on(WARN_LEVEL_1))
                     msg_warning("unexpected EOF - unterminated comment (starting at line %u)", start_line);
@@ -376,7 +490,10 @@ bool scan_skip_comment(int *c)
             }
             add_comment_bytes(1);
             if (d == '\n') {
-                poll_gui_events();
+                // Polling reads the clock: every 16th line of a comment.
+                static unsigned comment_lines;
+                if ((++comment_lines & 15) == 0)
+                    poll_gui_events();
             } else if (prev == '*' && d == '/') {
                 break;
             } else if (prev == '/' && d == '*') {
@@ -385,9 +502,9 @@ bool scan_skip_comment(int *c)
             }
             prev = d;
         }
-        d = scan_get_char();
+        d = get_char();
         if (d == '/') {
-            int e = scan_get_char();
+            int e = get_char();
             if (e == '*')
                 continue;           // another block comment at once
             in_comment = 0;
@@ -410,7 +527,7 @@ int scan_skip_line()
     int prev = 0;
     int c;
     for (;;) {
-        c = scan_get_char();
+        c = get_char();
         if (c == SCAN_EOF)
             break;
         if (c == '\n' && prev != '\\')
@@ -423,40 +540,55 @@ int scan_skip_line()
     return c;
 }
 
+// Keywords by a hash of their length and three of their characters, open
+// addressing; a slot holds the table index plus one, 0 when free.
+static constexpr size_t KEYWORD_SLOTS = 512;
+static uint8_t keyword_slot[KEYWORD_SLOTS];
+static size_t keyword_longest;
+static bool keyword_index_built;
+
+static inline size_t keyword_hash(const char *word, size_t length)
+{
+    const unsigned char *w = (const unsigned char *)word;
+    return (length * 31 + w[0] * 7 + w[length - 1] * 3 + w[length / 2]) & (KEYWORD_SLOTS - 1);
+}
+
 static void build_keyword_index()
 {
     for (const KeywordEntry *e = keyword_table; e->word; e++) {
-        keyword_length[e - keyword_table] = (uint8_t)std::strlen(e->word);
-        unsigned char f = (unsigned char)e->word[0];
-        int i = (f >= 'a' && f <= 'z') ? f - 'a' : 26;
-        if (!keyword_index[i])
-            keyword_index[i] = e;
+        size_t length = std::strlen(e->word);
+        if (length > keyword_longest)
+            keyword_longest = length;
+        size_t h = keyword_hash(e->word, length);
+        while (keyword_slot[h])
+            h = (h + 1) & (KEYWORD_SLOTS - 1);
+        keyword_slot[h] = (uint8_t)(e - keyword_table + 1);
     }
     keyword_index_built = true;
 }
 
-uint32_t scan_keyword_flags(const char *word, bool decl_only)
+static uint32_t keyword_flags(const char *word, size_t length, bool decl_only)
 {
     if (!keyword_index_built)
         build_keyword_index();
-    unsigned char f = (unsigned char)word[0];
-    int i = (f >= 'a' && f <= 'z') ? f - 'a' : 26;
-    const KeywordEntry *e = keyword_index[i];
-    if (!e)
+    if (length == 0 || length > keyword_longest)
         return 0;
-    size_t length = std::strlen(word);
-    for (; e->word; e++) {
-        if (i != 26 && (unsigned char)e->word[0] != f)
-            return 0;
-        if (decl_only && !(e->flags & KW_DECL))
+    for (size_t h = keyword_hash(word, length); keyword_slot[h]; h = (h + 1) & (KEYWORD_SLOTS - 1)) {
+        const KeywordEntry *e = &keyword_table[keyword_slot[h] - 1];
+        if (e->word[0] != word[0] || std::strncmp(e->word, word, length) != 0 || e->word[length] != '\0')
             continue;
-        if (keyword_length[e - keyword_table] == length && std::memcmp(e->word, word, length) == 0) {
-            if ((e->flags & KW_CPLUSPLUS) && !(option_word_a & OPT_CPLUSPLUS))
-                return 0;
-            return e->flags;
-        }
+        if (decl_only && !(e->flags & KW_DECL))
+            return 0;
+        if ((e->flags & KW_CPLUSPLUS) && !(option_word_a & OPT_CPLUSPLUS))
+            return 0;
+        return e->flags;
     }
     return 0;
+}
+
+uint32_t scan_keyword_flags(const char *word, bool decl_only)
+{
+    return keyword_flags(word, std::strlen(word), decl_only);
 }
 
 bool scan_is_cplusplus_keyword(const char *word)
@@ -491,33 +623,33 @@ static inline void set_token(const char *text, uint32_t kind)
 // Operator beginning with c (already read).
 static void scan_operator(int c)
 {
-    scan_append_token_char(c);
+    append_token_char(c);
     token_kind = TOKEN_OPERATOR;
     int d;
     switch (c) {
     case '!': case '%': case '/': case '=': case '^': case '~':
-        d = scan_next_nonblank();
+        d = next_nonblank();
         if (d == '=')
-            scan_append_token_char(d);
+            append_token_char(d);
         else
             scan_unget_char(d);
         break;
     case '&': case '+': case '|':
-        d = scan_next_nonblank();
+        d = next_nonblank();
         if (d == c || d == '=')
-            scan_append_token_char(d);
+            append_token_char(d);
         else
             scan_unget_char(d);
         break;
     case '-':
-        d = scan_next_nonblank();
+        d = next_nonblank();
         if (d == '-' || d == '=') {
-            scan_append_token_char(d);
+            append_token_char(d);
         } else if (d == '>') {
-            scan_append_token_char(d);
-            d = scan_next_nonblank();
+            append_token_char(d);
+            d = next_nonblank();
             if (d == '*')
-                scan_append_token_char(d);
+                append_token_char(d);
             else
                 scan_unget_char(d);
         } else {
@@ -525,63 +657,63 @@ static void scan_operator(int c)
         }
         break;
     case '<': case '>':
-        d = scan_get_char();
+        d = get_char();
         if (d == c) {
-            scan_append_token_char(d);
-            d = scan_get_char();
+            append_token_char(d);
+            d = get_char();
             if (d == '=')
-                scan_append_token_char(d);
+                append_token_char(d);
             else
                 scan_unget_char(d);
         } else if (d == '=') {
-            scan_append_token_char(d);
+            append_token_char(d);
         } else {
             scan_unget_char(d);
         }
         break;
     case '.':
-        d = scan_next_nonblank();
+        d = next_nonblank();
         if (d == '*') {
-            scan_append_token_char(d);
+            append_token_char(d);
             break;
         }
         while (d == '.') {
-            scan_append_token_char(d);
-            d = scan_next_nonblank();
+            append_token_char(d);
+            d = next_nonblank();
         }
         scan_unget_char(d);
         break;
     case ':':
-        d = scan_next_nonblank();
+        d = next_nonblank();
         if (d == ':') {
-            scan_append_token_char(d);
-            d = scan_next_nonblank();
+            append_token_char(d);
+            d = next_nonblank();
             if (d == '~' || d == '*')
-                scan_append_token_char(d);
+                append_token_char(d);
             else
                 scan_unget_char(d);
         } else if (d == '>') {
-            scan_append_token_char(d);
+            append_token_char(d);
         } else {
             scan_unget_char(d);
         }
         break;
     case '*':
-        d = scan_next_nonblank();
+        d = next_nonblank();
         if (d == '=') {
-            scan_append_token_char(d);
+            append_token_char(d);
             break;
         }
         while (d == '*') {
-            scan_append_token_char(d);
-            d = scan_next_nonblank();
+            append_token_char(d);
+            d = next_nonblank();
         }
         scan_unget_char(d);
         break;
     case '#':
-        d = scan_next_nonblank();
+        d = next_nonblank();
         if (d == '#') {
-            scan_append_token_char(d);
+            append_token_char(d);
         } else {
             scan_unget_char(d);
             src_current->in_directive = 1;
@@ -598,7 +730,7 @@ static int scan_literal(int q)
     bool escaped = false;
     const char *error = nullptr;
     for (;;) {
-        int c = scan_get_char();
+        int c = get_char();
         if (c == SCAN_EOF) {
             error = "unexpected end of file";
             break;
@@ -613,7 +745,7 @@ static int scan_literal(int q)
             return 1;
         }
         if (c == '\\') {
-            int d = scan_get_char();
+            int d = get_char();
             if (d == '\n')
                 continue;           // line continuation inside the literal
             append_literal_char(c);
@@ -662,7 +794,7 @@ static int scan_raw_string()
     std::string delimiter;
     const char *error = nullptr;
     for (;;) {
-        int c = scan_get_char();
+        int c = get_char();
         if (c == '(')
             break;
         if (c == SCAN_EOF) {
@@ -680,7 +812,7 @@ static int scan_raw_string()
         std::string closing = ")" + delimiter + "\"";
         std::string tail;
         for (;;) {
-            int c = scan_get_char();
+            int c = get_char();
             if (c == SCAN_EOF) {
                 error = "unexpected end of file";
                 break;
@@ -708,13 +840,23 @@ static int scan_raw_string()
 // string literal, else 1.
 static int scan_word(int c)
 {
+    SourceContext *ctx = src_current;
     for (;;) {
-        scan_append_token_char(c);
-        c = scan_get_char();
+        append_token_char(c);
+        const unsigned char *from;
+        if (size_t n = class_run(ctx, CC_IDENT, TOKEN_TEXT_MAX - token_length, &from)) {
+            std::memcpy(token_text + token_length, from, n);
+            token_length += n;
+            token_text[token_length] = '\0';
+            take_bytes(ctx, from, from + n);
+        }
+        c = get_char();
+        if (char_class[c] & CC_IDENT)
+            continue;
         if (c == '\\') {
-            int d = scan_get_char();
+            int d = get_char();
             if (d == '\n') {
-                c = scan_get_char();
+                c = get_char();
                 if (scan_is_ident_char(c) && !(char_class[c] & CC_WORD_STOP))
                     continue;
                 // The continued line does not go on with the word.
@@ -728,9 +870,9 @@ static int scan_word(int c)
         }
         if (c == '\'' && token_text[0] >= '0' && token_text[0] <= '9') {
             // A digit separator (1'000, 0x2'0000) belongs to the number.
-            int d = scan_get_char();
+            int d = get_char();
             if (d < 256 && ((d >= '0' && d <= '9') || (d >= 'a' && d <= 'f') || (d >= 'A' && d <= 'F'))) {
-                scan_append_token_char(c);
+                append_token_char(c);
                 c = d;
                 continue;
             }
@@ -753,7 +895,7 @@ static int scan_word(int c)
     }
     if (is_dropped_word(token_text))
         return 0;
-    uint32_t flags = scan_keyword_flags(token_text, false);
+    uint32_t flags = keyword_flags(token_text, token_length, false);
     if (flags) {
         token_kind = TOKEN_KEYWORD;
         if ((flags & KW_ALTOP) && !(option_word_b & OPT_NOREPLACE))
@@ -771,18 +913,18 @@ int scan_next_token()
 {
     if (!char_class_built)
         build_char_classes();
-    // Polling reads the clock; every 16th token is often enough to keep the
-    // window responsive.
+    // Polling reads the clock; every 64th token (a few microseconds of
+    // reading) is often enough to keep the window responsive.
     static unsigned poll_count;
-    if ((++poll_count & 15) == 0)
+    if ((++poll_count & 63) == 0)
         poll_gui_events();
     SourceContext *ctx = src_current;
     for (;;) {
         start_token();
-        int c = scan_next_nonblank();
+        int c = next_nonblank();
         while (c == '/') {
             if (scan_skip_comment(&c)) {
-                c = scan_next_nonblank();
+                c = next_nonblank();
                 continue;
             }
             break;
@@ -795,21 +937,21 @@ int scan_next_token()
             return -1;
         }
         if (c == '{' || c == '}') {
-            scan_append_token_char(c);
+            append_token_char(c);
             token_kind = TOKEN_BRACE;
         } else if (c == '\'' || c == '"') {
             if (scan_literal(c) < 0)
                 return -1;
         } else if (c == '\\') {
-            int d = scan_get_char();
+            int d = get_char();
             if (d == '\n')
                 continue;               // continued line: start again
             scan_unget_char(d);
-            scan_append_token_char(c);
+            append_token_char(c);
             token_kind = TOKEN_OPERATOR;
         } else if (char_class[c] & CC_OPERATOR) {
             scan_operator(c);
-        } else if (scan_is_ident_char(c)) {
+        } else if ((char_class[c] & CC_IDENT) || scan_is_ident_char(c)) {
             scan_identifier_offset = src_tell(ctx, ctx->stream);
             if (scan_identifier_offset > 0)
                 scan_identifier_offset--;
@@ -841,13 +983,13 @@ int scan_read_include_name(std::string &name, int &quoted)
         return -1;
     if (token_kind == TOKEN_OPERATOR && std::strcmp(token_text, "<") == 0) {
         for (;;) {
-            int c = scan_get_char();
+            int c = get_char();
             if (c == SCAN_EOF)
                 return -1;
             if (c == '>')
                 break;
             if (c == '\\') {
-                int d = scan_get_char();
+                int d = get_char();
                 if (d == SCAN_EOF)
                     return -1;
                 if (d == '\n')

@@ -275,30 +275,23 @@ uint32_t stree_classify_keyword(const char *text, bool prefix_form)
 {
     if (!text)
         return TYPE_UNRESOLVED;
-    if (prefix_form) {
-        if (strncmp(text, "struct ", 7) == 0)
-            return TYPE_STRUCT;
-        if (strncmp(text, "union ", 6) == 0)
-            return TYPE_UNION;
-        if (strncmp(text, "enum ", 5) == 0)
-            return TYPE_ENUM;
-        if (strncmp(text, "class ", 6) == 0)
-            return TYPE_CLASS;
-        if (strncmp(text, "interface ", 10) == 0)
-            return TYPE_INTERFACE;
-        return TYPE_UNRESOLVED;
+    // By the first letter: every word is looked at here, few are tag keywords.
+    const char *word;
+    uint32_t kind;
+    switch (text[0]) {
+    case 's': word = "struct"; kind = TYPE_STRUCT; break;
+    case 'u': word = "union"; kind = TYPE_UNION; break;
+    case 'e': word = "enum"; kind = TYPE_ENUM; break;
+    case 'c': word = "class"; kind = TYPE_CLASS; break;
+    case 'i': word = "interface"; kind = TYPE_INTERFACE; break;
+    default: return TYPE_UNRESOLVED;
     }
-    if (strcmp(text, "struct") == 0)
-        return TYPE_STRUCT;
-    if (strcmp(text, "union") == 0)
-        return TYPE_UNION;
-    if (strcmp(text, "enum") == 0)
-        return TYPE_ENUM;
-    if (strcmp(text, "class") == 0)
-        return TYPE_CLASS;
-    if (strcmp(text, "interface") == 0)
-        return TYPE_INTERFACE;
-    return TYPE_UNRESOLVED;
+    size_t length = strlen(word);
+    if (strncmp(text, word, length) != 0)
+        return TYPE_UNRESOLVED;
+    if (prefix_form)
+        return text[length] == ' ' ? kind : TYPE_UNRESOLVED;
+    return text[length] == '\0' ? kind : TYPE_UNRESOLVED;
 }
 
 TypeEntry *stree_find_type_in_chain(const char *name, TypeEntry *chain)

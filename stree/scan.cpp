@@ -34,7 +34,9 @@ uint32_t include_level;
 uint8_t fold_literals;
 uint8_t parse_at_file_level;
 
-static constexpr size_t STREAM_BUFFER_SIZE = 5000;
+// Read buffer of a source stream: the scanner takes its runs of plain
+// characters from it.
+static constexpr size_t STREAM_BUFFER_SIZE = 65536;
 
 // The bodies open where the scanner stands, innermost last, each by the
 // number of its opening brace, across the include stack: a header's own
