@@ -588,22 +588,44 @@ void trim_raw(const std::string &s, size_t &b, size_t &e)
     }
 }
 
-// The blanks at the two ends of an argument belong to neither the argument
-// nor the body around the parameter (a call written "F(a, b)" substitutes
-// "b", not " b"): the part of the text without them. Markers and line breaks
-// (both two bytes, read from the left) stay.
-void trim_blanks(const std::string &s, size_t &b, size_t &e)
+// The white space at the two ends of an argument belongs to neither the
+// argument nor the body around the parameter (a call written "F(a, b)"
+// substitutes "b", not " b"): [b, e) is the text without the blanks,
+// separator markers and line breaks at its ends (markers and line breaks are
+// two bytes, read from the left). The line breaks among them are counted:
+// the caller writes them at the end of the whole expansion, so that the
+// output keeps its lines and no text around the parameter gets white space
+// from them.
+struct WhiteEnds {
+    size_t b = 0, e = 0;
+    int breaks = 0;
+};
+
+WhiteEnds trim_white_ends(const std::string &s)
 {
-    b = 0;
-    while (b < s.size() && gcpp_is_hor_space[static_cast<uchar>(s[b])])
-        ++b;
-    e = b;
-    for (size_t i = b; i < s.size();) {
-        bool pair = s[i] == '\n' && i + 1 < s.size();
-        i += pair ? 2 : 1;
-        if (pair || !gcpp_is_hor_space[static_cast<uchar>(s[i - 1])])
-            e = i;
+    WhiteEnds w;
+    bool found = false;
+    int breaks = 0;
+    for (size_t i = 0; i < s.size();) {
+        size_t unit = s[i] == '\n' && i + 1 < s.size() ? 2 : 1;
+        bool white = unit == 2 ? s[i + 1] == ' ' || s[i + 1] == '\n' : gcpp_is_hor_space[static_cast<uchar>(s[i])];
+        if (!white) {
+            if (!found) {
+                w.b = i;
+                w.breaks = breaks;
+                found = true;
+            }
+            w.e = i + unit;
+            breaks = 0;
+        } else if (unit == 2 && s[i + 1] == '\n') {
+            ++breaks;
+        }
+        i += unit;
     }
+    if (!found)
+        w.b = w.e = s.size();
+    w.breaks += breaks;
+    return w;
 }
 
 std::string stringify(const std::string &raw)
@@ -796,6 +818,7 @@ void gcpp_expand_macro(GcppHashNode *hp, GcppBuffer *op)
         const uchar *exp = defn->expansion;
         int offset = 0;
         GcppParamRef *last = nullptr;
+        int moved_breaks = 0;
         for (GcppParamRef *ap = defn->pattern; ap; last = ap, ap = ap->next) {
             size_t literal_start = x.size();
             x.append(reinterpret_cast<const char *>(exp + offset), ap->nchars);
@@ -813,8 +836,12 @@ void gcpp_expand_macro(GcppHashNode *hp, GcppBuffer *op)
             } else if (ap->raw_before || ap->raw_after || gcpp_opt.traditional) {
                 size_t b = 0, e = arg.raw.size();
                 const std::string &r = arg.raw;
-                if (!gcpp_opt.traditional)
-                    trim_blanks(r, b, e);
+                WhiteEnds w;
+                if (!gcpp_opt.traditional) {
+                    w = trim_white_ends(r);
+                    b = w.b;
+                    e = w.e;
+                }
                 if (ap->raw_before) {
                     while (b < e && (gcpp_is_hor_space[static_cast<uchar>(r[b])] || is_white_marker(r, b)))
                         b += r[b] == '\n' ? 2 : 1;
@@ -837,6 +864,7 @@ void gcpp_expand_macro(GcppHashNode *hp, GcppBuffer *op)
                 x.append(r, b, e - b);
                 if (!ap->raw_after && !gcpp_opt.traditional)
                     x += "\n ";
+                moved_breaks += w.breaks;
             } else {
                 if (!arg.expanded_made) {
                     GcppBuffer t = gcpp_expand_to_temp(reinterpret_cast<const uchar *>(arg.raw.data()),
@@ -849,10 +877,10 @@ void gcpp_expand_macro(GcppHashNode *hp, GcppBuffer *op)
                     collapse_newlines(arg.expanded);
                 }
                 ++arg.use_count;
-                size_t b, e;
-                trim_blanks(arg.expanded, b, e);
+                WhiteEnds w = trim_white_ends(arg.expanded);
+                moved_breaks += w.breaks;
                 x += "\n ";
-                x.append(arg.expanded, b, e - b);
+                x.append(arg.expanded, w.b, w.e - w.b);
                 x += "\n ";
             }
         }
@@ -869,6 +897,8 @@ void gcpp_expand_macro(GcppHashNode *hp, GcppBuffer *op)
                 trim_raw(args[nargs - 1].raw, b, e);
             apply_va_opt(x, b < e);
         }
+        for (; moved_breaks > 0; --moved_breaks)
+            x += "\n\n";
         xlen = static_cast<int>(x.size());
         xbuf = static_cast<uchar *>(x_malloc(x.size() + 1));
         std::memcpy(xbuf, x.data(), x.size());

@@ -32,26 +32,26 @@ work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 bytes=$(stat -c %s "$file")
 echo "file: $file ($bytes bytes), $runs runs each, load: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# One run: prints "cpu_ms wall_ms" (rusage of the child, millisecond steps).
-one() {
-    local out
-    out=$( { TIMEFORMAT='%3U %3S %3R'; time (cd "$work" && "$@" >/dev/null 2>&1); } 2>&1 )
-    awk -v t="$out" 'BEGIN { split(t, a, " "); printf "%d %d\n", (a[1] + a[2]) * 1000 + 0.5, a[3] * 1000 + 0.5 }'
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
-for tool in $tools; do
-    for b in "${builds[@]}"; do : > "$work/$tool.$(echo "$b" | md5sum | cut -c1-8)"; done
-    for _ in $(seq "$runs"); do
-        for b in "${builds[@]}"; do
-            one "$b/$tool" "$file" >> "$work/$tool.$(echo "$b" | md5sum | cut -c1-8)"
-        done
-    done
-    for b in "${builds[@]}"; do
-        f="$work/$tool.$(echo "$b" | md5sum | cut -c1-8)"
-        cpu=$(cut -d' ' -f1 "$f" | median)
-        wall=$(cut -d' ' -f2 "$f" | median)
-        awk -v t="$tool" -v b="$b" -v c="$cpu" -v w="$wall" -v n="$bytes" 'BEGIN {
-            printf "%s (%s): median cpu %d ms, wall %d ms: %.1f MB/s per core\n", t, b, c, w, (c > 0 ? n / 1e6 / (c / 1000) : 0) }'
-    done
-done
+command -v python3 >/dev/null || { echo "SKIP: python3 not installed"; exit 77; }
+# The runs, interleaved build by build: CPU time from the rusage of each child
+# (microseconds), started by vfork so that no copy of a shell is counted.
+python3 - "$work" "$file" "$runs" "$bytes" "$tools" "${builds[@]}" <<'PY'
+import resource, statistics, subprocess, sys, time
+work, path, runs, size, tools = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5].split()
+builds = sys.argv[6:]
+for tool in tools:
+    cpu = {b: [] for b in builds}
+    wall = {b: [] for b in builds}
+    for _ in range(runs):
+        for b in builds:
+            before = resource.getrusage(resource.RUSAGE_CHILDREN)
+            t0 = time.monotonic()
+            subprocess.run([b + "/" + tool, path], cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wall[b].append(time.monotonic() - t0)
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+            cpu[b].append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
+    for b in builds:
+        c, w = statistics.median(cpu[b]), statistics.median(wall[b])
+        print("%s (%s): median cpu %d ms, wall %d ms: %.1f MB/s per core"
+              % (tool, b, c * 1000 + 0.5, w * 1000 + 0.5, size / 1e6 / c if c > 0 else 0))
+PY

@@ -513,6 +513,100 @@ TEST_F(ScannerTest, TokenBufferLimit)
     EXPECT_TRUE(messages.empty());
 }
 
+// The scanner takes runs of plain characters (names, spaces, comment text)
+// straight from the read buffer of a stream. Read through a stream with a
+// tiny buffer, so that runs break at every buffer end, a text gives what its
+// in-memory image gives: the same tokens, identifier offsets and counters.
+TEST_F(ScannerTest, StreamBufferEndsChangeNothing)
+{
+    struct Scan {
+        std::vector<Token> tokens;
+        std::vector<uint32_t> offsets;
+        uint32_t line = 0, loc = 0, comment_bytes = 0;
+        std::string messages;
+        bool operator==(const Scan &o) const
+        {
+            return tokens == o.tokens && offsets == o.offsets && line == o.line && loc == o.loc &&
+                   comment_bytes == o.comment_bytes && messages == o.messages;
+        }
+    };
+    auto scan_all = [&](SourceContext *c) {
+        Scan out;
+        messages.clear();
+        src_current = c;
+        while (scan_next_token() > 0) {
+            out.tokens.push_back({token_kind, std::string(token_text, token_length)});
+            if (token_kind == ID)
+                out.offsets.push_back(scan_identifier_offset);
+            if (token_length == 1 && token_text[0] == '\n')
+                c->in_directive = 0;
+        }
+        out.line = c->line;
+        out.loc = c->loc;
+        out.comment_bytes = c->comment_bytes;
+        out.messages = messages;
+        return out;
+    };
+    // The text in a file, read through a stream with a buffer of size bytes.
+    const std::string path = ::testing::TempDir() + "stream_scan.c";
+    auto open_stream = [&](const std::string &text, int size) -> FILE * {
+        FILE *w = std::fopen(path.c_str(), "wb");
+        if (!w)
+            return nullptr;
+        std::fwrite(text.data(), 1, text.size(), w);
+        std::fclose(w);
+        FILE *f = std::fopen(path.c_str(), "rb");
+        if (!f)
+            return nullptr;
+        std::setvbuf(f, nullptr, _IOFBF, (size_t)size);
+        ctx = (SourceContext *)mem_calloc(sizeof(SourceContext));
+        src_context_init(ctx);
+        ctx->stream = f;
+        ctx->size = (uint32_t)text.size();
+        return f;
+    };
+    auto close_stream = [&](FILE *f) {
+        std::fclose(f);
+        ctx->stream = nullptr;
+        close_input();
+        std::remove(path.c_str());
+    };
+    const std::string name(5000, 'n');
+    const std::string texts[] = {
+        "static int alpha_beta_gamma = delta  /  epsilon;   // trailing words here\n"
+        "/* a * b / c ** d // e\n   x/y */ int/**/z; /* *\/ */ q\n",
+        "// a line comment \\\n continued here\nnext_word \\\nsplit_wo\\\nrd\n",
+        "a\r\nb /* c\r\n d */ e\t\tf \xc3\xa9t\xc3\xa9 g // h\r\n",
+        "#define LONG_MACRO_NAME(x) ((x) + 1)\n#include \"file.h\"\n  x = 1'000 + 0x2'0;\n",
+        "x " + name.substr(0, 3999) + " y /" + std::string(300, ' ') + "/ z\n",
+    };
+    for (const std::string &text : texts) {
+        open_input(text);
+        Scan expected = scan_all(ctx);
+        close_input();
+        for (int size : {1, 2, 3, 7, 64}) {
+            FILE *f = open_stream(text, size);
+            ASSERT_NE(f, nullptr);
+            Scan got = scan_all(ctx);
+            EXPECT_TRUE(got == expected) << "buffer of " << size << " for: " << text.substr(0, 60);
+            close_stream(f);
+        }
+    }
+
+    // A name past the limit through a stream: the same one report, the same
+    // 3999 characters kept.
+    option_word_c |= OPT_IGNOFLOW;
+    open_input("x " + name + " y");
+    Scan expected = scan_all(ctx);
+    close_input();
+    ASSERT_EQ(expected.tokens.size(), 3u);
+    EXPECT_EQ(expected.tokens[1].text.size(), 3999u);
+    FILE *f = open_stream("x " + name + " y", 5);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(scan_all(ctx) == expected);
+    close_stream(f);
+}
+
 TEST_F(ScannerTest, LongLinesAndBinaryBytes)
 {
     // A 30 KB line of code is read whole: one line of code, every token.
