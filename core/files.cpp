@@ -338,6 +338,11 @@ bool src_count_include(FileRecord *file)
     return true;
 }
 
+void src_forget_relation_index(const FileRecord *owner)
+{
+    relation_indexes().erase(owner);
+}
+
 IncludeRelation *src_find_include_relation(FileRecord *owner, FileRecord *file)
 {
     return owner && file ? find_relation(owner, file) : nullptr;
@@ -478,6 +483,9 @@ void src_complete_include_relations()
         poll_gui_events();
         if (record->tree_node)
             add_direct_relations(record, record->tree_node->child);
+        // A top-level file's index holds its whole include closure; kept for
+        // every file it would outweigh the relations themselves.
+        src_forget_relation_index(record);
     }
     for (FileRecord *record = file_table; record; record = record->next) {
         poll_gui_events();

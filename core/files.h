@@ -128,6 +128,9 @@ IncludeRelation *src_add_include_relation(FileRecord *file);
 bool src_count_include(FileRecord *file);
 // The owner's relation to the file, or null.
 IncludeRelation *src_find_include_relation(FileRecord *owner, FileRecord *file);
+// Drops the look-up index of the owner's relations (made again when
+// needed): a top-level file's after its unit is read.
+void src_forget_relation_index(const FileRecord *owner);
 // Adds 1 to the count of every relation of the record.
 void src_bump_include_counts(FileRecord *file);
 // Enters a node for the file as last child of current_include_node; null

@@ -15,11 +15,18 @@
 
 namespace {
 
+// The count saturates at 2^32 - 1, as the relation counts it is added to do.
 struct IncludeEvent {
     FileRecord *file;
-    uint64_t count;
+    uint32_t count;
     bool entered;
 };
+
+uint32_t add_counts(uint64_t a, uint64_t b)
+{
+    uint64_t sum = a + b;
+    return sum > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(sum);
+}
 
 // What a header's kept reading included, each file once, in the order the
 // relations were first made.
@@ -29,6 +36,7 @@ struct HeaderReading {
     uint32_t depth_below = 0;   // nesting levels of includes below the header
     uint64_t stamp = 0;
     uint64_t unit = 0;          // the unit it is kept for, 0: none
+    uint64_t body = 0;          // the body it is kept for, 0: none
 };
 
 // A header being read.
@@ -39,9 +47,12 @@ struct OpenReading {
     bool reusable;
     IncludeNode *node;
     uint32_t depth_below;
+    uint64_t body;           // the body it is read in, to be kept for; 0: none
 };
 
 std::unordered_map<FileRecord *, HeaderReading> header_readings;
+// The last reading of each header inside a body of the unit.
+std::unordered_map<FileRecord *, HeaderReading> body_readings;
 std::vector<IncludeEvent> include_log;
 std::vector<OpenReading> open_readings;
 uint64_t current_unit = 1;
@@ -62,7 +73,7 @@ std::vector<IncludeEvent> fold_log(size_t start)
             folded.push_back(e);
         } else {
             IncludeEvent &f = folded[it->second];
-            f.count += e.count;
+            f.count = add_counts(f.count, e.count);
             f.entered = f.entered || e.entered;
         }
     }
@@ -222,7 +233,7 @@ void note_depth(uint32_t below)
 void readings_log_include(FileRecord *file, uint64_t count, bool entered)
 {
     if (!open_readings.empty())
-        include_log.push_back(IncludeEvent{file, count, entered});
+        include_log.push_back(IncludeEvent{file, add_counts(count, 0), entered});
 }
 
 FileRecord *readings_find_include(std::string &name, bool quoted)
@@ -260,17 +271,14 @@ bool readings_inner_reusable()
     return open_readings.empty() || open_readings.back().reusable;
 }
 
+namespace {
+
 // The kept reading holds here when none of the files it read is open on the
 // stack or was scanned as a top-level file since, and the nesting stays
 // within bounds.
-bool readings_replay(FileRecord *file, uint32_t include_level, uint64_t stamp, bool file_level)
+bool replay(FileRecord *file, uint32_t include_level, const HeaderReading &reading)
 {
-    auto found = header_readings.find(file);
-    if (found == header_readings.end())
-        return false;
-    HeaderReading &reading = found->second;
-    bool kept_here = reading.stamp == stamp || (file_level && reading.unit == current_unit);
-    if (!kept_here || include_level + 2 + reading.depth_below >= MAX_NESTING)
+    if (include_level + 2 + reading.depth_below >= MAX_NESTING)
         return false;
     std::unordered_set<FileRecord *> open;
     for (SourceContext *c = src_stack; c; c = c->next)
@@ -290,22 +298,41 @@ bool readings_replay(FileRecord *file, uint32_t include_level, uint64_t stamp, b
         src_leave_include_node();
     }
     for (const IncludeEvent &e : reading.events) {
-        if (IncludeRelation *relation = src_add_include_relation(e.file)) {
-            uint64_t count = relation->count + e.count;
-            relation->count = count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);
-        }
+        if (IncludeRelation *relation = src_add_include_relation(e.file))
+            relation->count = add_counts(relation->count, e.count);
         readings_log_include(e.file, e.count, e.entered);
     }
     note_depth(reading.depth_below + 1);
+    return true;
+}
+
+}  // namespace
+
+bool readings_replay(FileRecord *file, uint32_t include_level, uint64_t stamp, bool file_level)
+{
+    auto found = header_readings.find(file);
+    if (found == header_readings.end())
+        return false;
+    HeaderReading &reading = found->second;
+    bool kept_here = reading.stamp == stamp || (file_level && reading.unit == current_unit);
+    if (!kept_here || !replay(file, include_level, reading))
+        return false;
     // Replayed at file level, the header counts as read there in this unit.
     if (file_level)
         reading.unit = current_unit;
     return true;
 }
 
-void readings_open(FileRecord *file, bool reusable, IncludeNode *node)
+bool readings_replay_in_body(FileRecord *file, uint32_t include_level, uint64_t body)
 {
-    open_readings.push_back(OpenReading{file, include_log.size(), false, reusable, node, 0});
+    auto found = body_readings.find(file);
+    return body && found != body_readings.end() && found->second.body == body &&
+           replay(file, include_level, found->second);
+}
+
+void readings_open(FileRecord *file, bool reusable, IncludeNode *node, uint64_t body)
+{
+    open_readings.push_back(OpenReading{file, include_log.size(), false, reusable, node, 0, body});
 }
 
 bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp, bool for_unit)
@@ -316,14 +343,24 @@ bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp, bool for
     open_readings.pop_back();
     std::vector<IncludeEvent> events = fold_log(done.log_start);
     note_depth(done.depth_below + 1);
-    if (!done.reusable || !read_to_end || !done.node || done.depends_on_stack)
+    if (!(done.reusable || done.body) || !read_to_end || !done.node || done.depends_on_stack)
         return false;
     // The count of the header itself is the first event: it belongs to the
     // including reading, not to what the header includes.
+    // Kept for the rest of the run: no spare capacity.
     std::vector<IncludeEvent> below;
+    below.reserve(events.size());
     for (const IncludeEvent &e : events)
         if (e.file != file)
             below.push_back(e);
+    if (!done.reusable) {
+        HeaderReading &reading = body_readings[file];
+        reading.node = done.node;
+        reading.events = std::move(below);
+        reading.depth_below = done.depth_below;
+        reading.body = done.body;
+        return true;
+    }
     HeaderReading &reading = header_readings[file];
     // A reading elsewhere (in a body) does not end the header's reading
     // at file level for the unit: both gave the same relations.
@@ -341,6 +378,7 @@ bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp, bool for
 void readings_new_unit()
 {
     current_unit++;
+    body_readings.clear();
 }
 
 bool readings_kept_in_unit(FileRecord *file)
@@ -371,5 +409,6 @@ void readings_clear()
 {
     readings_forget_open();
     header_readings.clear();
+    body_readings.clear();
     header_guards.clear();
 }

@@ -10,7 +10,8 @@
 // same again and the kept reading still holds under the include stack.
 // A reading kept for the unit (a header read to its end at file level) is
 // replayed at every later inclusion at file level in the same unit, whatever
-// the stamp.
+// the stamp. A reading inside a body can be kept for that body only: the
+// engine replays it at a later inclusion in the same body of the same unit.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -37,8 +38,13 @@ constexpr uint64_t READINGS_UNIT_ONLY = UINT64_MAX;
 // here (include_level is the nesting of the including file). False when the
 // file has to be read.
 bool readings_replay(FileRecord *file, uint32_t include_level, uint64_t stamp, bool file_level = false);
+// Replays the reading of the file kept for this body (a nonzero number the
+// engine gives each body it reads), when there is one that holds here.
+bool readings_replay_in_body(FileRecord *file, uint32_t include_level, uint64_t body);
 // A header about to be read; reusable says whether its reading may be kept.
-void readings_open(FileRecord *file, bool reusable, IncludeNode *node);
+// Read inside a body (nonzero), a reading that is not reusable is kept for
+// that body, until the unit ends.
+void readings_open(FileRecord *file, bool reusable, IncludeNode *node, uint64_t body = 0);
 // The header's reading ended. It is kept under the stamp when it was opened
 // reusable, read to its end and independent of the stack, and for the rest
 // of the unit as well when for_unit is set. True when kept.

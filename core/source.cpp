@@ -377,6 +377,7 @@ SourceContext *src_pop_file()
         src_stack = nullptr;
         src_current = nullptr;
         src_current_path.clear();
+        src_forget_relation_index(src_top_file);
         src_top_file = nullptr;
         src_current_file = nullptr;
         current_include_node = nullptr;

@@ -38,6 +38,12 @@ uint8_t parse_at_file_level;
 // characters from it.
 static constexpr size_t STREAM_BUFFER_SIZE = 65536;
 
+// The bodies open where the scanner stands, innermost last, each by the
+// number of its opening brace, across the include stack: a header's own
+// braces stand above those of the body that includes it.
+static std::vector<uint64_t> open_bodies;
+static uint64_t body_count;
+
 static inline bool token_is(const char *text)
 {
     return std::strcmp(token_text, text) == 0;
@@ -70,8 +76,11 @@ int stree_next_significant_token()
             return 1;
         }
         if (kind == TOKEN_BRACE) {
+            // A look-ahead (no_count) restores the depth after it.
             if (token_text[0] == '{') {
                 ctx->brace_depth++;
+                if (!ctx->no_count)
+                    open_bodies.push_back(++body_count);
             } else {
                 ctx->brace_depth--;
                 if (ctx->brace_depth < 0) {
@@ -79,6 +88,8 @@ int stree_next_significant_token()
                         msg_error("unbalanced braces, processing stopped");
                     return -1;
                 }
+                if (!ctx->no_count && !open_bodies.empty())
+                    open_bodies.pop_back();
             }
         }
         if (fold_literals && literal) {
@@ -155,16 +166,20 @@ static int handle_define()
 // its end at file level in this run is not read again (core/readings.h).
 // Inside a body a header is read where it stands, unless a compiler would see
 // nothing of it there: its guard (or #pragma once) is defined, since it was
-// read at file level in this unit and its guard macro was not undefined.
+// read at file level in this unit, or earlier in the same body, and its
+// guard macro was not undefined.
 static bool include_read_to_end;
 static std::unordered_set<std::string> undefined_in_unit;
 
-static bool guarded_here(FileRecord *file)
+static bool guard_holds(FileRecord *file)
 {
-    if (!readings_kept_in_unit(file))
-        return false;
     const std::string *guard = readings_header_guard(file);
     return guard && !undefined_in_unit.count(*guard);
+}
+
+static bool guarded_here(FileRecord *file)
+{
+    return readings_kept_in_unit(file) && guard_holds(file);
 }
 
 static bool at_file_level()
@@ -187,7 +202,11 @@ static int handle_include()
     if (!file)
         return finish_directive();
     bool file_level = at_file_level();
-    if ((file_level || guarded_here(file)) && readings_replay(file, include_level, 0, file_level)) {
+    // The innermost body the line stands in (0 at file level, or between
+    // the words of a declaration at file level).
+    uint64_t body = file_level || open_bodies.empty() ? 0 : open_bodies.back();
+    if (((file_level || guarded_here(file)) && readings_replay(file, include_level, 0, file_level)) ||
+        (body && guard_holds(file) && readings_replay_in_body(file, include_level, body))) {
         if (stree_next_significant_token() < 0)
             return -1;
         return finish_directive();
@@ -199,9 +218,12 @@ static int handle_include()
     msg_progress("include file ");
     IncludeNode *outer = current_include_node;
     IncludeNode *node = src_enter_include_node(file);
-    readings_open(file, file_level, node);
+    readings_open(file, file_level, node, body);
     include_read_to_end = false;
+    size_t bodies_outside = open_bodies.size();
     engine_scan_file(name.c_str());
+    // Braces the header left open close with it.
+    open_bodies.resize(bodies_outside);
     // The including file's node is current again, also when the header held
     // stream pragmas ("#pragma includefile", "#pragma includefileend") that
     // entered or left nodes of their own: the next include of this header
@@ -361,6 +383,7 @@ void engine_scan_file(const char *path)
         readings_forget_open();
         readings_new_unit();
         undefined_in_unit.clear();
+        open_bodies.clear();
         uint32_t t = elapsed_ms();
         time_misc += t;
     }
@@ -416,5 +439,6 @@ void stree_scan_free_state()
     fold_literals = 0;
     parse_at_file_level = 0;
     undefined_in_unit.clear();
+    open_bodies.clear();
     readings_clear();
 }

@@ -5,12 +5,12 @@
 # ratio to the step before: near 2 for the sized series, near 1 for the
 # diamonds (their distinct files grow by two per level only).
 # Usage: scaling.sh [BINDIR] [series...]   (default build/bin, every series)
-# Series: diamond body again anon files relations idents callers messages
+# Series: diamond body gbody again anon files relations idents callers messages
 set -u
 bin=$(realpath "${1:-build/bin}")
 shift || true
 series=("$@")
-[ ${#series[@]} -eq 0 ] && series=(diamond body again anon files relations idents callers messages)
+[ ${#series[@]} -eq 0 ] && series=(diamond body gbody again anon files relations idents callers messages)
 for tool in zeb zok; do
     [ -x "$bin/$tool" ] || { echo "missing $bin/$tool"; exit 1; }
 done
@@ -77,6 +77,14 @@ for depth in (10, 12, 14, 16):
             inc = '' if k == depth else '#include "a%d.h"\n#include "b%d.h"\n' % (k + 1, k + 1)
             write('%s/body/%s%d.h' % (d, x, k), '%s%s%d_v,\n' % (inc, x, k))
     write('%s/body/body.c' % d, 'enum all {\n#include "a1.h"\n#include "b1.h"\nlast };\n')
+    # The same with include guards: a compiler reads each header once in
+    # the body, and so does zeb.
+    for k in range(1, depth + 1):
+        for x in 'ab':
+            inc = '' if k == depth else '#include "a%d.h"\n#include "b%d.h"\n' % (k + 1, k + 1)
+            g = 'H_%s%d' % (x.upper(), k)
+            write('%s/gbody/%s%d.h' % (d, x, k), '#ifndef %s\n#define %s\n%s%s%d_v,\n#endif\n' % (g, g, inc, x, k))
+    write('%s/gbody/body.c' % d, 'enum all {\n#include "a1.h"\n#include "b1.h"\nlast };\n')
 
 for m in (1, 2, 4, 8):
     # Anonymous types: 5,000 per step.
@@ -118,6 +126,12 @@ for s in "${series[@]}"; do
             report "diamond in an enum body, 10..16" $tool \
                 "-I $work/diamond10/body/body.c" "-I $work/diamond12/body/body.c" \
                 "-I $work/diamond14/body/body.c" "-I $work/diamond16/body/body.c"
+        done ;;
+    gbody)
+        for tool in zeb zok; do
+            report "guarded diamond in an enum body, 10..16" $tool \
+                "-I $work/diamond10/gbody/body.c" "-I $work/diamond12/gbody/body.c" \
+                "-I $work/diamond14/gbody/body.c" "-I $work/diamond16/gbody/body.c"
         done ;;
     again)
         for tool in zeb zok; do

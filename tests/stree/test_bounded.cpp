@@ -73,6 +73,24 @@ std::string scanned_figures(const std::string &list, const std::string &source)
     return m[1].str() + " " + m[2].str() + " " + m[3].str();
 }
 
+// Runs main.c with g.h, where a.h and b.h each include g.h: g.h is read the
+// given number of times, and both its inclusions are counted and listed.
+void expect_g_read(const std::string &header, const std::string &main, unsigned readings)
+{
+    ScratchDir scratch;
+    write_file("g.h", header);
+    write_file("a.h", "#include \"g.h\"\n");
+    write_file("b.h", "#include \"g.h\"\n");
+    write_file("main.c", main);
+    EngineRun run = run_engine({"-I", "-M", "-filetree", "-omain.lst", "main.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(count_of(run.output, "g.h [include level"), readings) << run.output;
+    std::string list = read_file("main.lst");
+    EXPECT_NE(list.find("g.h (2 * included)"), std::string::npos) << list;
+    std::string tree = section(list, "INCLUDE FILE HIERARCHY", "FILE INFORMATION");
+    EXPECT_EQ(count_of(tree, "g.h"), 2u) << tree;
+}
+
 } // namespace
 
 // A header included again at file level is not read again; the dependency
@@ -218,17 +236,9 @@ TEST(IncludeGraph, GuardedHeaderInBodyAfterFileLevel)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDir scratch;
-        write_file("g.h", c.header);
         std::string body = "struct outer {\n#include \"g.h\"\nint b; };\n";
-        write_file("main.c", (c.file_level_first ? "#include \"g.h\"\n" : body) + c.before_body + body);
-        EngineRun run = run_engine({"-I", "-M", "-filetree", "-omain.lst", "main.c"});
-        ASSERT_EQ(run.result, 0) << run.output;
-        EXPECT_EQ(count_of(run.output, "g.h [include level"), c.readings) << run.output;
-        std::string list = read_file("main.lst");
-        EXPECT_NE(list.find("g.h (2 * included)"), std::string::npos) << list;
-        std::string tree = section(list, "INCLUDE FILE HIERARCHY", "FILE INFORMATION");
-        EXPECT_EQ(count_of(tree, "g.h"), 2u) << tree;
+        std::string first = c.file_level_first ? "#include \"g.h\"\n" : body;
+        expect_g_read(c.header, first + c.before_body + body, c.readings);
     }
     // Read at file level by another unit only: the guard is not defined here.
     ScratchDir scratch;
@@ -238,6 +248,36 @@ TEST(IncludeGraph, GuardedHeaderInBodyAfterFileLevel)
     EngineRun run = run_engine({"-I", "-M", "-otwo.lst", "one.c", "two.c"});
     ASSERT_EQ(run.result, 0) << run.output;
     EXPECT_EQ(count_of(run.output, "g.h [include level"), 2u) << run.output;
+}
+
+// Inside one body, a guarded header read to its end there is not read again
+// at a later inclusion in the same body (directly or through other headers);
+// its inclusion is still counted and listed. In another body, also one
+// nested in the first, it is read again.
+TEST(IncludeGraph, GuardedHeaderTwiceInOneBody)
+{
+    const std::string guarded = "#ifndef G_H\n#define G_H\nstruct inner { int x; };\n#endif\n";
+    const std::string inc = "#include \"g.h\"\n";
+    struct Case {
+        const char *name;
+        std::string header;
+        std::string main;
+        unsigned readings;
+    } cases[] = {
+        {"guard", guarded, "struct outer {\n" + inc + inc + "int b; };\n", 1},
+        {"pragma once", "#pragma once\nstruct inner { int x; };\n", "struct outer {\n" + inc + inc + "int b; };\n",
+         1},
+        {"through two headers", guarded, "struct outer {\n#include \"a.h\"\n#include \"b.h\"\nint b; };\n", 1},
+        {"in a function body", guarded, "int f(void) {\n" + inc + "int i;\n" + inc + "return 0; }\n", 1},
+        {"no guard", "struct inner { int x; };\n", "struct outer {\n" + inc + inc + "int b; };\n", 2},
+        {"guard undefined", guarded, "struct outer {\n" + inc + "#undef G_H\n" + inc + "int b; };\n", 2},
+        {"two bodies", guarded, "struct o1 {\n" + inc + "int b; };\nstruct o2 {\n" + inc + "int b; };\n", 2},
+        {"nested body", guarded, "struct outer {\n" + inc + "struct in { int c;\n" + inc + "} i; int b; };\n", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_g_read(c.header, c.main, c.readings);
+    }
 }
 
 // A 1 MB string literal is read whole; a name beyond the token limit keeps
