@@ -62,18 +62,6 @@ bool cplusplus()
     return token_text[0] == text[0] && (text[0] == '\0' || strcmp(token_text + 1, text + 1) == 0);
 }
 
-// The tag keyword a word is (stree_classify_keyword), TYPE_UNRESOLVED for
-// any other word; most words are told apart by their first letter here.
-[[gnu::always_inline]] inline uint32_t tag_kind_of(const char *text)
-{
-    switch (text[0]) {
-    case 's': case 'u': case 'e': case 'c': case 'i':
-        return stree_classify_keyword(text, false);
-    default:
-        return TYPE_UNRESOLVED;
-    }
-}
-
 bool is_word()
 {
     return (token_kind & (TOKEN_IDENTIFIER | TOKEN_KEYWORD)) != 0;
@@ -733,7 +721,7 @@ int read_type_or_skip(Mode mode, bool templ)
         Token keyword = current_token();
         std::vector<Token> ahead;
         bool body = false;
-        if (tag_kind_of(token_text) != TYPE_UNRESOLVED) {
+        if (stree_classify_keyword(token_text, false) != TYPE_UNRESOLVED) {
             for (int i = 0; i < 2 && !body; ++i) {
                 if (next() == -1)
                     return -1;
@@ -752,7 +740,7 @@ int read_type_or_skip(Mode mode, bool templ)
         }
         set_back(ahead);
     }
-    uint32_t keyword_kind = tag_kind_of(token_text);
+    uint32_t keyword_kind = stree_classify_keyword(token_text, false);
     if (keyword_kind == TYPE_UNRESOLVED) {
         if (mode == MODE_TYPEDEF)
             return stree_parse_plain_typedef();
@@ -1164,7 +1152,7 @@ int parse_nested_definition(TypeEntry *owner, uint32_t access, const std::string
     stree_unmark_blanks(head);
     trim(head);
     bool anonymous = false;
-    if (tag_kind_of(head.c_str()) != TYPE_UNRESOLVED) {
+    if (stree_classify_keyword(head.c_str(), false) != TYPE_UNRESOLVED) {
         stree_make_anonymous_name(head);
         anonymous = true;
     } else if (head == "const") {
@@ -2019,7 +2007,7 @@ int stree_parse_nested_types(TypeEntry *owner)
             set_t_lines(od, start_line);
             return 1;
         }
-        uint32_t kind = tag_kind_of(token_text);
+        uint32_t kind = stree_classify_keyword(token_text, false);
         if (kind == TYPE_UNRESOLVED) {
             if (is("{") && stree_skip_braces() == -1)
                 return -1;
@@ -2043,7 +2031,7 @@ int stree_parse_nested_types(TypeEntry *owner)
                 return -1;
         }
         bool anonymous = false;
-        if (tag_kind_of(name.c_str()) != TYPE_UNRESOLVED) {
+        if (stree_classify_keyword(name.c_str(), false) != TYPE_UNRESOLVED) {
             stree_make_anonymous_name(name);
             anonymous = true;
         }

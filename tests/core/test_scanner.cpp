@@ -574,7 +574,7 @@ TEST_F(ScannerTest, StreamBufferEndsChangeNothing)
     const std::string name(5000, 'n');
     const std::string texts[] = {
         "static int alpha_beta_gamma = delta  /  epsilon;   // trailing words here\n"
-        "/* a * b / c ** d // e\n   x/y */ int/**/z; /* *\/ */ q\n",
+        "/* a * b / c ** d // e\n   x/y */ int/**/z; /* */ */ q\n",
         "// a line comment \\\n continued here\nnext_word \\\nsplit_wo\\\nrd\n",
         "a\r\nb /* c\r\n d */ e\t\tf \xc3\xa9t\xc3\xa9 g // h\r\n",
         "#define LONG_MACRO_NAME(x) ((x) + 1)\n#include \"file.h\"\n  x = 1'000 + 0x2'0;\n",
