@@ -425,7 +425,11 @@ struct FoundEntry {
         if (updated)
             return (std::strncmp(r->return_type, "static ", 7) == 0) == (std::strncmp(type, "static ", 7) == 0) &&
                    (same_place || !(r->status & FUNC_DEFINED));
-        return same_place && r->return_type == type && r->status == status && entry->status == entry_status;
+        // Calls made since (a first call of a declared function) change
+        // nothing a declaration read again does.
+        uint32_t called = FUNC_CALLED | FUNC_CALLED_FROM_ASM;
+        return same_place && r->return_type == type && (status & ~r->status) == 0 &&
+               (r->status & ~called) == (status & ~called) && entry->status == entry_status;
     }
 };
 // What a reading (with the headers it read) leaves in a record it updated:
