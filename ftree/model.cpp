@@ -465,7 +465,7 @@ FunctionEntry *ftree_find_function(const char *name, const char *type_text, Func
     poll_gui_events();
     FunctionEntry *found = find_function(name, type_text, chain, mode);
     if (found && ftree_reading_trace)
-        ftree_reading_trace->found.push_back({found, !(mode & FUNC_CALLED) && is_static_type(type_text)});
+        ftree_reading_trace->found.push_back(found);
     return found;
 }
 
@@ -599,7 +599,7 @@ FunctionEntry *ftree_add_function(const char *name, const char *type_text, uint3
     if (is_static && is_new)
         ftree_bind_static_calls(entry);
     if (ftree_reading_trace)
-        ftree_reading_trace->found.push_back({entry, is_static && !(flags & FUNC_CALLED)});
+        ftree_reading_trace->found.push_back(entry);
     return entry;
 }
 

@@ -145,16 +145,11 @@ void ftree_warn_type_mismatch(FunctionEntry *entry, const char *type, uint32_t s
 
 
 // What reading a header did to the model besides changing it: the entries
-// its declarations and macros found (with whether a static declaration
-// looked for it) and the entries it marked in the unit. While a trace is
-// set, the model notes these in it.
-// It notes, too, the state an entry had before the reading changed its
-// record's type, status or place.
+// its declarations and macros found and the entries it marked in the unit;
+// the state an entry had before the reading changed its record's type,
+// status or place; the entries whose place a definition met again compared.
+// While a trace is set, the model notes these in it.
 struct ReadingTrace {
-    struct Found {
-        FunctionEntry *entry;
-        bool static_lookup;
-    };
     struct Before {
         FunctionEntry *entry;
         FunctionRecord *record;
@@ -165,7 +160,7 @@ struct ReadingTrace {
         uint32_t status;
         uint32_t entry_status;
     };
-    std::vector<Found> found;
+    std::vector<FunctionEntry *> found;
     std::vector<FunctionEntry *> marked;
     std::vector<Before> before;
     std::vector<FunctionEntry *> placed;   // definitions compared with the record's place

@@ -532,11 +532,8 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
     if (keep) {
         files.push_back(file);
         std::unordered_set<FileRecord *> own(files.begin(), files.end());
-        std::unordered_map<FunctionEntry *, bool> found;
-        for (const ReadingTrace::Found &f : done.trace.found)
-            found[f.entry] |= f.static_lookup;
-        for (FunctionEntry *e : done.trace.marked)
-            found.try_emplace(e, false);
+        std::vector<FunctionEntry *> found = done.trace.found;
+        found.insert(found.end(), done.trace.marked.begin(), done.trace.marked.end());
         std::unordered_set<FunctionEntry *> taken, updated;
         for (const Update &u : run.updates)
             updated.insert(u.entry);
@@ -544,11 +541,15 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
         // it stood then: the reading must not move that record itself.
         for (FunctionEntry *e : done.trace.placed)
             keep = keep && !updated.count(e);
-        for (const auto &[entry, static_lookup] : found) {
+        std::unordered_set<FunctionEntry *> looked_at;
+        for (FunctionEntry *entry : found) {
             if (!keep)
                 break;
+            if (!looked_at.insert(entry).second)
+                continue;
             // A lookup of the name finds by whether each entry of the name
-            // is static and in the unit.
+            // is static and in the unit: the same entries, each as far in
+            // or out of the unit as then, give the same.
             std::vector<FunctionEntry *> named = ftree_entries_named(entry->name);
             for (FunctionEntry *e : named) {
                 if (!e->record) {
