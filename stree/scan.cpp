@@ -34,10 +34,6 @@ uint32_t include_level;
 uint8_t fold_literals;
 uint8_t parse_at_file_level;
 
-// Read buffer of a source stream: the scanner takes its runs of plain
-// characters from it.
-static constexpr size_t STREAM_BUFFER_SIZE = 65536;
-
 // The bodies open where the scanner stands, innermost last, each by the
 // number of its opening brace, across the include stack: a header's own
 // braces stand above those of the body that includes it.
@@ -311,7 +307,7 @@ int stree_next_token()
         poll_gui_events();
     if (stree_next_significant_token() < 0)
         return -1;
-    while (token_kind == TOKEN_OPERATOR && token_is("#")) {
+    while (token_kind == TOKEN_OPERATOR && token_length == 1 && token_text[0] == '#') {
         if (handle_directive() < 0)
             return -1;
         poll_gui_events();
@@ -346,7 +342,6 @@ static void scan_opened_file(SourceContext *ctx, const std::string &file_text)
     GuiProgressResetLabels();
     GuiProgressFile(file_text.c_str());
     src_current_path = file_text;
-    std::setvbuf(stream, nullptr, _IOFBF, STREAM_BUFFER_SIZE);
 
     if (include_level > 0 && !preprocess)
         readings_log_include(ctx->file, src_count_include(ctx->file) ? 1 : 0, true);
@@ -355,6 +350,9 @@ static void scan_opened_file(SourceContext *ctx, const std::string &file_text)
     if (preprocess) {
         status = src_preprocess_and_parse(ctx, file_text, stree_parse_declarations);
     } else {
+        // The scanner reads the file through a window of memory: it takes
+        // its runs of plain characters from there at once.
+        src_open_window(ctx);
         if (include_level == 0)
             main_context = ctx;
         stree_parse_declarations();

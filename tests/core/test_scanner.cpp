@@ -514,9 +514,11 @@ TEST_F(ScannerTest, TokenBufferLimit)
 }
 
 // The scanner takes runs of plain characters (names, spaces, comment text)
-// straight from the read buffer of a stream. Read through a stream with a
-// tiny buffer, so that runs break at every buffer end, a text gives what its
-// in-memory image gives: the same tokens, identifier offsets and counters.
+// straight from a memory image or from a file's read window, and reads a
+// plain stream one character at a time. A text read through a stream,
+// whatever its buffer, or through a window so small that runs break at
+// every window end, gives what its in-memory image gives: the same tokens,
+// identifier offsets, counters and messages.
 TEST_F(ScannerTest, StreamBufferEndsChangeNothing)
 {
     struct Scan {
@@ -568,6 +570,8 @@ TEST_F(ScannerTest, StreamBufferEndsChangeNothing)
     auto close_stream = [&](FILE *f) {
         std::fclose(f);
         ctx->stream = nullptr;
+        if (ctx->image_window)
+            std::free(ctx->image_start);
         close_input();
         std::remove(path.c_str());
     };
@@ -580,7 +584,22 @@ TEST_F(ScannerTest, StreamBufferEndsChangeNothing)
         "#define LONG_MACRO_NAME(x) ((x) + 1)\n#include \"file.h\"\n  x = 1'000 + 0x2'0;\n",
         "x " + name.substr(0, 3999) + " y /" + std::string(300, ' ') + "/ z\n",
     };
-    for (const std::string &text : texts) {
+    // Every byte value inside a block comment, a line comment and after a
+    // long name: the runs taken at once stop where a character at a time
+    // would.
+    std::string bytes_text = "/* ", line_text = "// ", names_text;
+    for (int b = 1; b < 256; b++) {
+        if (b != '*' && b != '/')
+            bytes_text += (char)b;
+        if (b != '\n' && b != '\r' && b != '\\')
+            line_text += (char)b;
+        if (b != '\'' && b != '"' && b != '\\' && b != '/' && b != 0x1A)
+            names_text += std::string("Abc_xyz$019\x80\xfe_long_long_name") + (char)b + " ";
+    }
+    const std::string every_byte[] = {bytes_text + " */ x\n", line_text + "\nx\n", names_text + "\n"};
+    std::vector<std::string> all(std::begin(texts), std::end(texts));
+    all.insert(all.end(), std::begin(every_byte), std::end(every_byte));
+    for (const std::string &text : all) {
         open_input(text);
         Scan expected = scan_all(ctx);
         close_input();
@@ -589,6 +608,14 @@ TEST_F(ScannerTest, StreamBufferEndsChangeNothing)
             ASSERT_NE(f, nullptr);
             Scan got = scan_all(ctx);
             EXPECT_TRUE(got == expected) << "buffer of " << size << " for: " << text.substr(0, 60);
+            close_stream(f);
+        }
+        for (size_t window : {1, 2, 3, 7, 64, 65536}) {
+            FILE *f = open_stream(text, 64);
+            ASSERT_NE(f, nullptr);
+            src_open_window(ctx, window);
+            Scan got = scan_all(ctx);
+            EXPECT_TRUE(got == expected) << "window of " << window << " for: " << text.substr(0, 60);
             close_stream(f);
         }
     }
@@ -603,6 +630,11 @@ TEST_F(ScannerTest, StreamBufferEndsChangeNothing)
     EXPECT_EQ(expected.tokens[1].text.size(), 3999u);
     FILE *f = open_stream("x " + name + " y", 5);
     ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(scan_all(ctx) == expected);
+    close_stream(f);
+    f = open_stream("x " + name + " y", 5);
+    ASSERT_NE(f, nullptr);
+    src_open_window(ctx, 5);
     EXPECT_TRUE(scan_all(ctx) == expected);
     close_stream(f);
 }
