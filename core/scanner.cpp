@@ -243,13 +243,14 @@ static inline void take_bytes(SourceContext *ctx, const unsigned char *end)
         e = p + limit;
     const unsigned char *q = p;
 #ifdef __SSE2__
-    // Most runs are short: the first bytes one by one, then sixteen at a
-    // time while they last.
-    for (const unsigned char *first = e - q > 8 ? q + 8 : e; q < first; q++)
-        if (!(char_class[*q] & mask)) {
-            *from = p;
-            return (size_t)(q - p);
-        }
+    // Sixteen bytes at a time while they last; the spaces between tokens
+    // are mostly one, they are looked at one by one first.
+    if (mask == CC_SPACE)
+        for (const unsigned char *first = e - q > 4 ? q + 4 : e; q < first; q++)
+            if (*q != ' ') {
+                *from = p;
+                return (size_t)(q - p);
+            }
     while (e - q >= 16) {
         unsigned out = ~run_bits16(q, mask) & 0xFFFF;
         if (out) {
@@ -873,6 +874,8 @@ static int scan_raw_string()
     return -1;
 }
 
+static int word_kind();
+
 // Word beginning with c (already read). Returns 0 when the word is dropped
 // and the next token is to be read instead, -1 after an error in a raw
 // string literal, else 1.
@@ -934,6 +937,14 @@ static int scan_word(int c)
             break;
         }
     }
+    return word_kind();
+}
+
+// The kind of the word in token_text: number, keyword (an alternative
+// operator word becomes its operator) or identifier. 0 when the word is
+// dropped and the next token is to be read instead, else 1.
+static int word_kind()
+{
     unsigned char first = (unsigned char)token_text[0];
     if (first >= '0' && first <= '9') {
         token_kind = TOKEN_NUMBER;
@@ -955,6 +966,71 @@ static int scan_word(int c)
     return 1;
 }
 
+uint8_t scan_skip_plain_newlines;
+
+enum { QUICK_NONE, QUICK_TOKEN, QUICK_NEWLINE, QUICK_DROPPED };
+
+// The common tokens taken straight from the memory image: a name that a
+// plain character ends, a one-character operator or brace, a newline.
+// QUICK_NONE leaves the rest to the general reading, which goes on from
+// where this stopped: only spaces were passed over. QUICK_DROPPED: a word
+// dropped or a newline passed over, the next token is to be read.
+static inline int quick_token(SourceContext *ctx)
+{
+    if (ctx->pushback_pending || !ctx->in_memory)
+        return QUICK_NONE;
+    const unsigned char *p = ctx->image_cur, *e = ctx->image_end;
+    while (p < e && *p == ' ')
+        p++;
+    ctx->image_cur = (unsigned char *)p;
+    if (p == e)
+        return QUICK_NONE;
+    unsigned char c = *p;
+    if (char_class[c] & CC_IDENT) {
+        const unsigned char *from;
+        size_t n = class_run(ctx, CC_IDENT, TOKEN_TEXT_MAX, &from);
+        const unsigned char *q = p + n;
+        // The character after the name is looked at, not taken.
+        if (q == e)
+            return QUICK_NONE;
+        unsigned char d = *q;
+        if (d < ' ' || d >= 0x7F || (char_class[d] & CC_IDENT) || d == '\\' || d == '\'' || d == '"')
+            return QUICK_NONE;
+        std::memcpy(token_text, p, n);
+        token_text[n] = '\0';
+        token_length = n;
+        scan_identifier_offset = ctx->image_base + (uint32_t)(p - ctx->image_start);
+        ctx->image_cur = (unsigned char *)q;
+        return word_kind() ? QUICK_TOKEN : QUICK_DROPPED;
+    }
+    switch (c) {
+    case '(': case ')': case '[': case ']': case ';': case ',': case '?':
+        token_kind = TOKEN_OPERATOR;
+        break;
+    case '{': case '}':
+        token_kind = TOKEN_BRACE;
+        break;
+    case '\n':
+        ctx->image_cur = (unsigned char *)p + 1;
+        if (counting(ctx))
+            count_newline(ctx);
+        if (scan_skip_plain_newlines && !ctx->in_directive)
+            return QUICK_DROPPED;
+        token_text[0] = '\n';
+        token_text[1] = '\0';
+        token_length = 1;
+        token_kind = TOKEN_OPERATOR;
+        return QUICK_NEWLINE;
+    default:
+        return QUICK_NONE;
+    }
+    ctx->image_cur = (unsigned char *)p + 1;
+    token_text[0] = (char)c;
+    token_text[1] = '\0';
+    token_length = 1;
+    return QUICK_TOKEN;
+}
+
 int scan_next_token()
 {
     if (!char_class_built)
@@ -967,50 +1043,64 @@ int scan_next_token()
     SourceContext *ctx = src_current;
     for (;;) {
         start_token();
-        int c = next_nonblank();
-        while (c == '/') {
-            if (scan_skip_comment(&c)) {
-                c = next_nonblank();
-                continue;
+        int quick = quick_token(ctx);
+        if (quick == QUICK_TOKEN) {
+            if (counting(ctx) && !ctx->in_directive)
+                ctx->code_on_line++;
+            return 1;
+        }
+        if (quick == QUICK_NEWLINE)
+            return 1;
+        if (quick == QUICK_DROPPED)
+            continue;
+        {
+            int c = next_nonblank();
+            while (c == '/') {
+                if (scan_skip_comment(&c)) {
+                    c = next_nonblank();
+                    continue;
+                }
+                break;
             }
-            break;
-        }
-        if (c == SCAN_EOF) {
-            token_text[0] = (char)0xFF;
-            token_text[1] = '\0';
-            token_length = 1;
-            token_kind = TOKEN_OPERATOR;
-            return -1;
-        }
-        if (c == '{' || c == '}') {
-            append_token_char(c);
-            token_kind = TOKEN_BRACE;
-        } else if (c == '\'' || c == '"') {
-            if (scan_literal(c) < 0)
+            if (c == SCAN_EOF) {
+                token_text[0] = (char)0xFF;
+                token_text[1] = '\0';
+                token_length = 1;
+                token_kind = TOKEN_OPERATOR;
                 return -1;
-        } else if (c == '\\') {
-            int d = get_char();
-            if (d == '\n')
-                continue;               // continued line: start again
-            scan_unget_char(d);
-            append_token_char(c);
-            token_kind = TOKEN_OPERATOR;
-        } else if (char_class[c] & CC_OPERATOR) {
-            scan_operator(c);
-        } else if ((char_class[c] & CC_IDENT) || scan_is_ident_char(c)) {
-            scan_identifier_offset = ctx->in_memory ? ctx->image_base + (uint32_t)(ctx->image_cur - ctx->image_start)
-                                                    : src_tell(ctx, ctx->stream);
-            if (scan_identifier_offset > 0)
-                scan_identifier_offset--;
-            int r = scan_word(c);
-            if (r == 0)
-                continue;
-            if (r < 0)
-                return -1;
-        } else {
-            if ((option_word_b & OPT_CHARWARN) && counting(ctx) && level_on(WARN_LEVEL_1))
-                msg_warning("unknown/illegal character '0x%02x'", (unsigned)c);
-            token_kind = TOKEN_ERROR;
+            }
+            if (c == '{' || c == '}') {
+                append_token_char(c);
+                token_kind = TOKEN_BRACE;
+            } else if (c == '\'' || c == '"') {
+                if (scan_literal(c) < 0)
+                    return -1;
+            } else if (c == '\\') {
+                int d = get_char();
+                if (d == '\n')
+                    continue;               // continued line: start again
+                scan_unget_char(d);
+                append_token_char(c);
+                token_kind = TOKEN_OPERATOR;
+            } else if (char_class[c] & CC_OPERATOR) {
+                if (c == '\n' && scan_skip_plain_newlines && !ctx->in_directive)
+                    continue;
+                scan_operator(c);
+            } else if ((char_class[c] & CC_IDENT) || scan_is_ident_char(c)) {
+                scan_identifier_offset = ctx->in_memory ? ctx->image_base + (uint32_t)(ctx->image_cur - ctx->image_start)
+                                                        : src_tell(ctx, ctx->stream);
+                if (scan_identifier_offset > 0)
+                    scan_identifier_offset--;
+                int r = scan_word(c);
+                if (r == 0)
+                    continue;
+                if (r < 0)
+                    return -1;
+            } else {
+                if ((option_word_b & OPT_CHARWARN) && counting(ctx) && level_on(WARN_LEVEL_1))
+                    msg_warning("unknown/illegal character '0x%02x'", (unsigned)c);
+                token_kind = TOKEN_ERROR;
+            }
         }
         if (counting(ctx) && !ctx->in_directive && token_length > 0) {
             char f = token_text[0];
@@ -1145,6 +1235,8 @@ void scan_measure_file(FileRecord *record)
     main_context = ctx;
     unsigned saved_mask = warning_mask;
     warning_mask = 0;
+    uint8_t saved_skip = scan_skip_plain_newlines;
+    scan_skip_plain_newlines = 0;
 
     FILE *f = std::fopen(path.c_str(), "rb");
     if (f) {
@@ -1183,10 +1275,12 @@ void scan_measure_file(FileRecord *record)
     src_current = nullptr;
     main_context = nullptr;
     warning_mask = saved_mask;
+    scan_skip_plain_newlines = saved_skip;
 }
 
 void scan_reset_state()
 {
+    scan_skip_plain_newlines = 0;
     scan_identifier_offset = 0;
     start_token();
     token_kind = TOKEN_ERROR;

@@ -2142,14 +2142,18 @@ void stree_parse_declarations()
     struct Keep {
         ReaderState reader_state = std::move(reader);
         uint8_t fold = fold_literals;
+        uint8_t skip_newlines = scan_skip_plain_newlines;
         ~Keep()
         {
             reader = std::move(reader_state);
             fold_literals = fold;
+            scan_skip_plain_newlines = skip_newlines;
         }
     } keep;
     reader = ReaderState{};
     fold_literals = 0;
+    // The parser reads newlines only inside preprocessor lines.
+    scan_skip_plain_newlines = 1;
     in_comment = 0;
     strings_span_lines = 0;
     poll_gui_events();

@@ -639,6 +639,70 @@ TEST_F(ScannerTest, StreamBufferEndsChangeNothing)
     close_stream(f);
 }
 
+// A reader without use for newlines outside preprocessor lines has the
+// scanner pass over them: the other tokens, their offsets and every counter
+// stay what they are when the newlines are returned, from a memory image as
+// from a stream.
+TEST_F(ScannerTest, PlainNewlinesPassedOver)
+{
+    struct Scan {
+        std::vector<Token> tokens;
+        std::vector<uint32_t> offsets;
+        std::vector<uint32_t> lines;
+        uint32_t line = 0, loc = 0, comment_bytes = 0;
+        bool operator==(const Scan &o) const
+        {
+            return tokens == o.tokens && offsets == o.offsets && lines == o.lines && line == o.line &&
+                   loc == o.loc && comment_bytes == o.comment_bytes;
+        }
+    };
+    auto scan_all = [&](bool skip) {
+        Scan out;
+        scan_skip_plain_newlines = skip;
+        while (scan_next_token() > 0) {
+            bool newline = token_length == 1 && token_text[0] == '\n';
+            bool directive = ctx->in_directive;
+            if (newline)
+                ctx->in_directive = 0;
+            if (newline && !directive)
+                continue;   // what the skipping leaves out
+            out.tokens.push_back({token_kind, std::string(token_text, token_length)});
+            out.lines.push_back(ctx->line);
+            if (token_kind == ID)
+                out.offsets.push_back(scan_identifier_offset);
+        }
+        scan_skip_plain_newlines = 0;
+        out.line = ctx->line;
+        out.loc = ctx->loc;
+        out.comment_bytes = ctx->comment_bytes;
+        return out;
+    };
+    const std::string texts[] = {
+        "int a;\n\n  struct s {\n    int b; // c\n  };\n#define X 1\n#if X\nint c\n;\n#endif\nend",
+        "a\r\nb\rc /* d\n e */\n\\\nf\n  # include <x.h>\n\tg\n\n",
+        "x\n#\n#pragma once\ny /* */\n// z\nlast\n",
+        "#define Y (a)\n#pragma pack()  \n{ z; }\n(\n)\n",
+    };
+    for (const std::string &text : texts) {
+        open_input(text);
+        Scan all = scan_all(false);
+        open_input(text);
+        EXPECT_TRUE(scan_all(true) == all) << text;
+        // The same text read a character at a time (no memory image).
+        const std::string path = ::testing::TempDir() + "newlines.c";
+        write_file(path, text);
+        FILE *f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        open_input("");
+        ctx->in_memory = 0;
+        ctx->stream = f;
+        EXPECT_TRUE(scan_all(true) == all) << text;
+        std::fclose(f);
+        ctx->stream = nullptr;
+        std::remove(path.c_str());
+    }
+}
+
 TEST_F(ScannerTest, LongLinesAndBinaryBytes)
 {
     // A 30 KB line of code is read whole: one line of code, every token.
