@@ -581,6 +581,9 @@ int scan_skip_line()
 static constexpr size_t KEYWORD_SLOTS = 512;
 static uint8_t keyword_slot[KEYWORD_SLOTS];
 static uint8_t keyword_length[KEYWORD_COUNT];
+// Quick refusal of most names: bit l of keyword_first[c] is set when a
+// keyword of length l begins with c, of keyword_last[c] when one ends with c.
+static uint32_t keyword_first[256], keyword_last[256];
 static size_t keyword_longest;
 static bool keyword_index_built;
 
@@ -595,6 +598,8 @@ static void build_keyword_index()
     for (const KeywordEntry *e = keyword_table; e->word; e++) {
         size_t length = std::strlen(e->word);
         keyword_length[e - keyword_table] = (uint8_t)length;
+        keyword_first[(unsigned char)e->word[0]] |= 1u << length;
+        keyword_last[(unsigned char)e->word[length - 1]] |= 1u << length;
         if (length > keyword_longest)
             keyword_longest = length;
         size_t h = keyword_hash(e->word, length);
@@ -610,6 +615,9 @@ static uint32_t keyword_flags(const char *word, size_t length, bool decl_only)
     if (!keyword_index_built)
         build_keyword_index();
     if (length == 0 || length > keyword_longest)
+        return 0;
+    const unsigned char *w = (const unsigned char *)word;
+    if (!(keyword_first[w[0]] & keyword_last[w[length - 1]] & (1u << length)))
         return 0;
     for (size_t h = keyword_hash(word, length); keyword_slot[h]; h = (h + 1) & (KEYWORD_SLOTS - 1)) {
         size_t i = keyword_slot[h] - 1u;

@@ -106,7 +106,7 @@ void set_current(const Token &t)
     token_kind = t.kind;
 }
 
-int raw_next()
+[[gnu::always_inline]] inline int raw_next()
 {
     if (!reader.replay.empty()) {
         set_current(reader.replay.front());
@@ -840,6 +840,9 @@ int file_level_rule(bool templ, bool &pending_template)
         pending_template = true;
         return r;
     }
+    // Most tokens start no type head: passed over without the head reader.
+    if (stree_classify_keyword(token_text, false) == TYPE_UNRESOLVED)
+        return 1;
     return read_type_or_skip(MODE_PLAIN, templ);
 }
 

@@ -50,7 +50,7 @@ static inline bool token_is_newline()
     return token_length == 1 && token_text[0] == '\n';
 }
 
-int stree_next_significant_token()
+[[gnu::always_inline]] static inline int next_significant_token()
 {
     for (;;) {
         if (scan_next_token() < 0)
@@ -105,6 +105,11 @@ int stree_next_significant_token()
         }
         return 1;
     }
+}
+
+int stree_next_significant_token()
+{
+    return next_significant_token();
 }
 
 // Consumes the rest of the directive up to its newline; a newline that is
@@ -300,12 +305,12 @@ static int handle_directive()
 
 int stree_next_token()
 {
-    // Polling reads the clock: every 16th call on entry, and after every
-    // preprocessor line.
+    // Polling reads the clock: every 64th call on entry (the scanner polls
+    // as well), and after every preprocessor line.
     static unsigned poll_count;
-    if ((++poll_count & 15) == 0)
+    if ((++poll_count & 63) == 0)
         poll_gui_events();
-    if (stree_next_significant_token() < 0)
+    if (next_significant_token() < 0)
         return -1;
     while (token_kind == TOKEN_OPERATOR && token_length == 1 && token_text[0] == '#') {
         if (handle_directive() < 0)
