@@ -3,6 +3,9 @@
 
 #include <cstdio>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/files.h"
 #include "core/messages.h"
@@ -164,8 +167,11 @@ static void count_newline(SourceContext *ctx)
 // Next byte of the context's input (0 ... 255), -1 at its end.
 static inline int read_byte(SourceContext *ctx)
 {
-    if (ctx->in_memory)
-        return ctx->image_cur < ctx->image_end ? *ctx->image_cur++ : -1;
+    if (ctx->in_memory) {
+        if (ctx->image_cur < ctx->image_end)
+            return *ctx->image_cur++;
+        return ctx->image_window ? src_window_next(ctx) : -1;
+    }
     if (!ctx->stream)
         return -1;
     int c = getc_unlocked(ctx->stream);
@@ -175,48 +181,60 @@ static inline int read_byte(SourceContext *ctx)
     return c;
 }
 
-// The bytes of the context's input that are already in memory and can be
-// taken without a read call: [*from, *to). None while a character is pushed
-// back. The scanner's loops take runs of plain characters from there at
-// once; take_bytes moves the input past what they took.
+// The bytes of the context's memory image (or of its read window) not read
+// yet: [*from, *to). None while a character is pushed back, and none for a
+// stream, which is read character by character. The scanner's loops take runs of plain characters
+// from there at once; take_bytes moves the input past what they took.
 static inline bool buffered_bytes(SourceContext *ctx, const unsigned char **from, const unsigned char **to)
 {
-    if (ctx->pushback_pending)
+    if (ctx->pushback_pending || !ctx->in_memory)
         return false;
-    if (ctx->in_memory) {
-        *from = ctx->image_cur;
-        *to = ctx->image_end;
-        return true;
-    }
-#ifdef __GLIBC__
-    // The stream's read buffer, as getc_unlocked reads it.
-    if (FILE *f = ctx->stream) {
-        *from = (const unsigned char *)f->_IO_read_ptr;
-        *to = (const unsigned char *)f->_IO_read_end;
-        return *from && *from < *to;
-    }
-#endif
-    return false;
+    *from = ctx->image_cur;
+    *to = ctx->image_end;
+    return true;
 }
 
-static inline void take_bytes(SourceContext *ctx, const unsigned char *from, const unsigned char *end)
+static inline void take_bytes(SourceContext *ctx, const unsigned char *end)
 {
-    if (ctx->in_memory) {
-        ctx->image_cur = (unsigned char *)end;
-        return;
-    }
-#ifdef __GLIBC__
-    ctx->stream->_IO_read_ptr = (char *)end;
-    ctx->stream_pos += (uint32_t)(end - from);
-#else
-    (void)from;
-#endif
+    ctx->image_cur = (unsigned char *)end;
 }
+
+#ifdef __SSE2__
+// Bit i set when byte i of the 16 at p belongs to a run of the given class
+// (one of the classes class_run is asked for).
+[[gnu::always_inline]] static inline unsigned run_bits16(const unsigned char *p, uint8_t mask)
+{
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    auto set = [](char c) { return _mm_set1_epi8(c); };
+    __m128i in;
+    if (mask == CC_SPACE) {
+        in = _mm_cmpeq_epi8(v, set(' '));
+    } else if (mask == CC_IDENT) {
+        // Letters, digits, '_', '$', and 0x80 to 0xFE (negative as signed).
+        __m128i lower = _mm_or_si128(v, set(0x20));
+        __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, set('a' - 1)), _mm_cmplt_epi8(lower, set('z' + 1)));
+        __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, set('0' - 1)), _mm_cmplt_epi8(v, set('9' + 1)));
+        __m128i high = _mm_andnot_si128(_mm_cmpeq_epi8(v, set((char)0xFF)), _mm_cmplt_epi8(v, _mm_setzero_si128()));
+        in = _mm_or_si128(_mm_or_si128(letter, digit),
+                          _mm_or_si128(high, _mm_or_si128(_mm_cmpeq_epi8(v, set('_')), _mm_cmpeq_epi8(v, set('$')))));
+    } else {
+        // Printable (0x20 to 0x7E) but for the characters that mean
+        // something in the comment.
+        __m128i out = _mm_or_si128(_mm_cmplt_epi8(v, set(' ')), _mm_cmpeq_epi8(v, set(0x7F)));
+        if (mask == CC_BLOCK_PLAIN)
+            out = _mm_or_si128(out, _mm_or_si128(_mm_cmpeq_epi8(v, set('*')), _mm_cmpeq_epi8(v, set('/'))));
+        else
+            out = _mm_or_si128(out, _mm_cmpeq_epi8(v, set('\\')));
+        return ~(unsigned)_mm_movemask_epi8(out) & 0xFFFF;
+    }
+    return (unsigned)_mm_movemask_epi8(in);
+}
+#endif
 
 // Length of the run of bytes at the front of the input whose class has one
 // of the bits of mask (none when the input is not buffered), at most limit.
 // The run is not taken yet.
-static inline size_t class_run(SourceContext *ctx, uint8_t mask, size_t limit, const unsigned char **from)
+[[gnu::always_inline]] static inline size_t class_run(SourceContext *ctx, uint8_t mask, size_t limit, const unsigned char **from)
 {
     const unsigned char *p, *e;
     if (!buffered_bytes(ctx, &p, &e))
@@ -224,6 +242,24 @@ static inline size_t class_run(SourceContext *ctx, uint8_t mask, size_t limit, c
     if ((size_t)(e - p) > limit)
         e = p + limit;
     const unsigned char *q = p;
+#ifdef __SSE2__
+    // Sixteen bytes at a time while they last; the spaces between tokens
+    // are mostly one, they are looked at one by one first.
+    if (mask == CC_SPACE)
+        for (const unsigned char *first = e - q > 4 ? q + 4 : e; q < first; q++)
+            if (*q != ' ') {
+                *from = p;
+                return (size_t)(q - p);
+            }
+    while (e - q >= 16) {
+        unsigned out = ~run_bits16(q, mask) & 0xFFFF;
+        if (out) {
+            *from = p;
+            return (size_t)(q - p) + (size_t)__builtin_ctz(out);
+        }
+        q += 16;
+    }
+#endif
     while (q < e && (char_class[*q] & mask))
         q++;
     *from = p;
@@ -341,7 +377,7 @@ static inline int next_nonblank()
     SourceContext *ctx = src_current;
     const unsigned char *from;
     if (size_t n = class_run(ctx, CC_SPACE, SIZE_MAX, &from))
-        take_bytes(ctx, from, from + n);
+        take_bytes(ctx, from + n);
     int c;
     do
         c = get_char();
@@ -421,7 +457,7 @@ static int skip_line_comment()
     for (;;) {
         const unsigned char *from;
         if (size_t n = class_run(ctx, CC_LINE_PLAIN, SIZE_MAX, &from)) {
-            take_bytes(ctx, from, from + n);
+            take_bytes(ctx, from + n);
             add_comment_bytes((unsigned)n);
             prev = from[n - 1];
         }
@@ -476,7 +512,7 @@ bool scan_skip_comment(int *c)
         for (;;) {
             const unsigned char *from;
             if (size_t n = class_run(ctx, CC_BLOCK_PLAIN, SIZE_MAX, &from)) {
-                take_bytes(ctx, from, from + n);
+                take_bytes(ctx, from + n);
                 add_comment_bytes((unsigned)n);
                 prev = from[n - 1];
             }
@@ -544,6 +580,10 @@ int scan_skip_line()
 // addressing; a slot holds the table index plus one, 0 when free.
 static constexpr size_t KEYWORD_SLOTS = 512;
 static uint8_t keyword_slot[KEYWORD_SLOTS];
+static uint8_t keyword_length[KEYWORD_COUNT];
+// Quick refusal of most names: bit l of keyword_first[c] is set when a
+// keyword of length l begins with c, of keyword_last[c] when one ends with c.
+static uint32_t keyword_first[256], keyword_last[256];
 static size_t keyword_longest;
 static bool keyword_index_built;
 
@@ -557,6 +597,9 @@ static void build_keyword_index()
 {
     for (const KeywordEntry *e = keyword_table; e->word; e++) {
         size_t length = std::strlen(e->word);
+        keyword_length[e - keyword_table] = (uint8_t)length;
+        keyword_first[(unsigned char)e->word[0]] |= 1u << length;
+        keyword_last[(unsigned char)e->word[length - 1]] |= 1u << length;
         if (length > keyword_longest)
             keyword_longest = length;
         size_t h = keyword_hash(e->word, length);
@@ -573,9 +616,13 @@ static uint32_t keyword_flags(const char *word, size_t length, bool decl_only)
         build_keyword_index();
     if (length == 0 || length > keyword_longest)
         return 0;
+    const unsigned char *w = (const unsigned char *)word;
+    if (!(keyword_first[w[0]] & keyword_last[w[length - 1]] & (1u << length)))
+        return 0;
     for (size_t h = keyword_hash(word, length); keyword_slot[h]; h = (h + 1) & (KEYWORD_SLOTS - 1)) {
-        const KeywordEntry *e = &keyword_table[keyword_slot[h] - 1];
-        if (e->word[0] != word[0] || std::strncmp(e->word, word, length) != 0 || e->word[length] != '\0')
+        size_t i = keyword_slot[h] - 1u;
+        const KeywordEntry *e = &keyword_table[i];
+        if (keyword_length[i] != length || std::memcmp(e->word, word, length) != 0)
             continue;
         if (decl_only && !(e->flags & KW_DECL))
             return 0;
@@ -835,6 +882,8 @@ static int scan_raw_string()
     return -1;
 }
 
+static int word_kind();
+
 // Word beginning with c (already read). Returns 0 when the word is dropped
 // and the next token is to be read instead, -1 after an error in a raw
 // string literal, else 1.
@@ -848,7 +897,15 @@ static int scan_word(int c)
             std::memcpy(token_text + token_length, from, n);
             token_length += n;
             token_text[token_length] = '\0';
-            take_bytes(ctx, from, from + n);
+            take_bytes(ctx, from + n);
+        }
+        // The common end of a word: a printable character that belongs to
+        // no word and no literal. It stays in the input for the next token.
+        const unsigned char *p, *e;
+        if (buffered_bytes(ctx, &p, &e) && p < e) {
+            unsigned char n = *p;
+            if (n >= ' ' && n < 0x7F && !(char_class[n] & CC_IDENT) && n != '\\' && n != '\'' && n != '"')
+                break;
         }
         c = get_char();
         if (char_class[c] & CC_IDENT)
@@ -888,6 +945,14 @@ static int scan_word(int c)
             break;
         }
     }
+    return word_kind();
+}
+
+// The kind of the word in token_text: number, keyword (an alternative
+// operator word becomes its operator) or identifier. 0 when the word is
+// dropped and the next token is to be read instead, else 1.
+static int word_kind()
+{
     unsigned char first = (unsigned char)token_text[0];
     if (first >= '0' && first <= '9') {
         token_kind = TOKEN_NUMBER;
@@ -909,6 +974,71 @@ static int scan_word(int c)
     return 1;
 }
 
+uint8_t scan_skip_plain_newlines;
+
+enum { QUICK_NONE, QUICK_TOKEN, QUICK_NEWLINE, QUICK_DROPPED };
+
+// The common tokens taken straight from the memory image: a name that a
+// plain character ends, a one-character operator or brace, a newline.
+// QUICK_NONE leaves the rest to the general reading, which goes on from
+// where this stopped: only spaces were passed over. QUICK_DROPPED: a word
+// dropped or a newline passed over, the next token is to be read.
+static inline int quick_token(SourceContext *ctx)
+{
+    if (ctx->pushback_pending || !ctx->in_memory)
+        return QUICK_NONE;
+    const unsigned char *p = ctx->image_cur, *e = ctx->image_end;
+    while (p < e && *p == ' ')
+        p++;
+    ctx->image_cur = (unsigned char *)p;
+    if (p == e)
+        return QUICK_NONE;
+    unsigned char c = *p;
+    if (char_class[c] & CC_IDENT) {
+        const unsigned char *from;
+        size_t n = class_run(ctx, CC_IDENT, TOKEN_TEXT_MAX, &from);
+        const unsigned char *q = p + n;
+        // The character after the name is looked at, not taken.
+        if (q == e)
+            return QUICK_NONE;
+        unsigned char d = *q;
+        if (d < ' ' || d >= 0x7F || (char_class[d] & CC_IDENT) || d == '\\' || d == '\'' || d == '"')
+            return QUICK_NONE;
+        std::memcpy(token_text, p, n);
+        token_text[n] = '\0';
+        token_length = n;
+        scan_identifier_offset = ctx->image_base + (uint32_t)(p - ctx->image_start);
+        ctx->image_cur = (unsigned char *)q;
+        return word_kind() ? QUICK_TOKEN : QUICK_DROPPED;
+    }
+    switch (c) {
+    case '(': case ')': case '[': case ']': case ';': case ',': case '?':
+        token_kind = TOKEN_OPERATOR;
+        break;
+    case '{': case '}':
+        token_kind = TOKEN_BRACE;
+        break;
+    case '\n':
+        ctx->image_cur = (unsigned char *)p + 1;
+        if (counting(ctx))
+            count_newline(ctx);
+        if (scan_skip_plain_newlines && !ctx->in_directive)
+            return QUICK_DROPPED;
+        token_text[0] = '\n';
+        token_text[1] = '\0';
+        token_length = 1;
+        token_kind = TOKEN_OPERATOR;
+        return QUICK_NEWLINE;
+    default:
+        return QUICK_NONE;
+    }
+    ctx->image_cur = (unsigned char *)p + 1;
+    token_text[0] = (char)c;
+    token_text[1] = '\0';
+    token_length = 1;
+    return QUICK_TOKEN;
+}
+
 int scan_next_token()
 {
     if (!char_class_built)
@@ -921,49 +1051,64 @@ int scan_next_token()
     SourceContext *ctx = src_current;
     for (;;) {
         start_token();
-        int c = next_nonblank();
-        while (c == '/') {
-            if (scan_skip_comment(&c)) {
-                c = next_nonblank();
-                continue;
+        int quick = quick_token(ctx);
+        if (quick == QUICK_TOKEN) {
+            if (counting(ctx) && !ctx->in_directive)
+                ctx->code_on_line++;
+            return 1;
+        }
+        if (quick == QUICK_NEWLINE)
+            return 1;
+        if (quick == QUICK_DROPPED)
+            continue;
+        {
+            int c = next_nonblank();
+            while (c == '/') {
+                if (scan_skip_comment(&c)) {
+                    c = next_nonblank();
+                    continue;
+                }
+                break;
             }
-            break;
-        }
-        if (c == SCAN_EOF) {
-            token_text[0] = (char)0xFF;
-            token_text[1] = '\0';
-            token_length = 1;
-            token_kind = TOKEN_OPERATOR;
-            return -1;
-        }
-        if (c == '{' || c == '}') {
-            append_token_char(c);
-            token_kind = TOKEN_BRACE;
-        } else if (c == '\'' || c == '"') {
-            if (scan_literal(c) < 0)
+            if (c == SCAN_EOF) {
+                token_text[0] = (char)0xFF;
+                token_text[1] = '\0';
+                token_length = 1;
+                token_kind = TOKEN_OPERATOR;
                 return -1;
-        } else if (c == '\\') {
-            int d = get_char();
-            if (d == '\n')
-                continue;               // continued line: start again
-            scan_unget_char(d);
-            append_token_char(c);
-            token_kind = TOKEN_OPERATOR;
-        } else if (char_class[c] & CC_OPERATOR) {
-            scan_operator(c);
-        } else if ((char_class[c] & CC_IDENT) || scan_is_ident_char(c)) {
-            scan_identifier_offset = src_tell(ctx, ctx->stream);
-            if (scan_identifier_offset > 0)
-                scan_identifier_offset--;
-            int r = scan_word(c);
-            if (r == 0)
-                continue;
-            if (r < 0)
-                return -1;
-        } else {
-            if ((option_word_b & OPT_CHARWARN) && counting(ctx) && level_on(WARN_LEVEL_1))
-                msg_warning("unknown/illegal character '0x%02x'", (unsigned)c);
-            token_kind = TOKEN_ERROR;
+            }
+            if (c == '{' || c == '}') {
+                append_token_char(c);
+                token_kind = TOKEN_BRACE;
+            } else if (c == '\'' || c == '"') {
+                if (scan_literal(c) < 0)
+                    return -1;
+            } else if (c == '\\') {
+                int d = get_char();
+                if (d == '\n')
+                    continue;               // continued line: start again
+                scan_unget_char(d);
+                append_token_char(c);
+                token_kind = TOKEN_OPERATOR;
+            } else if (char_class[c] & CC_OPERATOR) {
+                if (c == '\n' && scan_skip_plain_newlines && !ctx->in_directive)
+                    continue;
+                scan_operator(c);
+            } else if ((char_class[c] & CC_IDENT) || scan_is_ident_char(c)) {
+                scan_identifier_offset = ctx->in_memory ? ctx->image_base + (uint32_t)(ctx->image_cur - ctx->image_start)
+                                                        : src_tell(ctx, ctx->stream);
+                if (scan_identifier_offset > 0)
+                    scan_identifier_offset--;
+                int r = scan_word(c);
+                if (r == 0)
+                    continue;
+                if (r < 0)
+                    return -1;
+            } else {
+                if ((option_word_b & OPT_CHARWARN) && counting(ctx) && level_on(WARN_LEVEL_1))
+                    msg_warning("unknown/illegal character '0x%02x'", (unsigned)c);
+                token_kind = TOKEN_ERROR;
+            }
         }
         if (counting(ctx) && !ctx->in_directive && token_length > 0) {
             char f = token_text[0];
@@ -1098,6 +1243,8 @@ void scan_measure_file(FileRecord *record)
     main_context = ctx;
     unsigned saved_mask = warning_mask;
     warning_mask = 0;
+    uint8_t saved_skip = scan_skip_plain_newlines;
+    scan_skip_plain_newlines = 0;
 
     FILE *f = std::fopen(path.c_str(), "rb");
     if (f) {
@@ -1136,10 +1283,12 @@ void scan_measure_file(FileRecord *record)
     src_current = nullptr;
     main_context = nullptr;
     warning_mask = saved_mask;
+    scan_skip_plain_newlines = saved_skip;
 }
 
 void scan_reset_state()
 {
+    scan_skip_plain_newlines = 0;
     scan_identifier_offset = 0;
     start_token();
     token_kind = TOKEN_ERROR;

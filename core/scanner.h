@@ -35,6 +35,9 @@ extern uint8_t in_comment;
 // When set, a newline inside a string or character literal is taken as a
 // blank instead of ending the literal with an error.
 extern uint8_t strings_span_lines;
+// When set, a newline outside a preprocessor line is passed over instead of
+// being returned as a token (for a reader that has no use for them).
+extern uint8_t scan_skip_plain_newlines;
 // Byte offset in the current input (as src_tell counts) of the first
 // character of the latest identifier the scanner read.
 extern uint32_t scan_identifier_offset;

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -114,6 +115,24 @@ void free_image(SourceContext *context)
     context->image_start = context->image_end = context->image_cur = nullptr;
     context->in_memory = 0;
     context->image_size = 0;
+    context->image_window = 0;
+    context->image_base = 0;
+}
+
+// Bytes of the old window kept in front of a new one.
+constexpr size_t WINDOW_KEEP = 64;
+
+// Offset of the file at the end of a window.
+uint32_t window_end_offset(const SourceContext *context)
+{
+    return context->image_base + static_cast<uint32_t>(context->image_end - context->image_start);
+}
+
+// Places an empty window at offset: the next read fills it from there.
+void window_restart(SourceContext *context, uint32_t offset)
+{
+    context->image_base = offset;
+    context->image_cur = context->image_end = context->image_start;
 }
 
 std::unordered_map<std::string, std::string> &real_path_cache()
@@ -324,6 +343,8 @@ void src_context_init(SourceContext *context)
     context->in_memory = 0;
     context->image_size = 0;
     context->image_start = context->image_end = context->image_cur = nullptr;
+    context->image_window = 0;
+    context->image_base = 0;
 }
 
 SourceContext *src_push_file(const char *path)
@@ -401,6 +422,23 @@ SourceContext *src_pop_file()
 
 int src_seek(SourceContext *context, FILE *stream, long offset, int origin)
 {
+    if (context && context->image_window) {
+        long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? static_cast<long>(src_tell(context, stream)) : -1;
+        if (base < 0) {
+            struct stat st;
+            if (!context->stream || fstat(fileno(context->stream), &st) != 0)
+                return 1;
+            base = static_cast<long>(st.st_size);
+        }
+        if (offset > LONG_MAX - base || offset < -base || base + offset > static_cast<long>(UINT32_MAX))
+            return 1;
+        uint32_t target = static_cast<uint32_t>(base + offset);
+        if (target >= context->image_base && target <= window_end_offset(context))
+            context->image_cur = context->image_start + (target - context->image_base);
+        else
+            window_restart(context, target);
+        return 0;
+    }
     if (context && context->in_memory) {
         long size = static_cast<long>(context->image_end - context->image_start);
         long here = static_cast<long>(context->image_cur - context->image_start);
@@ -427,7 +465,7 @@ int src_seek(SourceContext *context, FILE *stream, long offset, int origin)
 uint32_t src_tell(SourceContext *context, FILE *stream)
 {
     if (context && context->in_memory)
-        return static_cast<uint32_t>(context->image_cur - context->image_start);
+        return context->image_base + static_cast<uint32_t>(context->image_cur - context->image_start);
     // The reader counts the bytes it takes from a context's stream: no
     // system call for a position.
     if (context && context->stream == stream)
@@ -442,7 +480,7 @@ int src_getc(SourceContext *context, FILE *stream)
 {
     if (context && context->in_memory) {
         if (context->image_cur >= context->image_end)
-            return -1;
+            return context->image_window ? src_window_next(context) : -1;
         return *context->image_cur++;
     }
     if (!stream)
@@ -477,6 +515,11 @@ int src_ungetc(SourceContext *context, int c, FILE *stream)
 
 bool src_eof(SourceContext *context, FILE *stream)
 {
+    if (context && context->image_window && context->image_cur >= context->image_end) {
+        struct stat st;
+        return !context->stream || fstat(fileno(context->stream), &st) != 0 ||
+               static_cast<uint64_t>(st.st_size) <= window_end_offset(context);
+    }
     if (context && context->in_memory)
         return context->image_cur >= context->image_end;
     if (!stream)
@@ -514,6 +557,51 @@ void src_load_image(SourceContext *context)
     context->image_start = image;
     context->image_end = image + total;
     context->image_cur = image;
+}
+
+void src_open_window(SourceContext *context, size_t window)
+{
+    if (!context || !context->stream)
+        return;
+    free_image(context);
+    context->image_start = static_cast<unsigned char *>(mem_alloc(WINDOW_KEEP + window));
+    context->image_size = static_cast<uint32_t>(window);
+    context->in_memory = 1;
+    context->image_window = 1;
+    window_restart(context, 0);
+}
+
+int src_window_next(SourceContext *context)
+{
+    if (!context->image_window || !context->stream)
+        return -1;
+    // The last bytes read stay in front of the new ones.
+    size_t keep = std::min<size_t>(WINDOW_KEEP, static_cast<size_t>(context->image_end - context->image_start));
+    uint32_t offset = window_end_offset(context);
+    std::memmove(context->image_start, context->image_end - keep, keep);
+    unsigned char *fill = context->image_start + keep;
+    context->image_base = offset - static_cast<uint32_t>(keep);
+    context->image_cur = context->image_end = fill;
+    ssize_t got;
+    do
+        got = pread(fileno(context->stream), fill, context->image_size, static_cast<off_t>(offset));
+    while (got < 0 && errno == EINTR);
+    if (got <= 0)
+        return -1;
+    context->image_end = fill + got;
+    return *context->image_cur++;
+}
+
+void src_own_window(SourceContext *copy)
+{
+    if (!copy->image_window)
+        return;
+    size_t held = static_cast<size_t>(copy->image_end - copy->image_start);
+    auto *buffer = static_cast<unsigned char *>(mem_alloc(WINDOW_KEEP + copy->image_size));
+    std::memcpy(buffer, copy->image_start, held);
+    copy->image_cur = buffer + (copy->image_cur - copy->image_start);
+    copy->image_end = buffer + held;
+    copy->image_start = buffer;
 }
 
 bool src_is_on_stack(const char *path)
@@ -676,7 +764,14 @@ int src_read_line_marker()
             if (src_current != main_context) {
                 main_context->line = src_current->line;
                 main_context->input_line = src_current->input_line;
-                main_context->image_cur = src_current->image_cur;
+                if (main_context->image_window) {
+                    // A copy of the file's own context read on: go on where it stands.
+                    if (src_current->stream == main_context->stream)
+                        src_seek(main_context, main_context->stream,
+                                 static_cast<long>(src_tell(src_current, src_current->stream)), SEEK_SET);
+                } else {
+                    main_context->image_cur = src_current->image_cur;
+                }
                 main_context->stream_pos = src_current->stream_pos;
             }
             src_current = main_context;
@@ -685,7 +780,10 @@ int src_read_line_marker()
         }
     } else {
         if (src_current != &src_marker_context) {
+            if (src_marker_context.image_window)
+                free(src_marker_context.image_start);
             src_marker_context = *src_current;
+            src_own_window(&src_marker_context);
             src_current = &src_marker_context;
         }
     }
@@ -798,6 +896,8 @@ void source_free_state()
     main_context = nullptr;
     src_current_path.clear();
     src_current_path.shrink_to_fit();
+    if (src_marker_context.image_window)
+        free(src_marker_context.image_start);
     memset(&src_marker_context, 0, sizeof src_marker_context);
     strlist_free(&define_texts);
     probe_cache().clear();

@@ -43,6 +43,11 @@ struct SourceContext {
     unsigned char *image_end;     // one past the last byte read
     unsigned char *image_cur;
     uint32_t stream_pos;          // offset of the next byte of the stream
+    // The image is a window onto the stream: it holds the bytes from offset
+    // image_base on, and the next ones are read when the scanner reaches its
+    // end (src_window_next).
+    uint8_t image_window;
+    uint32_t image_base;
 };
 
 // Outermost context of the include stack.
@@ -89,6 +94,19 @@ bool src_eof(SourceContext *context, FILE *stream);
 void src_close(SourceContext *context, FILE *stream);
 // Reads the whole input (stream open, size set) into a memory image.
 void src_load_image(SourceContext *context);
+// Bytes a read window holds; a window keeps a few bytes more of what was read
+// before, so that a character just read can always be stepped back over.
+constexpr size_t SRC_WINDOW_SIZE = 65536;
+// Reads the stream (open) through a window of its own buffer: the reads are
+// positioned reads of the file, the stream's own position and buffer are not
+// used. The stream is read to its end, whatever size says.
+void src_open_window(SourceContext *context, size_t window = SRC_WINDOW_SIZE);
+// The next byte of a window context whose window is used up, the window
+// moved on; -1 at the end of the file.
+int src_window_next(SourceContext *context);
+// After a context was copied (line markers): the copy gets its own window
+// buffer, so that the two read on independently.
+void src_own_window(SourceContext *copy);
 
 // True when the path is the file of src_current or of an outer context
 // (letter case ignored); warns "recursive call of include file %s".

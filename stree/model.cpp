@@ -271,29 +271,6 @@ void model_free_state()
 
 // ---------------------------------------------------------------- type table
 
-uint32_t stree_classify_keyword(const char *text, bool prefix_form)
-{
-    if (!text)
-        return TYPE_UNRESOLVED;
-    // By the first letter: every word is looked at here, few are tag keywords.
-    const char *word;
-    uint32_t kind;
-    switch (text[0]) {
-    case 's': word = "struct"; kind = TYPE_STRUCT; break;
-    case 'u': word = "union"; kind = TYPE_UNION; break;
-    case 'e': word = "enum"; kind = TYPE_ENUM; break;
-    case 'c': word = "class"; kind = TYPE_CLASS; break;
-    case 'i': word = "interface"; kind = TYPE_INTERFACE; break;
-    default: return TYPE_UNRESOLVED;
-    }
-    size_t length = strlen(word);
-    if (strncmp(text, word, length) != 0)
-        return TYPE_UNRESOLVED;
-    if (prefix_form)
-        return text[length] == ' ' ? kind : TYPE_UNRESOLVED;
-    return text[length] == '\0' ? kind : TYPE_UNRESOLVED;
-}
-
 TypeEntry *stree_find_type_in_chain(const char *name, TypeEntry *chain)
 {
     poll_gui_events();

@@ -177,7 +177,28 @@ void model_free_state();
 // ---- type table ----
 // Prefix form: text begins with "struct " etc.; exact form: text equals the
 // keyword. Gives TYPE_STRUCT .. TYPE_INTERFACE, else TYPE_UNRESOLVED.
-uint32_t stree_classify_keyword(const char *text, bool prefix_form);
+// Every word of a source is looked at here and few are tag keywords: by the
+// first letter, inline.
+inline uint32_t stree_classify_keyword(const char *text, bool prefix_form)
+{
+    if (!text)
+        return TYPE_UNRESOLVED;
+    const char *word;
+    size_t length;
+    uint32_t kind;
+    switch (text[0]) {
+    case 's': word = "struct"; length = 6; kind = TYPE_STRUCT; break;
+    case 'u': word = "union"; length = 5; kind = TYPE_UNION; break;
+    case 'e': word = "enum"; length = 4; kind = TYPE_ENUM; break;
+    case 'c': word = "class"; length = 5; kind = TYPE_CLASS; break;
+    case 'i': word = "interface"; length = 9; kind = TYPE_INTERFACE; break;
+    default: return TYPE_UNRESOLVED;
+    }
+    for (size_t i = 1; i < length; i++)
+        if (text[i] != word[i])
+            return TYPE_UNRESOLVED;
+    return text[length] == (prefix_form ? ' ' : '\0') ? kind : TYPE_UNRESOLVED;
+}
 // Finds or creates the entry of a name; ORs the kind into an existing
 // definition. "* *" collapses to "**"; an empty name is placeholder_name.
 TypeEntry *stree_intern_type(const char *name, uint32_t kind);

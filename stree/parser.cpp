@@ -106,7 +106,7 @@ void set_current(const Token &t)
     token_kind = t.kind;
 }
 
-int raw_next()
+[[gnu::always_inline]] inline int raw_next()
 {
     if (!reader.replay.empty()) {
         set_current(reader.replay.front());
@@ -840,6 +840,9 @@ int file_level_rule(bool templ, bool &pending_template)
         pending_template = true;
         return r;
     }
+    // Most tokens start no type head: passed over without the head reader.
+    if (stree_classify_keyword(token_text, false) == TYPE_UNRESOLVED)
+        return 1;
     return read_type_or_skip(MODE_PLAIN, templ);
 }
 
@@ -2142,14 +2145,18 @@ void stree_parse_declarations()
     struct Keep {
         ReaderState reader_state = std::move(reader);
         uint8_t fold = fold_literals;
+        uint8_t skip_newlines = scan_skip_plain_newlines;
         ~Keep()
         {
             reader = std::move(reader_state);
             fold_literals = fold;
+            scan_skip_plain_newlines = skip_newlines;
         }
     } keep;
     reader = ReaderState{};
     fold_literals = 0;
+    // The parser reads newlines only inside preprocessor lines.
+    scan_skip_plain_newlines = 1;
     in_comment = 0;
     strings_span_lines = 0;
     poll_gui_events();

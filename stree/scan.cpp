@@ -34,10 +34,6 @@ uint32_t include_level;
 uint8_t fold_literals;
 uint8_t parse_at_file_level;
 
-// Read buffer of a source stream: the scanner takes its runs of plain
-// characters from it.
-static constexpr size_t STREAM_BUFFER_SIZE = 65536;
-
 // The bodies open where the scanner stands, innermost last, each by the
 // number of its opening brace, across the include stack: a header's own
 // braces stand above those of the body that includes it.
@@ -54,7 +50,7 @@ static inline bool token_is_newline()
     return token_length == 1 && token_text[0] == '\n';
 }
 
-int stree_next_significant_token()
+[[gnu::always_inline]] static inline int next_significant_token()
 {
     for (;;) {
         if (scan_next_token() < 0)
@@ -109,6 +105,11 @@ int stree_next_significant_token()
         }
         return 1;
     }
+}
+
+int stree_next_significant_token()
+{
+    return next_significant_token();
 }
 
 // Consumes the rest of the directive up to its newline; a newline that is
@@ -304,14 +305,14 @@ static int handle_directive()
 
 int stree_next_token()
 {
-    // Polling reads the clock: every 16th call on entry, and after every
-    // preprocessor line.
+    // Polling reads the clock: every 64th call on entry (the scanner polls
+    // as well), and after every preprocessor line.
     static unsigned poll_count;
-    if ((++poll_count & 15) == 0)
+    if ((++poll_count & 63) == 0)
         poll_gui_events();
-    if (stree_next_significant_token() < 0)
+    if (next_significant_token() < 0)
         return -1;
-    while (token_kind == TOKEN_OPERATOR && token_is("#")) {
+    while (token_kind == TOKEN_OPERATOR && token_length == 1 && token_text[0] == '#') {
         if (handle_directive() < 0)
             return -1;
         poll_gui_events();
@@ -346,7 +347,6 @@ static void scan_opened_file(SourceContext *ctx, const std::string &file_text)
     GuiProgressResetLabels();
     GuiProgressFile(file_text.c_str());
     src_current_path = file_text;
-    std::setvbuf(stream, nullptr, _IOFBF, STREAM_BUFFER_SIZE);
 
     if (include_level > 0 && !preprocess)
         readings_log_include(ctx->file, src_count_include(ctx->file) ? 1 : 0, true);
@@ -355,6 +355,9 @@ static void scan_opened_file(SourceContext *ctx, const std::string &file_text)
     if (preprocess) {
         status = src_preprocess_and_parse(ctx, file_text, stree_parse_declarations);
     } else {
+        // The scanner reads the file through a window of memory: it takes
+        // its runs of plain characters from there at once.
+        src_open_window(ctx);
         if (include_level == 0)
             main_context = ctx;
         stree_parse_declarations();

@@ -514,9 +514,11 @@ TEST_F(ScannerTest, TokenBufferLimit)
 }
 
 // The scanner takes runs of plain characters (names, spaces, comment text)
-// straight from the read buffer of a stream. Read through a stream with a
-// tiny buffer, so that runs break at every buffer end, a text gives what its
-// in-memory image gives: the same tokens, identifier offsets and counters.
+// straight from a memory image or from a file's read window, and reads a
+// plain stream one character at a time. A text read through a stream,
+// whatever its buffer, or through a window so small that runs break at
+// every window end, gives what its in-memory image gives: the same tokens,
+// identifier offsets, counters and messages.
 TEST_F(ScannerTest, StreamBufferEndsChangeNothing)
 {
     struct Scan {
@@ -568,6 +570,8 @@ TEST_F(ScannerTest, StreamBufferEndsChangeNothing)
     auto close_stream = [&](FILE *f) {
         std::fclose(f);
         ctx->stream = nullptr;
+        if (ctx->image_window)
+            std::free(ctx->image_start);
         close_input();
         std::remove(path.c_str());
     };
@@ -580,7 +584,22 @@ TEST_F(ScannerTest, StreamBufferEndsChangeNothing)
         "#define LONG_MACRO_NAME(x) ((x) + 1)\n#include \"file.h\"\n  x = 1'000 + 0x2'0;\n",
         "x " + name.substr(0, 3999) + " y /" + std::string(300, ' ') + "/ z\n",
     };
-    for (const std::string &text : texts) {
+    // Every byte value inside a block comment, a line comment and after a
+    // long name: the runs taken at once stop where a character at a time
+    // would.
+    std::string bytes_text = "/* ", line_text = "// ", names_text;
+    for (int b = 1; b < 256; b++) {
+        if (b != '*' && b != '/')
+            bytes_text += (char)b;
+        if (b != '\n' && b != '\r' && b != '\\')
+            line_text += (char)b;
+        if (b != '\'' && b != '"' && b != '\\' && b != '/' && b != 0x1A)
+            names_text += std::string("Abc_xyz$019\x80\xfe_long_long_name") + (char)b + " ";
+    }
+    const std::string every_byte[] = {bytes_text + " */ x\n", line_text + "\nx\n", names_text + "\n"};
+    std::vector<std::string> all(std::begin(texts), std::end(texts));
+    all.insert(all.end(), std::begin(every_byte), std::end(every_byte));
+    for (const std::string &text : all) {
         open_input(text);
         Scan expected = scan_all(ctx);
         close_input();
@@ -589,6 +608,14 @@ TEST_F(ScannerTest, StreamBufferEndsChangeNothing)
             ASSERT_NE(f, nullptr);
             Scan got = scan_all(ctx);
             EXPECT_TRUE(got == expected) << "buffer of " << size << " for: " << text.substr(0, 60);
+            close_stream(f);
+        }
+        for (size_t window : {1, 2, 3, 7, 64, 65536}) {
+            FILE *f = open_stream(text, 64);
+            ASSERT_NE(f, nullptr);
+            src_open_window(ctx, window);
+            Scan got = scan_all(ctx);
+            EXPECT_TRUE(got == expected) << "window of " << window << " for: " << text.substr(0, 60);
             close_stream(f);
         }
     }
@@ -605,6 +632,75 @@ TEST_F(ScannerTest, StreamBufferEndsChangeNothing)
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(scan_all(ctx) == expected);
     close_stream(f);
+    f = open_stream("x " + name + " y", 5);
+    ASSERT_NE(f, nullptr);
+    src_open_window(ctx, 5);
+    EXPECT_TRUE(scan_all(ctx) == expected);
+    close_stream(f);
+}
+
+// A reader without use for newlines outside preprocessor lines has the
+// scanner pass over them: the other tokens, their offsets and every counter
+// stay what they are when the newlines are returned, from a memory image as
+// from a stream.
+TEST_F(ScannerTest, PlainNewlinesPassedOver)
+{
+    struct Scan {
+        std::vector<Token> tokens;
+        std::vector<uint32_t> offsets;
+        std::vector<uint32_t> lines;
+        uint32_t line = 0, loc = 0, comment_bytes = 0;
+        bool operator==(const Scan &o) const
+        {
+            return tokens == o.tokens && offsets == o.offsets && lines == o.lines && line == o.line &&
+                   loc == o.loc && comment_bytes == o.comment_bytes;
+        }
+    };
+    auto scan_all = [&](bool skip) {
+        Scan out;
+        scan_skip_plain_newlines = skip;
+        while (scan_next_token() > 0) {
+            bool newline = token_length == 1 && token_text[0] == '\n';
+            bool directive = ctx->in_directive;
+            if (newline)
+                ctx->in_directive = 0;
+            if (newline && !directive)
+                continue;   // what the skipping leaves out
+            out.tokens.push_back({token_kind, std::string(token_text, token_length)});
+            out.lines.push_back(ctx->line);
+            if (token_kind == ID)
+                out.offsets.push_back(scan_identifier_offset);
+        }
+        scan_skip_plain_newlines = 0;
+        out.line = ctx->line;
+        out.loc = ctx->loc;
+        out.comment_bytes = ctx->comment_bytes;
+        return out;
+    };
+    const std::string texts[] = {
+        "int a;\n\n  struct s {\n    int b; // c\n  };\n#define X 1\n#if X\nint c\n;\n#endif\nend",
+        "a\r\nb\rc /* d\n e */\n\\\nf\n  # include <x.h>\n\tg\n\n",
+        "x\n#\n#pragma once\ny /* */\n// z\nlast\n",
+        "#define Y (a)\n#pragma pack()  \n{ z; }\n(\n)\n",
+    };
+    for (const std::string &text : texts) {
+        open_input(text);
+        Scan all = scan_all(false);
+        open_input(text);
+        EXPECT_TRUE(scan_all(true) == all) << text;
+        // The same text read a character at a time (no memory image).
+        const std::string path = ::testing::TempDir() + "newlines.c";
+        write_file(path, text);
+        FILE *f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        open_input("");
+        ctx->in_memory = 0;
+        ctx->stream = f;
+        EXPECT_TRUE(scan_all(true) == all) << text;
+        std::fclose(f);
+        ctx->stream = nullptr;
+        std::remove(path.c_str());
+    }
 }
 
 TEST_F(ScannerTest, LongLinesAndBinaryBytes)

@@ -109,6 +109,66 @@ TEST_F(ReaderTest, StreamAndImageReadLongLinesAndNulBytesUnchanged)
     EXPECT_EQ(src_pop_file(), nullptr);
 }
 
+// A file read through a small window: the bytes, positions, steps back and
+// seeks of the stream; a file that grows or shrinks while it is read is read
+// to its end as it stands then.
+TEST_F(ReaderTest, WindowReadsAsTheStream)
+{
+    ScratchDir scratch;
+    std::string text = "struct a {\n" + std::string(300, 'x') + "\n";
+    text += std::string("\0\0int b;\0\r\n", 11);
+    for (int c = 0; c < 256; c++)
+        text += static_cast<char>(c);
+    write_file("big.c", text);
+
+    SourceContext *context = open_file("big.c");
+    src_open_window(context, 7);
+    ASSERT_TRUE(context->image_window);
+    std::string got;
+    for (size_t i = 0; i < text.size(); i++) {
+        EXPECT_EQ(src_tell(context, context->stream), i);
+        int c = src_getc(context, context->stream);
+        ASSERT_NE(c, -1) << "at " << i;
+        got += static_cast<char>(c);
+        if (i % 5 == 0) {   // a step back over the byte just read, also right after a new window
+            ASSERT_EQ(src_ungetc(context, c, context->stream), c);
+            ASSERT_EQ(src_getc(context, context->stream), c);
+        }
+    }
+    EXPECT_EQ(got, text);
+    EXPECT_EQ(src_getc(context, context->stream), -1);
+    EXPECT_TRUE(src_eof(context, context->stream));
+
+    // Seeks back before the window, inside it, from the end and past it.
+    EXPECT_EQ(src_seek(context, context->stream, 11, SEEK_SET), 0);
+    EXPECT_EQ(src_getc(context, context->stream), 'x');
+    EXPECT_EQ(src_seek(context, context->stream, -1, SEEK_CUR), 0);
+    EXPECT_EQ(src_tell(context, context->stream), 11u);
+    EXPECT_EQ(src_seek(context, context->stream, 0, SEEK_SET), 0);
+    EXPECT_EQ(read_all(context), text);
+    EXPECT_EQ(src_seek(context, context->stream, -2, SEEK_END), 0);
+    EXPECT_EQ(src_getc(context, context->stream), 254);
+    EXPECT_EQ(src_seek(context, context->stream, 5, SEEK_END), 0);
+    EXPECT_EQ(src_getc(context, context->stream), -1);
+    EXPECT_EQ(src_seek(context, context->stream, -1, SEEK_SET), 1);
+
+    // Grown while read: the new end is read too; shrunk: the read ends early.
+    ASSERT_EQ(src_seek(context, context->stream, 0, SEEK_SET), 0);
+    EXPECT_EQ(read_all(context).size(), text.size());
+    write_file("big.c", text + "int grown;\n");
+    EXPECT_EQ(read_all(context), "int grown;\n");
+    ASSERT_EQ(src_seek(context, context->stream, 0, SEEK_SET), 0);
+    EXPECT_EQ(src_getc(context, context->stream), 's');
+    fs::resize_file("big.c", 100);
+    EXPECT_EQ(read_all(context).size(), 99u);
+
+    src_close(context, context->stream);
+    EXPECT_FALSE(context->in_memory);
+    EXPECT_FALSE(context->image_window);
+    EXPECT_EQ(context->image_start, nullptr);
+    EXPECT_EQ(src_pop_file(), nullptr);
+}
+
 TEST_F(ReaderTest, IncludeStackRelationsAndResume)
 {
     ScratchDir scratch;
