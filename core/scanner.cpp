@@ -152,10 +152,10 @@ static void count_newline(SourceContext *ctx)
         ctx->prev_line_had_code = 0;
     }
     if (!browse_import_active) {
-        // The position of a stream costs a system call: it is taken again
-        // every 64 lines only, the percentage shown in between stays.
+        // The percentage of a file read through a stream or a read window
+        // is worked out again every 64 lines only; it stays in between.
         static uint32_t percent;
-        if (ctx->in_memory || (ctx->line & 63) == 0) {
+        if ((ctx->in_memory && !ctx->image_window) || (ctx->line & 63) == 0) {
             uint32_t size = ctx->size ? ctx->size : 1;
             uint64_t pos = src_tell(ctx, ctx->stream);
             percent = (uint32_t)(pos * 100 / size);
