@@ -152,10 +152,10 @@ static void count_newline(SourceContext *ctx)
         ctx->prev_line_had_code = 0;
     }
     if (!browse_import_active) {
-        // The position of a stream costs a system call: it is taken again
-        // every 64 lines only, the percentage shown in between stays.
+        // The percentage of a file read through a stream or a read window
+        // is worked out again every 64 lines only; it stays in between.
         static uint32_t percent;
-        if (ctx->in_memory || (ctx->line & 63) == 0) {
+        if ((ctx->in_memory && !ctx->image_window) || (ctx->line & 63) == 0) {
             uint32_t size = ctx->size ? ctx->size : 1;
             uint64_t pos = src_tell(ctx, ctx->stream);
             percent = (uint32_t)(pos * 100 / size);
@@ -983,6 +983,98 @@ enum { QUICK_NONE, QUICK_TOKEN, QUICK_NEWLINE, QUICK_DROPPED };
 // QUICK_NONE leaves the rest to the general reading, which goes on from
 // where this stopped: only spaces were passed over. QUICK_DROPPED: a word
 // dropped or a newline passed over, the next token is to be read.
+// The next character of an operator at *r, spaces passed over as
+// next_nonblank passes them; -1 when it is no printable character or not
+// in the image (the general reading takes the operator then).
+static inline int quick_next_nonblank(const unsigned char *&r, const unsigned char *e)
+{
+    while (r < e && *r == ' ')
+        r++;
+    if (r == e || *r < ' ' || *r >= 0x7F)
+        return -1;
+    return *r;
+}
+
+// An operator at p, joined from its characters as scan_operator joins them;
+// the character that ends it is looked at, not taken.
+static int quick_operator(SourceContext *ctx, const unsigned char *p, const unsigned char *e)
+{
+    unsigned char c = *p;
+    const unsigned char *r = p + 1;
+    char text[4] = {(char)c, 0, 0, 0};
+    size_t n = 1;
+    int d;
+    switch (c) {
+    case '=': case '!': case '%': case '^': case '~':
+        if ((d = quick_next_nonblank(r, e)) < 0)
+            return QUICK_NONE;
+        if (d == '=')
+            text[n++] = (char)d, r++;
+        break;
+    case '&': case '+': case '|':
+        if ((d = quick_next_nonblank(r, e)) < 0)
+            return QUICK_NONE;
+        if (d == c || d == '=')
+            text[n++] = (char)d, r++;
+        break;
+    case '-':
+        if ((d = quick_next_nonblank(r, e)) < 0)
+            return QUICK_NONE;
+        if (d == '-' || d == '=') {
+            text[n++] = (char)d, r++;
+        } else if (d == '>') {
+            text[n++] = (char)d, r++;
+            if ((d = quick_next_nonblank(r, e)) < 0)
+                return QUICK_NONE;
+            if (d == '*')
+                text[n++] = (char)d, r++;
+        }
+        break;
+    case '<': case '>':
+        // No blanks between these characters.
+        if (r == e || *r < ' ' || *r >= 0x7F)
+            return QUICK_NONE;
+        if (*r == c) {
+            text[n++] = (char)*r++;
+            if (r == e || *r < ' ' || *r >= 0x7F)
+                return QUICK_NONE;
+            if (*r == '=')
+                text[n++] = (char)*r++;
+        } else if (*r == '=') {
+            text[n++] = (char)*r++;
+        }
+        break;
+    case ':':
+        if ((d = quick_next_nonblank(r, e)) < 0)
+            return QUICK_NONE;
+        if (d == ':') {
+            text[n++] = (char)d, r++;
+            if ((d = quick_next_nonblank(r, e)) < 0)
+                return QUICK_NONE;
+            if (d == '~' || d == '*')
+                text[n++] = (char)d, r++;
+        } else if (d == '>') {
+            text[n++] = (char)d, r++;
+        }
+        break;
+    default:
+        // '*' and '.' join any number of their own kind: the general
+        // reading takes the longer ones.
+        if ((d = quick_next_nonblank(r, e)) < 0)
+            return QUICK_NONE;
+        if (c == '*' && d == '=')
+            text[n++] = (char)d, r++;
+        else if (d == c || (c == '.' && d == '*'))
+            return QUICK_NONE;
+        break;
+    }
+    ctx->image_cur = (unsigned char *)r;
+    std::memcpy(token_text, text, sizeof text);
+    token_length = n;
+    token_kind = TOKEN_OPERATOR;
+    return QUICK_TOKEN;
+}
+
 static inline int quick_token(SourceContext *ctx)
 {
     if (ctx->pushback_pending || !ctx->in_memory)
@@ -1004,7 +1096,14 @@ static inline int quick_token(SourceContext *ctx)
         unsigned char d = *q;
         if (d < ' ' || d >= 0x7F || (char_class[d] & CC_IDENT) || d == '\\' || d == '\'' || d == '"')
             return QUICK_NONE;
-        std::memcpy(token_text, p, n);
+#ifdef __SSE2__
+        // Most names fit one 16-byte copy (token_text has room for it).
+        if (n <= 16 && e - p >= 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(token_text),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+        else
+#endif
+            std::memcpy(token_text, p, n);
         token_text[n] = '\0';
         token_length = n;
         scan_identifier_offset = ctx->image_base + (uint32_t)(p - ctx->image_start);
@@ -1029,6 +1128,9 @@ static inline int quick_token(SourceContext *ctx)
         token_length = 1;
         token_kind = TOKEN_OPERATOR;
         return QUICK_NEWLINE;
+    case '=': case '!': case '%': case '^': case '~': case '&': case '+': case '|': case '-': case '*':
+    case '.': case ':': case '<': case '>':
+        return quick_operator(ctx, p, e);
     default:
         return QUICK_NONE;
     }

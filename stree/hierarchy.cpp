@@ -409,9 +409,15 @@ void stree_write_member_tree(TypeEntry *owner)
         int col = write_node_start(last);
 
         size_t pad = width - strlen(member_name) + 2;
-        checked_fprintf(list_stream, " %s ", member_name);
+        // The name and its leader in one write: this is the bulk of the list.
+        std::string text = " ";
+        text += member_name;
+        text += ' ';
         for (size_t i = 0; i < pad; ++i)
-            checked_fprintf(list_stream, "%s", calltree_chars[0]);
+            text += calltree_chars[0];
+        text += ' ';
+        text += t->name ? t->name : "(null)";
+        checked_fputs(text.c_str(), list_stream);
         if (html_calltree_stream) {
             checked_fprintf(html_calltree_stream, " %s ", html_escape(member_name).c_str());
             for (size_t i = 0; i < pad; ++i)
@@ -424,7 +430,6 @@ void stree_write_member_tree(TypeEntry *owner)
             checked_fprintf(rtf_stream, " }");
         }
 
-        checked_fprintf(list_stream, " %s", t->name);
         const char *access = class_owner ? access_word(m->access) : nullptr;
         if (access)
             checked_fprintf(list_stream, "  <%s>", access);

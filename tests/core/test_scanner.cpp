@@ -583,6 +583,9 @@ TEST_F(ScannerTest, StreamBufferEndsChangeNothing)
         "a\r\nb /* c\r\n d */ e\t\tf \xc3\xa9t\xc3\xa9 g // h\r\n",
         "#define LONG_MACRO_NAME(x) ((x) + 1)\n#include \"file.h\"\n  x = 1'000 + 0x2'0;\n",
         "x " + name.substr(0, 3999) + " y /" + std::string(300, ' ') + "/ z\n",
+        "a = = b; c ==d; e != f; g -> * h; i ->j; k - > l; m::~n; o : : * p; q<<=r; s > > t; u >>= v;\n"
+        "w . . . x; y .* z; *a **b * * c *= d; &&e & & f |= g || h ^ = i %= j ~ = k; l?m:n; o-- - -p;\n"
+        "a=/**/=b; c-/**/>d; e<\n<f; g::\n~h; i+\t+j; k:>l; m<:n; o%:p =",
     };
     // Every byte value inside a block comment, a line comment and after a
     // long name: the runs taken at once stop where a character at a time
