@@ -150,6 +150,7 @@ void ftree_warn_type_mismatch(FunctionEntry *entry, const char *type, uint32_t s
 // status or place; the entries whose place a definition met again compared.
 // While a trace is set, the model notes these in it.
 struct ReadingTrace {
+    // An entry with what its record was then.
     struct Before {
         FunctionEntry *entry;
         FunctionRecord *record;
@@ -160,6 +161,11 @@ struct ReadingTrace {
         uint32_t status;
         uint32_t entry_status;
     };
+    static Before state_of(FunctionEntry *e)
+    {
+        const FunctionRecord *r = e->record;
+        return Before{e, e->record, r->return_type, r->file, r->line, r->physical_line, r->status, e->status};
+    }
     std::vector<FunctionEntry *> found;
     std::vector<FunctionEntry *> marked;
     std::vector<Before> before;

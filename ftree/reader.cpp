@@ -401,14 +401,7 @@ bool replay_reading(FileRecord *file, bool file_level)
 // file-level inclusion: the relations and counts, the unit marks of it and
 // of every header it read, and the state it left.
 struct FoundEntry {
-    FunctionEntry *entry;
-    FunctionRecord *record;
-    const char *type;
-    FileRecord *file;
-    uint32_t line;
-    uint32_t physical_line;
-    uint32_t status;
-    uint32_t entry_status;
+    ReadingTrace::Before was;
     uint32_t named;   // entries of its name
     bool updated;     // the reading sets its type, place and status bits
     int8_t in_unit;   // whether its file was in the unit, -1: one the header reads
@@ -417,19 +410,19 @@ struct FoundEntry {
     // the unit or not as before.
     bool holds() const
     {
-        const FunctionRecord *r = entry->record;
-        if (r != record || (in_unit >= 0 && ftree_file_in_unit(r->file) != (in_unit == 1)))
+        const FunctionRecord *r = was.entry->record;
+        if (r != was.record || (in_unit >= 0 && ftree_file_in_unit(r->file) != (in_unit == 1)))
             return false;
         // A definition met again compares its place with the record's.
-        bool same_place = r->file == file && r->line == line && r->physical_line == physical_line;
+        bool same_place = r->file == was.file && r->line == was.line && r->physical_line == was.physical_line;
         if (updated)
-            return (std::strncmp(r->return_type, "static ", 7) == 0) == (std::strncmp(type, "static ", 7) == 0) &&
+            return (std::strncmp(r->return_type, "static ", 7) == 0) == (std::strncmp(was.type, "static ", 7) == 0) &&
                    (same_place || !(r->status & FUNC_DEFINED));
         // Calls made since (a first call of a declared function) change
         // nothing a declaration read again does.
         uint32_t called = FUNC_CALLED | FUNC_CALLED_FROM_ASM;
-        return same_place && r->return_type == type && (status & ~r->status) == 0 &&
-               (r->status & ~called) == (status & ~called) && entry->status == entry_status;
+        return same_place && r->return_type == was.type && (was.status & ~r->status) == 0 &&
+               (r->status & ~called) == (was.status & ~called) && was.entry->status == was.entry_status;
     }
 };
 // What a reading (with the headers it read) leaves in a record it updated:
@@ -511,13 +504,6 @@ TracedReading close_trace()
     return done;
 }
 
-FoundEntry found_entry(FunctionEntry *e, uint32_t named, bool updated, int8_t in_unit)
-{
-    const FunctionRecord *r = e->record;
-    return FoundEntry{e,         e->record, r->return_type, r->file, r->line, r->physical_line,
-                      r->status, e->status, named,          updated,         in_unit};
-}
-
 // The reading of the header just closed at file level, kept for the run
 // when reading it again gives nothing new in any unit; else forgotten.
 void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &left)
@@ -556,9 +542,11 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
                     keep = false;
                     break;
                 }
-                if (taken.insert(e).second)
-                    run.found.push_back(found_entry(e, (uint32_t)named.size(), updated.count(e) != 0,
-                                                    own.count(e->record->file) ? -1 : ftree_file_in_unit(e->record->file)));
+                if (taken.insert(e).second) {
+                    int8_t in_unit = own.count(e->record->file) ? -1 : ftree_file_in_unit(e->record->file);
+                    run.found.push_back(
+                        FoundEntry{ReadingTrace::state_of(e), (uint32_t)named.size(), updated.count(e) != 0, in_unit});
+                }
             }
         }
         run.marked = done.trace.marked;
@@ -578,7 +566,7 @@ bool run_reading_holds(RunReading &run)
     if (run.checked_at == now)
         return true;
     for (const FoundEntry &f : run.found)
-        if (!f.holds() || ftree_entries_named(f.entry->name).size() != f.named)
+        if (!f.holds() || ftree_entries_named(f.was.entry->name).size() != f.named)
             return false;
     run.checked_at = now;
     return true;
@@ -620,8 +608,7 @@ bool take_over_reading(FileRecord *file)
             !(u.status_added & ~r->status) && !(u.entry_status_added & ~e->status))
             continue;
         if (ftree_reading_trace)
-            ftree_reading_trace->before.push_back(
-                {e, r, r->return_type, r->file, r->line, r->physical_line, r->status, e->status});
+            ftree_reading_trace->before.push_back(ReadingTrace::state_of(e));
         r->return_type = u.type;
         r->file = u.file;
         r->line = u.line;
