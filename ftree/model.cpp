@@ -977,14 +977,17 @@ bool ftree_new_definition_place(FunctionEntry *entry, FileRecord *file, NameEntr
 
 void ftree_add_definition_place(FunctionEntry *entry, const char *type)
 {
-    if (ftree_reading_trace)
-        ftree_reading_trace->placed.push_back(entry);
     FileRecord *file = current_path_file();
     NameEntry *name = nametab_intern(type ? type : "");
     FunctionRecord *record = entry->record;
     uint32_t line = src_current ? src_current->line : 0;
-    if (record->file == file && record->line == line)
+    if (record->file == file && record->line == line) {
+        // Known as a further place it would be known whatever the record's
+        // place; this one holds while the record stays here.
+        if (ftree_reading_trace)
+            ftree_reading_trace->placed.push_back(entry);
         return;
+    }
     if (ftree_new_definition_place(entry, file, name))
         return;
     ftree_model_changes++;

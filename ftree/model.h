@@ -147,7 +147,8 @@ void ftree_warn_type_mismatch(FunctionEntry *entry, const char *type, uint32_t s
 // What reading a header did to the model besides changing it: the entries
 // its declarations and macros found and the entries it marked in the unit;
 // the state an entry had before the reading changed its record's type,
-// status or place; the entries whose place a definition met again compared.
+// status or place; the entries with a definition met again at their
+// record's place.
 // While a trace is set, the model notes these in it.
 struct ReadingTrace {
     // An entry with what its record was then.
@@ -169,7 +170,7 @@ struct ReadingTrace {
     std::vector<FunctionEntry *> found;
     std::vector<FunctionEntry *> marked;
     std::vector<Before> before;
-    std::vector<FunctionEntry *> placed;   // definitions compared with the record's place
+    std::vector<FunctionEntry *> placed;   // definitions met again at the record's own place
 };
 extern ReadingTrace *ftree_reading_trace;
 // Grow with every unit mark set and with every change of a record's type,
