@@ -2,6 +2,7 @@
 // headers are read, and the replay of a kept reading.
 #include "core/readings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -37,6 +38,11 @@ struct HeaderReading {
     uint64_t stamp = 0;
     uint64_t unit = 0;          // the unit it is kept for, 0: none
     uint64_t body = 0;          // the body it is kept for, 0: none
+    // The files it could not include as they were open below it: the
+    // reading holds where exactly these of the files it met are open.
+    std::vector<FileRecord *> refused;
+    bool run = false;           // replayed at file level in later units
+    uint64_t run_from = 0;      // the first unit it may be replayed in
 };
 
 // A header being read.
@@ -44,6 +50,8 @@ struct OpenReading {
     FileRecord *file;
     size_t log_start;
     bool depends_on_stack;   // an include in it was refused for a file outside it
+    std::vector<FileRecord *> refused;   // those files; incomplete when unknown_refusal
+    bool unknown_refusal;
     bool reusable;
     IncludeNode *node;
     uint32_t depth_below;
@@ -51,6 +59,10 @@ struct OpenReading {
 };
 
 std::unordered_map<FileRecord *, HeaderReading> header_readings;
+// The last reading of each header at file level, with the files it found
+// open below it: replayed in later units once the engine keeps it for the
+// run, and for the rest of a unit it was replayed in.
+std::unordered_map<FileRecord *, HeaderReading> run_readings;
 // The last reading of each header inside a body of the unit.
 std::unordered_map<FileRecord *, HeaderReading> body_readings;
 std::vector<IncludeEvent> include_log;
@@ -261,9 +273,20 @@ void readings_note_refusals(uint32_t refusals_before)
     // The refused file is open at that stack position: every reading opened
     // above it depends on the stack it is read under. (Reading i stands at
     // position i + 2, the top-level file at 1.)
+    FileRecord *refused = nullptr;
+    uint32_t position = 0;
+    for (SourceContext *c = src_stack; c && !refused; c = c->next)
+        if (++position == src_refused_position)
+            refused = c->file;
     for (size_t i = 0; i < open_readings.size(); i++)
-        if (src_refused_position == 0 || i + 2 > src_refused_position)
-            open_readings[i].depends_on_stack = true;
+        if (src_refused_position == 0 || i + 2 > src_refused_position) {
+            OpenReading &open = open_readings[i];
+            open.depends_on_stack = true;
+            if (!refused)
+                open.unknown_refusal = true;
+            else if (std::find(open.refused.begin(), open.refused.end(), refused) == open.refused.end())
+                open.refused.push_back(refused);
+        }
 }
 
 bool readings_inner_reusable()
@@ -276,7 +299,7 @@ namespace {
 // The kept reading holds here when none of the files it read is open on the
 // stack or was scanned as a top-level file since, and the nesting stays
 // within bounds.
-bool replay(FileRecord *file, uint32_t include_level, const HeaderReading &reading)
+bool replay(FileRecord *file, uint32_t include_level, const HeaderReading &reading, bool strict = false)
 {
     if (include_level + 2 + reading.depth_below >= MAX_NESTING)
         return false;
@@ -284,8 +307,28 @@ bool replay(FileRecord *file, uint32_t include_level, const HeaderReading &readi
     for (SourceContext *c = src_stack; c; c = c->next)
         open.insert(c->file);
     for (const IncludeEvent &e : reading.events)
-        if (e.entered && ((e.file->flags & FILE_SCANNED) || open.count(e.file)))
+        if ((e.entered || strict) && ((e.file->flags & FILE_SCANNED) || open.count(e.file)))
             return false;
+    for (FileRecord *f : reading.refused)
+        if (!open.count(f))
+            return false;
+    // The files it found open count as refused in the readings open above
+    // them.
+    for (FileRecord *f : reading.refused) {
+        uint32_t position = 0;
+        for (SourceContext *c = src_stack; c; c = c->next) {
+            position++;
+            if (c->file == f)
+                break;
+        }
+        for (size_t i = 0; i < open_readings.size(); i++)
+            if (i + 2 > position) {
+                OpenReading &o = open_readings[i];
+                o.depends_on_stack = true;
+                if (std::find(o.refused.begin(), o.refused.end(), f) == o.refused.end())
+                    o.refused.push_back(f);
+            }
+    }
     readings_log_include(file, src_count_include(file) ? 1 : 0, true);
     if (IncludeNode *node = src_enter_include_node(file)) {
         // A reading never stands for a node inside itself: the tree's walks
@@ -323,6 +366,61 @@ bool readings_replay(FileRecord *file, uint32_t include_level, uint64_t stamp, b
     return true;
 }
 
+bool readings_replay_for_run(FileRecord *file, uint32_t include_level)
+{
+    auto found = run_readings.find(file);
+    if (found == run_readings.end())
+        return false;
+    HeaderReading &reading = found->second;
+    bool taken_over = reading.unit == current_unit;
+    if (!(taken_over || (reading.run && reading.run_from <= current_unit)) ||
+        !replay(file, include_level, reading, true))
+        return false;
+    // Taken over from an earlier unit, the header and those it read count
+    // as read at file level in this unit, as far as their readings do not
+    // depend on the files open below them.
+    if (!taken_over) {
+        if (reading.refused.empty())
+            reading.unit = current_unit;
+        for (const IncludeEvent &e : reading.events) {
+            auto nested = e.entered ? run_readings.find(e.file) : run_readings.end();
+            if (nested != run_readings.end() && nested->second.run && nested->second.refused.empty())
+                nested->second.unit = current_unit;
+        }
+    }
+    return true;
+}
+
+bool readings_taken_over_in_unit(FileRecord *file)
+{
+    auto found = run_readings.find(file);
+    return found != run_readings.end() && found->second.run && found->second.unit == current_unit;
+}
+
+bool readings_entered_files(FileRecord *file, std::vector<FileRecord *> &files)
+{
+    auto found = run_readings.find(file);
+    if (found == run_readings.end())
+        return false;
+    for (const IncludeEvent &e : found->second.events)
+        if (e.entered)
+            files.push_back(e.file);
+    return true;
+}
+
+bool readings_keep_for_run(FileRecord *file, bool for_run)
+{
+    auto found = run_readings.find(file);
+    if (found == run_readings.end() || found->second.unit != current_unit)
+        return false;
+    found->second.run = for_run;
+    // Replayed in this unit, its messages would be missing: from the next.
+    found->second.run_from = current_unit + 1;
+    if (!for_run)
+        run_readings.erase(found);
+    return for_run;
+}
+
 bool readings_replay_in_body(FileRecord *file, uint32_t include_level, uint64_t body)
 {
     auto found = body_readings.find(file);
@@ -332,18 +430,18 @@ bool readings_replay_in_body(FileRecord *file, uint32_t include_level, uint64_t 
 
 void readings_open(FileRecord *file, bool reusable, IncludeNode *node, uint64_t body)
 {
-    open_readings.push_back(OpenReading{file, include_log.size(), false, reusable, node, 0, body});
+    open_readings.push_back(OpenReading{file, include_log.size(), false, {}, false, reusable, node, 0, body});
 }
 
 bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp, bool for_unit)
 {
     if (open_readings.empty())
         return false;
-    OpenReading done = open_readings.back();
+    OpenReading done = std::move(open_readings.back());
     open_readings.pop_back();
     std::vector<IncludeEvent> events = fold_log(done.log_start);
     note_depth(done.depth_below + 1);
-    if (!(done.reusable || done.body) || !read_to_end || !done.node || done.depends_on_stack)
+    if (!(done.reusable || done.body) || !read_to_end || !done.node)
         return false;
     // The count of the header itself is the first event: it belongs to the
     // including reading, not to what the header includes.
@@ -353,6 +451,17 @@ bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp, bool for
     for (const IncludeEvent &e : events)
         if (e.file != file)
             below.push_back(e);
+    if (for_unit && done.reusable && !done.unknown_refusal) {
+        HeaderReading &run = run_readings[file];
+        run.node = done.node;
+        run.events = below;
+        run.depth_below = done.depth_below;
+        run.refused = done.refused;
+        run.unit = current_unit;
+        run.run = false;
+    }
+    if (done.depends_on_stack)
+        return false;
     if (!done.reusable) {
         HeaderReading &reading = body_readings[file];
         reading.node = done.node;
@@ -409,6 +518,7 @@ void readings_clear()
 {
     readings_forget_open();
     header_readings.clear();
+    run_readings.clear();
     body_readings.clear();
     header_guards.clear();
 }

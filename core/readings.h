@@ -12,9 +12,12 @@
 // replayed at every later inclusion at file level in the same unit, whatever
 // the stamp. A reading inside a body can be kept for that body only: the
 // engine replays it at a later inclusion in the same body of the same unit.
+// A reading kept for the run (the engine found that reading the header again
+// gives nothing new) is replayed at a file-level inclusion in later units.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct FileRecord;
 struct IncludeNode;
@@ -38,6 +41,19 @@ constexpr uint64_t READINGS_UNIT_ONLY = UINT64_MAX;
 // here (include_level is the nesting of the including file). False when the
 // file has to be read.
 bool readings_replay(FileRecord *file, uint32_t include_level, uint64_t stamp, bool file_level = false);
+// At a file-level inclusion: replays the header's last file-level reading
+// when it is kept for the run (and this is a later unit) or was replayed so
+// in this unit, and it holds here: the files it read are not open, and
+// those it found open below it are open again. Taken over from an earlier
+// unit, the header and the headers it read count as read in this unit.
+bool readings_replay_for_run(FileRecord *file, uint32_t include_level);
+// True when the header's reading was taken over from an earlier unit in
+// this one (or read as part of one so taken over): a later inclusion at file
+// level replays it as one read in this unit.
+bool readings_taken_over_in_unit(FileRecord *file);
+// The files the header's last file-level reading read (each once, not the
+// header itself); false when there is none.
+bool readings_entered_files(FileRecord *file, std::vector<FileRecord *> &files);
 // Replays the reading of the file kept for this body (a nonzero number the
 // engine gives each body it reads), when there is one that holds here.
 bool readings_replay_in_body(FileRecord *file, uint32_t include_level, uint64_t body);
@@ -49,6 +65,10 @@ void readings_open(FileRecord *file, bool reusable, IncludeNode *node, uint64_t 
 // reusable, read to its end and independent of the stack, and for the rest
 // of the unit as well when for_unit is set. True when kept.
 bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp, bool for_unit = false);
+// Whether the header's file-level reading that just ended holds for later
+// units (the engine found that reading it again gives nothing new). True
+// when it is kept so.
+bool readings_keep_for_run(FileRecord *file, bool for_run);
 // A new translation unit starts: the readings kept for the last one are
 // replayed only by their stamps.
 void readings_new_unit();

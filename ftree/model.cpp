@@ -30,6 +30,9 @@ uint32_t function_count;
 CallDefinition *calldef_list;
 StringList library_list;
 uint64_t ftree_model_changes;
+uint64_t ftree_mark_changes;
+uint64_t ftree_record_updates;
+ReadingTrace *ftree_reading_trace;
 
 namespace {
 
@@ -386,9 +389,10 @@ FunctionEntry *ftree_alloc_function_entry(FunctionEntry **chain)
     return entry;
 }
 
-FunctionEntry *ftree_find_function(const char *name, const char *type_text, FunctionEntry *chain, uint32_t mode)
+namespace {
+
+FunctionEntry *find_function(const char *name, const char *type_text, FunctionEntry *chain, uint32_t mode)
 {
-    poll_gui_events();
     if (!name)
         return nullptr;
     FunctionEntry *in_unit_static = nullptr, *in_unit_other = nullptr, *in_unit_first = nullptr;
@@ -437,6 +441,56 @@ FunctionEntry *ftree_find_function(const char *name, const char *type_text, Func
     if (is_static_type(type_text))
         return in_unit_first;
     return in_unit_first ? in_unit_first : outside_nonstatic;
+}
+
+// Definitions met, by place and the entry they were entered for.
+struct DefinitionKey {
+    const FileRecord *file;
+    uint32_t line;
+    const FunctionEntry *entry;
+    bool operator==(const DefinitionKey &) const = default;
+};
+struct DefinitionKeyHash {
+    size_t operator()(const DefinitionKey &k) const
+    {
+        return std::hash<const void *>()(k.file) ^ (std::hash<const void *>()(k.entry) * 31 + k.line);
+    }
+};
+std::unordered_set<DefinitionKey, DefinitionKeyHash> *definitions_met;
+
+}  // namespace
+
+FunctionEntry *ftree_find_function(const char *name, const char *type_text, FunctionEntry *chain, uint32_t mode)
+{
+    poll_gui_events();
+    FunctionEntry *found = find_function(name, type_text, chain, mode);
+    if (found && ftree_reading_trace)
+        ftree_reading_trace->found.push_back(found);
+    return found;
+}
+
+bool ftree_first_definition_at(const FunctionEntry *entry, const FileRecord *file, uint32_t line)
+{
+    if (!definitions_met)
+        definitions_met = new std::unordered_set<DefinitionKey, DefinitionKeyHash>();
+    return definitions_met->insert(DefinitionKey{file, line, entry}).second;
+}
+
+bool ftree_file_in_unit(const FileRecord *file)
+{
+    return file_in_unit(file);
+}
+
+std::vector<FunctionEntry *> ftree_entries_named(const char *name)
+{
+    std::vector<FunctionEntry *> entries;
+    if (!name)
+        return entries;
+    if (const NamedEntries *named = entries_named(hash_name(name), name)) {
+        entries.push_back(named->first);
+        entries.insert(entries.end(), named->more.begin(), named->more.end());
+    }
+    return entries;
 }
 
 FunctionEntry *ftree_new_function(const char *name, const char *type_text, FunctionEntry **chain, uint32_t flags)
@@ -533,12 +587,19 @@ FunctionEntry *ftree_add_function(const char *name, const char *type_text, uint3
         }
         if (record->status != before.status || record->return_type != before.return_type ||
             record->file != before.file || record->line != before.line ||
-            record->physical_line != before.physical_line || (entry_status | flags) != entry_status)
+            record->physical_line != before.physical_line || (entry_status | flags) != entry_status) {
             ftree_model_changes++;
+            ftree_record_updates++;
+            if (ftree_reading_trace)
+                ftree_reading_trace->before.push_back({entry, record, before.return_type, before.file, before.line,
+                                                       before.physical_line, before.status, entry_status});
+        }
     }
     entry->status |= flags;
     if (is_static && is_new)
         ftree_bind_static_calls(entry);
+    if (ftree_reading_trace)
+        ftree_reading_trace->found.push_back(entry);
     return entry;
 }
 
@@ -604,18 +665,11 @@ void ftree_add_caller(FunctionEntry *callee, FunctionEntry *caller)
     prev->next = node;
 }
 
-CallNode *ftree_add_call(const char *callee_name, FunctionEntry *caller, FunctionEntry *callee)
+CallNode *ftree_add_call(const char *callee_name, FunctionEntry *caller, FunctionEntry *callee, bool again)
 {
     if (!caller || !caller->record)
         return nullptr;
     FunctionRecord *record = caller->record;
-    ftree_model_changes++;
-    auto *node = static_cast<CallNode *>(mem_calloc(sizeof(CallNode)));
-    if (record->calls_tail)
-        record->calls_tail->next = node;
-    else
-        record->calls = node;
-    record->calls_tail = node;
     uint32_t call_flags = FUNC_CALLED;
     if (record->status & (FUNC_ASSEMBLER | FUNC_CALLED_FROM_ASM))
         call_flags |= FUNC_CALLED_FROM_ASM;
@@ -625,6 +679,19 @@ CallNode *ftree_add_call(const char *callee_name, FunctionEntry *caller, Functio
         if (!callee)
             callee = ftree_add_function(name, "", call_flags);
     }
+    if (again) {
+        uint32_t line = src_current ? src_current->line : 0;
+        for (CallNode *c = record->calls; c; c = c->next)
+            if (c->callee == callee && c->line == line)
+                return nullptr;
+    }
+    ftree_model_changes++;
+    auto *node = static_cast<CallNode *>(mem_calloc(sizeof(CallNode)));
+    if (record->calls_tail)
+        record->calls_tail->next = node;
+    else
+        record->calls = node;
+    record->calls_tail = node;
     callee->record->status |= call_flags;
     node->callee = callee;
     node->line = src_current ? src_current->line : 0;
@@ -859,11 +926,19 @@ void ftree_apply_calldefs()
     }
 }
 
+void ftree_mark_entry_in_unit(FunctionEntry *entry)
+{
+    if (ftree_reading_trace)
+        ftree_reading_trace->marked.push_back(entry);
+    ftree_mark_in_unit(entry->record);
+}
+
 void ftree_mark_in_unit(FunctionRecord *record)
 {
     if (record->unit_mark)
         return;
     ftree_model_changes++;
+    ftree_mark_changes++;
     record->unit_mark = 1;
     if (!unit_marked)
         unit_marked = new std::unordered_set<FunctionRecord *>();
@@ -902,6 +977,8 @@ bool ftree_new_definition_place(FunctionEntry *entry, FileRecord *file, NameEntr
 
 void ftree_add_definition_place(FunctionEntry *entry, const char *type)
 {
+    if (ftree_reading_trace)
+        ftree_reading_trace->placed.push_back(entry);
     FileRecord *file = current_path_file();
     NameEntry *name = nametab_intern(type ? type : "");
     FunctionRecord *record = entry->record;
@@ -978,6 +1055,9 @@ void ftree_model_reset_state()
     caller_orders = nullptr;
     delete unit_marked;
     unit_marked = nullptr;
+    delete definitions_met;
+    definitions_met = nullptr;
+    ftree_reading_trace = nullptr;
     cached_path.clear();
     cached_file = nullptr;
     ftree_model_changes = 0;
@@ -1031,6 +1111,9 @@ void ftree_model_free_state()
     caller_orders = nullptr;
     delete unit_marked;
     unit_marked = nullptr;
+    delete definitions_met;
+    definitions_met = nullptr;
+    ftree_reading_trace = nullptr;
     cached_path.clear();
     cached_file = nullptr;
     function_count = 0;

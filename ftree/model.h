@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "core/strlist.h"
 
@@ -114,7 +115,10 @@ FunctionEntry *ftree_add_function(const char *name, const char *type_text, uint3
 FunctionEntry *ftree_new_function(const char *name, const char *type_text, FunctionEntry **chain, uint32_t flags);
 FunctionEntry *ftree_alloc_function_entry(FunctionEntry **chain);
 FunctionEntry *ftree_find_function(const char *name, const char *type_text, FunctionEntry *chain, uint32_t mode);
-CallNode *ftree_add_call(const char *callee_name, FunctionEntry *caller, FunctionEntry *callee);
+// A call of the callee (found by name when null) by the caller at the
+// current line. With again (a definition read again), none when the caller
+// has that call already.
+CallNode *ftree_add_call(const char *callee_name, FunctionEntry *caller, FunctionEntry *callee, bool again = false);
 void ftree_add_caller(FunctionEntry *callee, FunctionEntry *caller);
 FunctionEntry *ftree_add_macro_alias(const char *target_name, const char *alias_name, uint32_t flags, uint32_t line);
 void ftree_share_record(FunctionEntry *old_entry, FunctionEntry *target_entry);
@@ -139,6 +143,50 @@ void ftree_add_definition_place(FunctionEntry *entry, const char *type);
 bool ftree_new_definition_place(FunctionEntry *entry, FileRecord *file, NameEntry *type);
 void ftree_warn_type_mismatch(FunctionEntry *entry, const char *type, uint32_t status);
 
+
+// What reading a header did to the model besides changing it: the entries
+// its declarations and macros found and the entries it marked in the unit;
+// the state an entry had before the reading changed its record's type,
+// status or place; the entries whose place a definition met again compared.
+// While a trace is set, the model notes these in it.
+struct ReadingTrace {
+    // An entry with what its record was then.
+    struct Before {
+        FunctionEntry *entry;
+        FunctionRecord *record;
+        const char *type;
+        FileRecord *file;
+        uint32_t line;
+        uint32_t physical_line;
+        uint32_t status;
+        uint32_t entry_status;
+    };
+    static Before state_of(FunctionEntry *e)
+    {
+        const FunctionRecord *r = e->record;
+        return Before{e, e->record, r->return_type, r->file, r->line, r->physical_line, r->status, e->status};
+    }
+    std::vector<FunctionEntry *> found;
+    std::vector<FunctionEntry *> marked;
+    std::vector<Before> before;
+    std::vector<FunctionEntry *> placed;   // definitions compared with the record's place
+};
+extern ReadingTrace *ftree_reading_trace;
+// Grow with every unit mark set and with every change of a record's type,
+// status or place (ftree_model_changes grows with them).
+extern uint64_t ftree_mark_changes;
+extern uint64_t ftree_record_updates;
+// Marks the entry's record as declared or called in the unit.
+void ftree_mark_entry_in_unit(FunctionEntry *entry);
+// True the first time a definition at that place is entered for the entry:
+// a definition read again (the same header in a later unit, or again inside
+// a body) adds its calls only once. (Read where its name stands for another
+// entry, it is a definition of that one.)
+bool ftree_first_definition_at(const FunctionEntry *entry, const FileRecord *file, uint32_t line);
+// True when the file is the unit's top-level file or one it included.
+bool ftree_file_in_unit(const FileRecord *file);
+// The entries of the name, in table order.
+std::vector<FunctionEntry *> ftree_entries_named(const char *name);
 
 // Run state of the model.
 void ftree_model_reset_state();

@@ -503,7 +503,7 @@ int ftree_scan_body(FunctionEntry *entry)
                         msg_warning("implicit declaration of function '%s'", callee->name);
                         msg_warning("function '%s' return-type defaults to 'int'", callee->name);
                     }
-                    ftree_mark_in_unit(called);
+                    ftree_mark_entry_in_unit(callee);
                 }
             }
         } else if (clears_candidate()) {
@@ -739,7 +739,7 @@ int candidate(ParseState &state)
             ftree_add_definition_place(found, interned);
             // The function is declared in this unit: its calls are no
             // implicit declarations.
-            ftree_mark_in_unit(found->record);
+            ftree_mark_entry_in_unit(found);
             if (ftree_skip_block() < 0)
                 return -1;
             state.pending = 0;
@@ -755,7 +755,7 @@ int candidate(ParseState &state)
             msg_warning("function '%s' definition used as prototype", name.c_str());
         if (defaulted && (record->status & FUNC_DEFINED) && (warning_mask & 8))
             msg_warning("function '%s' return-type defaults to 'int'", name.c_str());
-        ftree_mark_in_unit(record);
+        ftree_mark_entry_in_unit(entry);
         record->offset = offset;
         ftree_model_changes++;
         decl.clear();
@@ -767,7 +767,7 @@ int candidate(ParseState &state)
         ftree_add_function(name.c_str(), type.c_str(), (result & ~DECL_MORE_DECLARATORS) | DECL_PROTOTYPE);
     if (defaulted && (warning_mask & 8))
         msg_warning("function prototype '%s' lacks type or storage class", name.c_str());
-    ftree_mark_in_unit(entry->record);
+    ftree_mark_entry_in_unit(entry);
     state.pending = 0;
     state.pending_entry = nullptr;
     if (!more) {

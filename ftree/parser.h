@@ -53,7 +53,7 @@ bool ftree_paren_is_pointer_declarator();
 int ftree_next_token();
 int ftree_next_plain_token();
 int ftree_read_define(uint32_t *result);
-int ftree_scan_macro_body(FunctionEntry *macro);
+int ftree_scan_macro_body(FunctionEntry *macro, bool again = false);
 
 // Brace depths around the conditional directives of the file being parsed.
 struct ConditionalFrame {

@@ -6,6 +6,7 @@
 #include <string>
 #include <strings.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/files.h"
@@ -370,12 +371,8 @@ uint64_t model_stamp()
     return ftree_model_changes + run_additions + ftree_noname_count;
 }
 
-bool replay_reading(FileRecord *file, bool file_level)
+void take_left_state(const LeftState &s)
 {
-    auto left = left_states.find(file);
-    if (left == left_states.end() || !readings_replay(file, ftree_include_level, model_stamp(), file_level))
-        return false;
-    const LeftState &s = left->second;
     ftree_leave_declaration(s.declaration);
     std::memcpy(token_text, s.token.data(), s.token.size());
     token_text[s.token.size()] = '\0';
@@ -385,6 +382,243 @@ bool replay_reading(FileRecord *file, bool file_level)
     ftree_control_count += s.control_statements;
     in_comment = s.comment;
     strings_span_lines = s.strings_span;
+}
+
+bool replay_reading(FileRecord *file, bool file_level)
+{
+    auto left = left_states.find(file);
+    if (left == left_states.end() || !readings_replay(file, ftree_include_level, model_stamp(), file_level))
+        return false;
+    take_left_state(left->second);
+    return true;
+}
+
+// Headers read once across units. A header read again at file level in a
+// later unit finds its macro definitions and function definitions already
+// met, so it adds no calls; when besides the unit marks it changed nothing,
+// and every entry its declarations found is found the same way in any unit,
+// the reading is kept for the run. A later unit then takes it over at a
+// file-level inclusion: the relations and counts, the unit marks of it and
+// of every header it read, and the state it left.
+struct FoundEntry {
+    ReadingTrace::Before was;
+    uint32_t named;   // entries of its name
+    bool updated;     // the reading sets its type, place and status bits
+    int8_t in_unit;   // whether its file was in the unit, -1: one the header reads
+
+    // A lookup of its name finds the same entry where all of them are in
+    // the unit or not as before.
+    bool holds() const
+    {
+        const FunctionRecord *r = was.entry->record;
+        if (r != was.record || (in_unit >= 0 && ftree_file_in_unit(r->file) != (in_unit == 1)))
+            return false;
+        // A definition met again compares its place with the record's.
+        bool same_place = r->file == was.file && r->line == was.line && r->physical_line == was.physical_line;
+        if (updated)
+            return (std::strncmp(r->return_type, "static ", 7) == 0) == (std::strncmp(was.type, "static ", 7) == 0) &&
+                   (same_place || !(r->status & FUNC_DEFINED));
+        // Calls made since (a first call of a declared function) change
+        // nothing a declaration read again does.
+        uint32_t called = FUNC_CALLED | FUNC_CALLED_FROM_ASM;
+        return same_place && r->return_type == was.type && (was.status & ~r->status) == 0 &&
+               (r->status & ~called) == (was.status & ~called) && was.entry->status == was.entry_status;
+    }
+};
+// What a reading (with the headers it read) leaves in a record it updated:
+// a macro defined in a header takes that place at every reading (defined
+// twice, in both branches of a conditional, the second place), and the type
+// a declaration in it gives.
+struct Update {
+    FunctionEntry *entry;
+    const char *type;
+    FileRecord *file;
+    uint32_t line;
+    uint32_t physical_line;
+    uint32_t status_added;
+    uint32_t entry_status_added;
+};
+
+struct RunReading {
+    std::vector<FoundEntry> found;
+    std::vector<FunctionEntry *> marked;
+    std::vector<Update> updates;   // of it and the headers it read
+    LeftState left;
+    uint64_t checked_at = UINT64_MAX;   // model state at the last check that held
+};
+std::unordered_map<FileRecord *, RunReading> run_readings;
+
+// A header being read, with the model state when it started.
+struct TracedReading {
+    ReadingTrace trace;
+    uint64_t changes;
+    uint32_t nonames;
+};
+std::vector<TracedReading> traced;
+
+uint64_t changes_besides_marks()
+{
+    return ftree_model_changes - ftree_mark_changes;
+}
+
+// Changes other than unit marks and updates of records.
+uint64_t other_changes()
+{
+    return ftree_model_changes - ftree_mark_changes - ftree_record_updates;
+}
+
+// The updates the reading left, or false when it shared a record or took a
+// status bit away.
+bool reading_updates(const ReadingTrace &trace, std::vector<Update> &updates)
+{
+    std::unordered_set<FunctionEntry *> seen;
+    for (const ReadingTrace::Before &b : trace.before) {
+        if (!seen.insert(b.entry).second)
+            continue;
+        const FunctionRecord *r = b.entry->record;
+        if (r != b.record || (b.status & ~r->status) || (b.entry_status & ~b.entry->status))
+            return false;
+        updates.push_back(Update{b.entry, r->return_type, r->file, r->line, r->physical_line, r->status & ~b.status,
+                                 b.entry->status & ~b.entry_status});
+    }
+    return true;
+}
+
+void open_trace()
+{
+    traced.push_back(TracedReading{{}, other_changes(), ftree_noname_count});
+    ftree_reading_trace = &traced.back().trace;
+}
+
+TracedReading close_trace()
+{
+    TracedReading done = std::move(traced.back());
+    traced.pop_back();
+    ftree_reading_trace = traced.empty() ? nullptr : &traced.back().trace;
+    // What the header updated, the reading that included it updated.
+    if (ftree_reading_trace) {
+        ReadingTrace &outer = *ftree_reading_trace;
+        outer.before.insert(outer.before.end(), done.trace.before.begin(), done.trace.before.end());
+        outer.placed.insert(outer.placed.end(), done.trace.placed.begin(), done.trace.placed.end());
+    }
+    return done;
+}
+
+// The reading of the header just closed at file level, kept for the run
+// when reading it again gives nothing new in any unit; else forgotten.
+void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &left)
+{
+    RunReading run;
+    bool keep = other_changes() == done.changes && ftree_noname_count == done.nonames &&
+                reading_updates(done.trace, run.updates);
+    std::vector<FileRecord *> files;
+    keep = keep && readings_entered_files(file, files);
+    for (size_t i = 0; keep && i < files.size(); i++)
+        keep = run_readings.count(files[i]) != 0;
+    if (keep) {
+        files.push_back(file);
+        std::unordered_set<FileRecord *> own(files.begin(), files.end());
+        std::vector<FunctionEntry *> found = done.trace.found;
+        found.insert(found.end(), done.trace.marked.begin(), done.trace.marked.end());
+        std::unordered_set<FunctionEntry *> taken, updated;
+        for (const Update &u : run.updates)
+            updated.insert(u.entry);
+        // A definition met again compares its place with the record's, as
+        // it stood then: the reading must not move that record itself.
+        for (FunctionEntry *e : done.trace.placed)
+            keep = keep && !updated.count(e);
+        std::unordered_set<FunctionEntry *> looked_at;
+        for (FunctionEntry *entry : found) {
+            if (!keep)
+                break;
+            if (!looked_at.insert(entry).second)
+                continue;
+            // A lookup of the name finds by whether each entry of the name
+            // is static and in the unit: the same entries, each as far in
+            // or out of the unit as then, give the same.
+            std::vector<FunctionEntry *> named = ftree_entries_named(entry->name);
+            for (FunctionEntry *e : named) {
+                if (!e->record) {
+                    keep = false;
+                    break;
+                }
+                if (taken.insert(e).second) {
+                    int8_t in_unit = own.count(e->record->file) ? -1 : ftree_file_in_unit(e->record->file);
+                    run.found.push_back(
+                        FoundEntry{ReadingTrace::state_of(e), (uint32_t)named.size(), updated.count(e) != 0, in_unit});
+                }
+            }
+        }
+        run.marked = done.trace.marked;
+        run.left = left;
+    }
+    bool kept = readings_keep_for_run(file, keep);
+    if (kept)
+        run_readings[file] = std::move(run);
+    else
+        run_readings.erase(file);
+}
+
+// True when the kept reading of the file still gives what reading it would.
+bool run_reading_holds(RunReading &run)
+{
+    uint64_t now = changes_besides_marks();
+    if (run.checked_at == now)
+        return true;
+    for (const FoundEntry &f : run.found)
+        if (!f.holds() || ftree_entries_named(f.was.entry->name).size() != f.named)
+            return false;
+    run.checked_at = now;
+    return true;
+}
+
+bool take_over_reading(FileRecord *file)
+{
+    auto run = run_readings.find(file);
+    if (run == run_readings.end())
+        return false;
+    // Already taken over in this unit: replayed as a header read in it.
+    if (readings_taken_over_in_unit(file)) {
+        if (!readings_replay_for_run(file, ftree_include_level))
+            return false;
+        take_left_state(run->second.left);
+        return true;
+    }
+    std::vector<RunReading *> readings{&run->second};
+    std::vector<FileRecord *> files;
+    readings_entered_files(file, files);
+    for (FileRecord *f : files) {
+        auto nested = run_readings.find(f);
+        if (nested == run_readings.end())
+            return false;
+        readings.push_back(&nested->second);
+    }
+    for (RunReading *r : readings)
+        if (!run_reading_holds(*r))
+            return false;
+    if (!readings_replay_for_run(file, ftree_include_level))
+        return false;
+    for (RunReading *r : readings)
+        for (FunctionEntry *e : r->marked)
+            ftree_mark_in_unit(e->record);
+    for (const Update &u : run->second.updates) {
+        FunctionEntry *e = u.entry;
+        FunctionRecord *r = e->record;
+        if (r->return_type == u.type && r->file == u.file && r->line == u.line && r->physical_line == u.physical_line &&
+            !(u.status_added & ~r->status) && !(u.entry_status_added & ~e->status))
+            continue;
+        if (ftree_reading_trace)
+            ftree_reading_trace->before.push_back(ReadingTrace::state_of(e));
+        r->return_type = u.type;
+        r->file = u.file;
+        r->line = u.line;
+        r->physical_line = u.physical_line;
+        r->status |= u.status_added;
+        e->status |= u.entry_status_added;
+        ftree_model_changes++;
+        ftree_record_updates++;
+    }
+    take_left_state(run->second.left);
     return true;
 }
 
@@ -411,7 +645,7 @@ int handle_include()
         return finish_directive();
     bool reusable = !ftree_asm_include_mark && !is_assembler_path(name);
     bool file_level = src_current->brace_depth == 0;
-    if (reusable && replay_reading(file, file_level))
+    if (reusable && (replay_reading(file, file_level) || (file_level && take_over_reading(file))))
         return finish_directive();
     ftree_include_level++;
     if (option_word_c & FOPT_INCTRACE)
@@ -422,17 +656,22 @@ int handle_include()
     uint64_t stamp = model_stamp();
     uint32_t controls = ftree_control_count;
     readings_open(file, reusable, node);
+    open_trace();
     ftree_read_to_end = false;
     engine_scan_file(name.c_str());
     src_leave_include_node();
     ftree_include_level--;
+    TracedReading done = close_trace();
     bool unchanged = model_stamp() == stamp;
-    if (readings_close(file, ftree_read_to_end && (unchanged || file_level), unchanged ? stamp : READINGS_UNIT_ONLY,
-                       file_level)) {
-        left_states[file] = LeftState{ftree_declaration_left(), std::string(token_text, token_length), token_kind,
-                                      scan_identifier_offset,   ftree_control_count - controls,
-                                      in_comment,               strings_span_lines};
-    }
+    bool kept = readings_close(file, ftree_read_to_end && (unchanged || file_level),
+                               unchanged ? stamp : READINGS_UNIT_ONLY, file_level);
+    LeftState left{ftree_declaration_left(), std::string(token_text, token_length), token_kind,
+                   scan_identifier_offset,   ftree_control_count - controls,
+                   in_comment,               strings_span_lines};
+    if (kept)
+        left_states[file] = left;
+    if (file_level && reusable)
+        keep_for_run(file, done, left);
     return finish_directive();
 }
 
@@ -501,7 +740,9 @@ int handle_define()
             cur->line = line;
             FunctionEntry *macro = ftree_add_function(name.c_str(), type.c_str(), result & ~DEFINE_FORWARDS_CALL);
             cur->line = saved;
-            if (ftree_scan_macro_body(macro) < 0)
+            // Met before at this place, it adds only calls it did not make.
+            bool again = !ftree_first_definition_at(macro, macro->record->file, line);
+            if (ftree_scan_macro_body(macro, again) < 0)
                 return -1;
         } else {
             ftree_add_macro_alias(name.c_str(), type.c_str(), result & ~DEFINE_ALIAS, line);
@@ -623,7 +864,7 @@ int ftree_read_define(uint32_t *result)
     return 1;
 }
 
-int ftree_scan_macro_body(FunctionEntry *macro)
+int ftree_scan_macro_body(FunctionEntry *macro, bool again)
 {
     if (at_newline() || !src_current->in_directive) {
         src_current->in_directive = 0;
@@ -645,7 +886,7 @@ int ftree_scan_macro_body(FunctionEntry *macro)
             bool after_operator = previous == 0 || previous == TOKEN_OPERATOR || previous == TOKEN_NUMBER ||
                                   previous == (TOKEN_OPERATOR | TOKEN_NUMBER);
             if (!candidate.empty() && !after_operator && scan_keyword_flags(candidate.c_str(), true) == 0)
-                ftree_add_call(candidate.c_str(), macro, nullptr);
+                ftree_add_call(candidate.c_str(), macro, nullptr, again);
         } else if ((kind == TOKEN_OPERATOR && std::strchr("+-/=%!?)[]{}<>:.,;&|~^#*", token_text[0])) ||
                    kind == TOKEN_NUMBER || kind == TOKEN_BRACE) {
             name.clear();
@@ -660,6 +901,9 @@ void ftree_forget_readings()
 {
     readings_clear();
     left_states.clear();
+    run_readings.clear();
+    traced.clear();
+    ftree_reading_trace = nullptr;
 }
 
 int ftree_next_token()

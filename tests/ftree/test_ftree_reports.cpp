@@ -14,6 +14,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -143,6 +144,8 @@ std::vector<std::string> sources(const std::string &fixture)
         return {"main.c", "util.c"};
     if (fixture == "headers")
         return {"-I", "main.c", "other.c"};
+    if (fixture == "units")
+        return {"-I", "one.c", "two.c", "three.c", "four.c"};
     return {"-C++", "main.cpp", "shapes.cpp"};
 }
 
@@ -201,6 +204,11 @@ const Case cases[] = {
     // stands unless its reading changes nothing.
     {"headers", "default", {"-m", "-c", "-Z", "-C", "-x"}},
     {"headers", "R", {"-R", "-u", "-y", "-z"}},
+    // Four units include the same header (a macro calling functions, a
+    // static inline function, a nested header with another macro): the
+    // macros' calls are listed and counted once, and the units that take
+    // the header's reading over give the same list as reading it.
+    {"units", "default", {"-m", "-c", "-Z", "-C", "-u"}},
 };
 
 TEST(FtreeReports, WholeListsMatchExpected)
@@ -216,6 +224,25 @@ TEST(FtreeReports, WholeListsMatchExpected)
         std::string ascii = run_list(c, scratch.path(), {"-F"});
         EXPECT_EQ(to_ascii(list), ascii);
     }
+}
+
+// The header is read by the first unit, read again by the second (which
+// finds that it gives nothing new), and taken over by the later ones.
+TEST(FtreeReports, LaterUnitsTakeHeaderReadingOver)
+{
+    FixedScratch scratch("units");
+    EngineRun run = run_engine({"-I", "one.c", "two.c", "three.c", "four.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    std::vector<std::string> reads;
+    std::string unit;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("processing ", 0) == 0)
+            unit = fs::path(line.substr(11)).filename().string();
+        else if (line.find("include file processing") != std::string::npos)
+            reads.push_back(unit + ":" + fs::path(line.substr(line.find('/'), line.find(" [") - line.find('/'))).filename().string());
+    }
+    EXPECT_EQ(reads, (std::vector<std::string>{"one.c:log.h", "one.c:base.h", "two.c:log.h", "two.c:base.h"}));
 }
 
 TEST(FtreeReports, AsciiFramesExpected)
