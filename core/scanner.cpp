@@ -610,7 +610,7 @@ static void build_keyword_index()
     keyword_index_built = true;
 }
 
-static uint32_t keyword_flags(const char *word, size_t length, bool decl_only)
+[[gnu::always_inline]] static inline uint32_t keyword_flags(const char *word, size_t length, bool decl_only)
 {
     if (!keyword_index_built)
         build_keyword_index();
@@ -882,7 +882,7 @@ static int scan_raw_string()
     return -1;
 }
 
-static int word_kind();
+static inline int word_kind();
 
 // Word beginning with c (already read). Returns 0 when the word is dropped
 // and the next token is to be read instead, -1 after an error in a raw
@@ -951,7 +951,7 @@ static int scan_word(int c)
 // The kind of the word in token_text: number, keyword (an alternative
 // operator word becomes its operator) or identifier. 0 when the word is
 // dropped and the next token is to be read instead, else 1.
-static int word_kind()
+[[gnu::always_inline]] static inline int word_kind()
 {
     unsigned char first = (unsigned char)token_text[0];
     if (first >= '0' && first <= '9') {

@@ -62,15 +62,22 @@ std::string abs_of(const fs::path &p)
     return fs::absolute(p).lexically_normal().string();
 }
 
+// A line of the given length, NUL bytes, a CR LF and every byte value.
+std::string long_line_and_every_byte(size_t line_length)
+{
+    std::string text = "struct a {\n" + std::string(line_length, 'x') + "\n";
+    text += std::string("\0\0int b;\0\r\n", 11);
+    for (int c = 0; c < 256; c++)
+        text += static_cast<char>(c);
+    return text;
+}
+
 } // namespace
 
 TEST_F(ReaderTest, StreamAndImageReadLongLinesAndNulBytesUnchanged)
 {
     ScratchDir scratch;
-    std::string text = "struct a {\n" + std::string(30000, 'x') + "\n";
-    text += std::string("\0\0int b;\0\r\n", 11);
-    for (int c = 0; c < 256; c++)
-        text += static_cast<char>(c);
+    std::string text = long_line_and_every_byte(30000);
     write_file("big.c", text);
 
     SourceContext *context = open_file("big.c");
@@ -115,10 +122,7 @@ TEST_F(ReaderTest, StreamAndImageReadLongLinesAndNulBytesUnchanged)
 TEST_F(ReaderTest, WindowReadsAsTheStream)
 {
     ScratchDir scratch;
-    std::string text = "struct a {\n" + std::string(300, 'x') + "\n";
-    text += std::string("\0\0int b;\0\r\n", 11);
-    for (int c = 0; c < 256; c++)
-        text += static_cast<char>(c);
+    std::string text = long_line_and_every_byte(300);
     write_file("big.c", text);
 
     SourceContext *context = open_file("big.c");
