@@ -327,6 +327,18 @@ IncludeRelation *src_add_include_relation(FileRecord *file)
     return relation;
 }
 
+namespace {
+
+// An inclusion count stops at its largest value instead of wrapping, as the
+// sums of replayed readings do, so a header read and one replayed count alike.
+void count_once_more(uint32_t &count)
+{
+    if (count != UINT32_MAX)
+        count++;
+}
+
+}  // namespace
+
 bool src_count_include(FileRecord *file)
 {
     if (!src_top_file || !file || file == src_top_file)
@@ -334,7 +346,7 @@ bool src_count_include(FileRecord *file)
     IncludeRelation *relation = find_relation(src_top_file, file);
     if (!relation)
         return false;
-    relation->count++;
+    count_once_more(relation->count);
     return true;
 }
 
@@ -353,7 +365,7 @@ void src_bump_include_counts(FileRecord *file)
     if (!file)
         return;
     for (IncludeRelation *r = file->includes; r; r = r->next)
-        r->count++;
+        count_once_more(r->count);
 }
 
 IncludeNode *src_enter_include_node(FileRecord *file)
