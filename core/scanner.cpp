@@ -884,6 +884,14 @@ static int scan_raw_string()
 
 static inline int word_kind();
 
+// True for the common end of a word: a printable character that belongs to
+// no word and starts no literal or continued line. It stays in the input for
+// the next token.
+static inline bool plain_word_end(unsigned char c)
+{
+    return c >= ' ' && c < 0x7F && !(char_class[c] & CC_IDENT) && c != '\\' && c != '\'' && c != '"';
+}
+
 // Word beginning with c (already read). Returns 0 when the word is dropped
 // and the next token is to be read instead, -1 after an error in a raw
 // string literal, else 1.
@@ -899,14 +907,9 @@ static int scan_word(int c)
             token_text[token_length] = '\0';
             take_bytes(ctx, from + n);
         }
-        // The common end of a word: a printable character that belongs to
-        // no word and no literal. It stays in the input for the next token.
         const unsigned char *p, *e;
-        if (buffered_bytes(ctx, &p, &e) && p < e) {
-            unsigned char n = *p;
-            if (n >= ' ' && n < 0x7F && !(char_class[n] & CC_IDENT) && n != '\\' && n != '\'' && n != '"')
-                break;
-        }
+        if (buffered_bytes(ctx, &p, &e) && p < e && plain_word_end(*p))
+            break;
         c = get_char();
         if (char_class[c] & CC_IDENT)
             continue;
@@ -1093,8 +1096,7 @@ static inline int quick_token(SourceContext *ctx)
         // The character after the name is looked at, not taken.
         if (q == e)
             return QUICK_NONE;
-        unsigned char d = *q;
-        if (d < ' ' || d >= 0x7F || (char_class[d] & CC_IDENT) || d == '\\' || d == '\'' || d == '"')
+        if (!plain_word_end(*q))
             return QUICK_NONE;
 #ifdef __SSE2__
         // Most names fit one 16-byte copy (token_text has room for it).
@@ -1197,8 +1199,7 @@ int scan_next_token()
                     continue;
                 scan_operator(c);
             } else if ((char_class[c] & CC_IDENT) || scan_is_ident_char(c)) {
-                scan_identifier_offset = ctx->in_memory ? ctx->image_base + (uint32_t)(ctx->image_cur - ctx->image_start)
-                                                        : src_tell(ctx, ctx->stream);
+                scan_identifier_offset = src_tell(ctx, ctx->stream);
                 if (scan_identifier_offset > 0)
                     scan_identifier_offset--;
                 int r = scan_word(c);
