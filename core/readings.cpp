@@ -21,6 +21,7 @@ struct IncludeEvent {
     FileRecord *file;
     uint32_t count;
     bool entered;
+    bool skipped = false;   // passed over as a guarded header already read in the unit
 };
 
 uint32_t add_counts(uint64_t a, uint64_t b)
@@ -69,6 +70,29 @@ std::vector<IncludeEvent> include_log;
 std::vector<OpenReading> open_readings;
 uint64_t current_unit = 1;
 
+// Include guards kept within a unit (set by an engine that follows them):
+// the headers entered in the unit (read, replayed or taken over) and the
+// macros #undef'ed in it.
+bool guards_followed = false;
+std::unordered_set<FileRecord *> unit_entered;
+std::unordered_set<std::string> unit_undefined;
+
+void note_entered(FileRecord *file)
+{
+    if (guards_followed)
+        unit_entered.insert(file);
+}
+
+// A compiler would see nothing of the header here: it has a guard that is
+// still defined, and it was entered in this unit.
+bool guard_defined(FileRecord *file)
+{
+    if (!guards_followed || !unit_entered.count(file))
+        return false;
+    const std::string *guard = readings_header_guard(file);
+    return guard && !unit_undefined.count(*guard);
+}
+
 // Same bound as the include search's nesting limit.
 constexpr uint32_t MAX_NESTING = 200;
 
@@ -87,6 +111,7 @@ std::vector<IncludeEvent> fold_log(size_t start)
             IncludeEvent &f = folded[it->second];
             f.count = add_counts(f.count, e.count);
             f.entered = f.entered || e.entered;
+            f.skipped = f.skipped || e.skipped;
         }
     }
     include_log.resize(start);
@@ -306,9 +331,16 @@ bool replay(FileRecord *file, uint32_t include_level, const HeaderReading &readi
     std::unordered_set<FileRecord *> open;
     for (SourceContext *c = src_stack; c; c = c->next)
         open.insert(c->file);
-    for (const IncludeEvent &e : reading.events)
+    for (const IncludeEvent &e : reading.events) {
         if ((e.entered || strict) && ((e.file->flags & FILE_SCANNED) || open.count(e.file)))
             return false;
+        // Under include guards a header it read would be passed over here,
+        // or one it passed over read.
+        if (guards_followed && e.entered && guard_defined(e.file))
+            return false;
+        if (e.skipped && !e.entered && (open.count(e.file) || !guard_defined(e.file)))
+            return false;
+    }
     for (FileRecord *f : reading.refused)
         if (!open.count(f))
             return false;
@@ -330,6 +362,10 @@ bool replay(FileRecord *file, uint32_t include_level, const HeaderReading &readi
             }
     }
     readings_log_include(file, src_count_include(file) ? 1 : 0, true);
+    note_entered(file);
+    for (const IncludeEvent &e : reading.events)
+        if (e.entered)
+            note_entered(e.file);
     if (IncludeNode *node = src_enter_include_node(file)) {
         // A reading never stands for a node inside itself: the tree's walks
         // would go round for ever.
@@ -428,8 +464,34 @@ bool readings_replay_in_body(FileRecord *file, uint32_t include_level, uint64_t 
            replay(file, include_level, found->second);
 }
 
+bool readings_pass_guarded(FileRecord *file)
+{
+    if (!guard_defined(file))
+        return false;
+    // The include search made its relation; the inclusion is counted, and
+    // its node has nothing below it.
+    uint32_t count = src_count_include(file) ? 1 : 0;
+    if (!open_readings.empty())
+        include_log.push_back(IncludeEvent{file, count, false, true});
+    if (src_enter_include_node(file))
+        src_leave_include_node();
+    return true;
+}
+
+void readings_follow_guards(bool follow)
+{
+    guards_followed = follow;
+}
+
+void readings_note_undef(const std::string &name)
+{
+    if (guards_followed)
+        unit_undefined.insert(name);
+}
+
 void readings_open(FileRecord *file, bool reusable, IncludeNode *node, uint64_t body)
 {
+    note_entered(file);
     open_readings.push_back(OpenReading{file, include_log.size(), false, {}, false, reusable, node, 0, body});
 }
 
@@ -488,6 +550,8 @@ void readings_new_unit()
 {
     current_unit++;
     body_readings.clear();
+    unit_entered.clear();
+    unit_undefined.clear();
 }
 
 bool readings_kept_in_unit(FileRecord *file)
@@ -521,4 +585,6 @@ void readings_clear()
     run_readings.clear();
     body_readings.clear();
     header_guards.clear();
+    unit_entered.clear();
+    unit_undefined.clear();
 }

@@ -80,6 +80,16 @@ bool readings_kept_in_unit(FileRecord *file);
 // line defines it, or "" for a header with #pragma once outside any
 // conditional. Null when a compiler would read the header again.
 const std::string *readings_header_guard(FileRecord *file);
+// Include guards within a unit, for an engine that follows them (off at
+// first): a guarded header entered in the unit (read, replayed or taken
+// over) is passed over at a later inclusion in it while its guard macro was
+// not #undef'ed, as a compiler sees nothing of it there.
+void readings_follow_guards(bool follow);
+void readings_note_undef(const std::string &name);
+// At an inclusion of a header found by the include search: when a compiler
+// would see nothing of it, counts the inclusion, gives it an include node
+// with nothing below and returns true.
+bool readings_pass_guarded(FileRecord *file);
 // The open readings end (a new top-level file, an abandoned one).
 void readings_forget_open();
 // Every kept reading goes (run start and end).

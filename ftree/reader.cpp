@@ -345,10 +345,12 @@ int handle_pragma()
     return finish_directive();
 }
 
-// Headers read once. Within one unit, a header read to its end at file level
-// (outside any body) is not read again at file level: as a compiler reads a
-// guarded header once, its later inclusions bring the relations and counts
-// of what it included, and the state it left, but not its macro calls again.
+// Headers read once. Within one unit, a guarded header entered before is
+// passed over wherever it is included again (its inclusion is counted), as a
+// compiler sees nothing of it there. Another header read to its end at file
+// level (outside any body) is not read again at file level: its later
+// inclusions bring the relations and counts of what it included, and the
+// state it left, but not its macro calls again.
 // Beyond that, a header's reading is a parse of its own, wherever the
 // #include stands; given the same model it changes the same things and
 // leaves the same reader state behind. A reading that changed nothing (no
@@ -645,6 +647,8 @@ int handle_include()
         return finish_directive();
     bool reusable = !ftree_asm_include_mark && !is_assembler_path(name);
     bool file_level = src_current->brace_depth == 0;
+    if (reusable && readings_pass_guarded(file))
+        return finish_directive();
     if (reusable && (replay_reading(file, file_level) || (file_level && take_over_reading(file))))
         return finish_directive();
     ftree_include_level++;
@@ -672,6 +676,17 @@ int handle_include()
         left_states[file] = left;
     if (file_level && reusable)
         keep_for_run(file, done, left);
+    return finish_directive();
+}
+
+// "#undef NAME": a header guarded by NAME is read again at its next
+// inclusion in the unit.
+int handle_undef()
+{
+    if (ftree_next_plain_token() < 0)
+        return -1;
+    if (token_kind & (TOKEN_IDENTIFIER | TOKEN_KEYWORD))
+        readings_note_undef(std::string(token_text, token_length));
     return finish_directive();
 }
 
@@ -900,6 +915,7 @@ int ftree_scan_macro_body(FunctionEntry *macro, bool again)
 void ftree_forget_readings()
 {
     readings_clear();
+    readings_follow_guards(true);
     left_states.clear();
     run_readings.clear();
     traced.clear();
@@ -932,6 +948,8 @@ int ftree_next_token()
             r = handle_define();
         } else if (token_is("include")) {
             r = handle_include();
+        } else if (token_is("undef")) {
+            r = handle_undef();
         } else if (token_is("error") || token_is("warning")) {
             int last = scan_skip_line();
             src_current->in_directive = 0;

@@ -245,6 +245,83 @@ TEST(FtreeReports, LaterUnitsTakeHeaderReadingOver)
     EXPECT_EQ(reads, (std::vector<std::string>{"one.c:log.h", "one.c:base.h", "two.c:log.h", "two.c:base.h"}));
 }
 
+// Guarded headers that include each other, a header with "#pragma once",
+// an unguarded one, and a guard taken back with #undef: within the unit a
+// guarded header is read once (passed over where a compiler sees nothing
+// of it), each #include met counts once, and the unguarded header and the
+// one whose guard went are read again.
+TEST(FtreeReports, GuardedHeadersReadOncePerUnit)
+{
+    FixedScratch scratch("");
+    write_file("a.h", "#ifndef A_H\n#define A_H\n#include \"b.h\"\n#include \"c.h\"\nvoid fa(void);\n#endif\n");
+    write_file("b.h", "#if !defined(B_H)\n#define B_H\n#include \"a.h\"\n#include \"c.h\"\n"
+                      "#define B(x) do { fb(x); } while (0)\n#endif\n");
+    write_file("c.h", "#pragma once\n#define C(x) do { fc(x); } while (0)\n");
+    write_file("u.h", "#include \"c.h\"\n#define U(x) do { fu(x); } while (0)\n");
+    write_file("main.c", "#include \"a.h\"\n#include \"b.h\"\n#include \"c.h\"\n#include \"u.h\"\n"
+                         "#include \"u.h\"\n#undef B_H\n#include \"b.h\"\n"
+                         "int main(void) { fa(); B(1); C(2); U(3); return 0; }\n");
+    EngineRun run = run_engine({"-I", "-M", "-inctrace", "main.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    std::vector<std::string> reads;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("include file processing ", 0) == 0)
+            reads.push_back(fs::path(line.substr(24, line.find(" [") - 24)).filename().string());
+    // u.h is read once too: an unguarded header read to its end at file
+    // level is replayed in its unit.
+    EXPECT_EQ(reads, (std::vector<std::string>{"a.h", "b.h", "c.h", "u.h", "b.h"}));
+    std::string list = read_file("ZOK.LST");
+    // a.h: main.c and the second b.h (the first b.h met it open); b.h: a.h
+    // and main.c twice; c.h: b.h, a.h, main.c, u.h (replayed twice), the
+    // second b.h.
+    for (const char *counted : {"a.h (2 * included)", "b.h (3 * included)", "c.h (6 * included)",
+                                "u.h (2 * included)"})
+        EXPECT_NE(list.find(counted), std::string::npos) << counted << "\n" << list;
+    for (const char *call : {"B()  (3) <MC> <b.h, 5>", "fb()  (4) <C>", "C()  (5) <MC> <c.h, 2>", "fc()  (6) <C>",
+                             "U()  (7) <MC> <u.h, 2>", "fu()  (8) <C>"})
+        EXPECT_NE(list.find(call), std::string::npos) << call;
+}
+
+// A later unit takes a header's reading over only where the guarded
+// headers it passed over were read before it in that unit too: three.c
+// includes y.h first, so y.h is read there (x.h, which the readings of
+// one.c and two.c passed over, is taken over inside it).
+TEST(FtreeReports, ReadingPassingGuardedHeaderOverTakenOnlyAfterIt)
+{
+    FixedScratch scratch("");
+    write_file("x.h", "#ifndef X_H\n#define X_H\n#define X(a) do { fx(a); } while (0)\n#endif\n");
+    write_file("y.h", "#ifndef Y_H\n#define Y_H\n#include \"x.h\"\n#define Y(a) do { X(a); fy(a); } while (0)\n#endif\n");
+    for (const char *unit : {"one.c", "two.c"})
+        write_file(unit, std::string("#include \"x.h\"\n#include \"y.h\"\nvoid f_") + unit[0] + "(void) { Y(1); }\n");
+    for (const char *unit : {"three.c", "four.c"})
+        write_file(unit, std::string("#include \"y.h\"\nvoid f_") + unit[0] + unit[1] + "(void) { Y(2); }\n");
+    EngineRun run = run_engine({"-I", "-M", "-inctrace", "one.c", "two.c", "three.c", "four.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    std::vector<std::string> reads;
+    std::string unit;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("processing ", 0) == 0)
+            unit = fs::path(line.substr(11)).filename().string();
+        else if (line.rfind("include file processing ", 0) == 0)
+            reads.push_back(unit + ":" + fs::path(line.substr(24, line.find(" [") - 24)).filename().string());
+    }
+    EXPECT_EQ(reads, (std::vector<std::string>{"one.c:x.h", "one.c:y.h", "two.c:x.h", "two.c:y.h", "three.c:y.h"}));
+    std::string list = read_file("ZOK.LST");
+    for (const char *unit : {"one.c", "two.c", "three.c", "four.c"}) {
+        size_t at = list.find(std::string("/") + unit + " :");
+        ASSERT_NE(at, std::string::npos) << unit;
+        std::string block = list.substr(at, list.find("\n\n", at) - at);
+        // one.c and two.c include x.h twice (the second passed over in y.h).
+        bool twice = std::string(unit) == "one.c" || std::string(unit) == "two.c";
+        EXPECT_EQ(block.find("x.h (2 * included)") != std::string::npos, twice) << block;
+        EXPECT_NE(block.find("x.h"), std::string::npos) << block;
+        EXPECT_NE(block.find("y.h"), std::string::npos) << block;
+        EXPECT_EQ(block.find("y.h ("), std::string::npos) << block;
+    }
+}
+
 TEST(FtreeReports, AsciiFramesExpected)
 {
     Case c{"c", "F", {"-m", "-F", "-c", "-Z"}};
