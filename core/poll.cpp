@@ -4,6 +4,7 @@
 #include "core/poll.h"
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 #include "core/bridge.h"
@@ -30,11 +31,14 @@ static void sleep_milliseconds(unsigned milliseconds)
 
 void (*poll_sleep)(unsigned milliseconds) = sleep_milliseconds;
 
+// The coarse monotonic clock (a few milliseconds' resolution) is read from
+// memory, where the precise one costs many times as much: polls come by the
+// million in a long run and only ask whether 200 ms have passed.
 uint32_t poll_tick_count()
 {
-    using namespace std::chrono;
-    return static_cast<uint32_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u);
 }
 
 void jump_run_abort_point()

@@ -462,7 +462,11 @@ std::unordered_set<DefinitionKey, DefinitionKeyHash> *definitions_met;
 
 FunctionEntry *ftree_find_function(const char *name, const char *type_text, FunctionEntry *chain, uint32_t mode)
 {
-    poll_gui_events();
+    // Lookups come by the thousand between tokens: the clock is read at
+    // every 64th.
+    static unsigned lookups;
+    if ((++lookups & 63) == 0)
+        poll_gui_events();
     FunctionEntry *found = find_function(name, type_text, chain, mode);
     if (found && ftree_reading_trace)
         ftree_reading_trace->found.push_back(found);
@@ -491,6 +495,23 @@ std::vector<FunctionEntry *> ftree_entries_named(const char *name)
         entries.insert(entries.end(), named->more.begin(), named->more.end());
     }
     return entries;
+}
+
+NamedHandle ftree_named_handle(const char *name)
+{
+    unsigned bucket = hash_name(name);
+    return NamedHandle{bucket, entries_named(bucket, name)};
+}
+
+size_t ftree_named_count(NamedHandle handle)
+{
+    const auto *named = static_cast<const NamedEntries *>(handle.named);
+    if (!named)
+        return 0;
+    // Entries added to the bucket since are indexed first.
+    if (bucket_grew[handle.bucket])
+        entries_named(handle.bucket, named->first->name);
+    return 1 + named->more.size();
 }
 
 FunctionEntry *ftree_new_function(const char *name, const char *type_text, FunctionEntry **chain, uint32_t flags)

@@ -188,6 +188,14 @@ bool ftree_first_definition_at(const FunctionEntry *entry, const FileRecord *fil
 bool ftree_file_in_unit(const FileRecord *file);
 // The entries of the name, in table order.
 std::vector<FunctionEntry *> ftree_entries_named(const char *name);
+// The entries of a name as a handle that counts them later without looking
+// the name up again (valid until the model is reset).
+struct NamedHandle {
+    unsigned bucket;
+    const void *named;
+};
+NamedHandle ftree_named_handle(const char *name);
+size_t ftree_named_count(NamedHandle handle);
 
 // Run state of the model.
 void ftree_model_reset_state();

@@ -404,7 +404,8 @@ bool replay_reading(FileRecord *file, bool file_level)
 // of every header it read, and the state it left.
 struct FoundEntry {
     ReadingTrace::Before was;
-    uint32_t named;   // entries of its name
+    NamedHandle named;   // the entries of its name
+    uint32_t named_count;
     bool updated;     // the reading sets its type, place and status bits
     int8_t in_unit;   // whether its file was in the unit, -1: one the header reads
 
@@ -539,6 +540,7 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
             // is static and in the unit: the same entries, each as far in
             // or out of the unit as then, give the same.
             std::vector<FunctionEntry *> named = ftree_entries_named(entry->name);
+            NamedHandle handle = ftree_named_handle(entry->name);
             for (FunctionEntry *e : named) {
                 if (!e->record) {
                     keep = false;
@@ -547,7 +549,7 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
                 if (taken.insert(e).second) {
                     int8_t in_unit = own.count(e->record->file) ? -1 : ftree_file_in_unit(e->record->file);
                     run.found.push_back(
-                        FoundEntry{ReadingTrace::state_of(e), (uint32_t)named.size(), updated.count(e) != 0, in_unit});
+                        FoundEntry{ReadingTrace::state_of(e), handle, (uint32_t)named.size(), updated.count(e) != 0, in_unit});
                 }
             }
         }
@@ -568,7 +570,7 @@ bool run_reading_holds(RunReading &run)
     if (run.checked_at == now)
         return true;
     for (const FoundEntry &f : run.found)
-        if (!f.holds() || ftree_entries_named(f.was.entry->name).size() != f.named)
+        if (!f.holds() || ftree_named_count(f.named) != f.named_count)
             return false;
     run.checked_at = now;
     return true;
@@ -966,6 +968,7 @@ int ftree_next_token()
         }
         if (r < 0)
             return -1;
-        poll_gui_events();
+        if ((++poll_count & 15) == 0)
+            poll_gui_events();
     }
 }
