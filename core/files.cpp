@@ -499,25 +499,34 @@ void src_complete_include_relations()
         // every file it would outweigh the relations themselves.
         src_forget_relation_index(record);
     }
+    // A header included directly by thousands of files: its list's end and
+    // the files already in it are kept aside instead of walking the list at
+    // every addition.
+    struct IncludedBy {
+        IncludedByNode **tail;
+        std::unordered_set<const FileRecord *> files;
+    };
+    std::unordered_map<FileRecord *, IncludedBy> lists;
     for (FileRecord *record = file_table; record; record = record->next) {
         poll_gui_events();
         for (IncludeRelation *relation = record->includes; relation; relation = relation->next) {
             if (!relation->direct)
                 continue;
             FileRecord *file = relation->file;
-            IncludedByNode **tail = &file->included_by;
-            bool present = false;
-            for (IncludedByNode *by = file->included_by; by; by = by->next) {
-                if (by->file == record) {
-                    present = true;
-                    break;
+            auto [at, added] = lists.try_emplace(file);
+            IncludedBy &list = at->second;
+            if (added) {
+                list.tail = &file->included_by;
+                for (IncludedByNode *by = file->included_by; by; by = by->next) {
+                    list.files.insert(by->file);
+                    list.tail = &by->next;
                 }
-                tail = &by->next;
             }
-            if (!present) {
+            if (list.files.insert(record).second) {
                 IncludedByNode *by = static_cast<IncludedByNode *>(mem_calloc(sizeof(IncludedByNode)));
                 by->file = record;
-                *tail = by;
+                *list.tail = by;
+                list.tail = &by->next;
             }
         }
     }

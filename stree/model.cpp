@@ -215,12 +215,40 @@ void forget_anonymous_index()
     anonymous_places.clear();
 }
 
+// Lookups by name in the type table: the first entry of each name, and how
+// far each chain is indexed; entries are only ever appended to a chain.
+struct TypeNameIndex {
+    std::unordered_map<std::string_view, TypeEntry *> first;
+    TypeEntry *last[MODEL_BUCKETS] = {};
+};
+TypeNameIndex *type_index;
+
+void forget_type_index()
+{
+    delete type_index;
+    type_index = nullptr;
+}
+
+// Indexes the entries appended to the bucket's chain since; an entry not
+// named yet is taken at a later call.
+void index_bucket(unsigned bucket)
+{
+    if (!type_index)
+        type_index = new TypeNameIndex();
+    TypeEntry *&last = type_index->last[bucket];
+    for (TypeEntry *e = last ? last->next : type_table[bucket]; e && e->name; e = e->next) {
+        type_index->first.emplace(e->name, e);
+        last = e;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- run state
 
 void model_reset_state()
 {
+    forget_type_index();
     for (auto &head : type_table)
         head = nullptr;
     nametab_reset();
@@ -257,6 +285,7 @@ void model_free_state()
         }
         head = nullptr;
     }
+    forget_type_index();
     nametab_free();
     type_entry_count = 0;
     pending_base_names.clear();
@@ -274,6 +303,14 @@ void model_free_state()
 TypeEntry *stree_find_type_in_chain(const char *name, TypeEntry *chain)
 {
     poll_gui_events();
+    if (chain && name) {
+        unsigned bucket = hash_name(name);
+        if (chain == type_table[bucket]) {
+            index_bucket(bucket);
+            auto found = type_index->first.find(name);
+            return found == type_index->first.end() ? nullptr : found->second;
+        }
+    }
     for (TypeEntry *e = chain; e; e = e->next)
         if (strcmp(e->name, name) == 0)
             return e;
@@ -292,6 +329,11 @@ TypeEntry *stree_alloc_type_entry(TypeEntry **head)
     auto *e = static_cast<TypeEntry *>(mem_calloc(sizeof(TypeEntry)));
     if (head) {
         TypeEntry **link = head;
+        // A chain of the table is walked from its last indexed entry.
+        if (type_index && head >= type_table && head < type_table + MODEL_BUCKETS && *head) {
+            if (TypeEntry *last = type_index->last[head - type_table])
+                link = &last->next;
+        }
         while (*link)
             link = &(*link)->next;
         *link = e;
