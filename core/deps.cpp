@@ -1,6 +1,8 @@
 // Source dependency list ("-M") and include hierarchy tree ("-filetree").
 #include "core/deps.h"
 
+#include <unordered_set>
+
 #include "core/files.h"
 #include "core/frames.h"
 #include "core/messages.h"
@@ -56,6 +58,9 @@ void src_write_dependency_list()
                          "writing source file - include file dependency (option -M)\n", write_dependencies);
 }
 
+// The files the tree being written has listed with their children.
+static std::unordered_set<const FileRecord *> listed_in_tree;
+
 void src_write_include_tree_nodes(IncludeNode *node)
 {
     poll_gui_events();
@@ -69,7 +74,7 @@ void src_write_include_tree_nodes(IncludeNode *node)
             tree_levels[tree_depth].open = 0;
         }
         checked_fprintf(list_stream, "%s%s", node->file->dir, node->file->name);
-        if (IncludeNode *children = src_include_children(node)) {
+        if (IncludeNode *children = src_include_children_once(node, listed_in_tree)) {
             tree_depth++;
             tree_levels[tree_depth] = TreeLevel{column + 3, 1};
             src_write_include_tree_nodes(children);
@@ -85,6 +90,7 @@ static void write_include_tree_of(FileRecord *record)
 {
     checked_fprintf(list_stream, "\n%s%s", record->dir, record->name);
     if (record->tree_node && record->tree_node->child) {
+        listed_in_tree.clear();
         tree_depth = 0;
         tree_levels[0] = TreeLevel{1, 1};
         src_write_include_tree_nodes(record->tree_node->child);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "core/readings.h"
 #include "core/paths.h"
 #include "core/poll.h"
 #include "core/utils.h"
@@ -436,6 +437,20 @@ IncludeNode *src_include_children(const IncludeNode *node)
         return nullptr;
     if (node->child || !node->first_reading)
         return node->child;
+    return node->first_reading->child;
+}
+
+IncludeNode *src_include_children_once(const IncludeNode *node, std::unordered_set<const FileRecord *> &listed)
+{
+    if (!node)
+        return nullptr;
+    if (node->child || !node->first_reading) {
+        if (node->child && node->file)
+            listed.insert(node->file);
+        return node->child;
+    }
+    if (node->file && readings_header_guard(node->file) && !listed.insert(node->file).second)
+        return nullptr;
     return node->first_reading->child;
 }
 

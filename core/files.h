@@ -3,6 +3,7 @@
 // counters, its include relations and its include hierarchy tree; the
 // directory statistics list and the include directory list.
 #pragma once
+#include <unordered_set>
 #include <cstdint>
 
 #include "core/strlist.h"
@@ -143,6 +144,11 @@ IncludeNode *src_find_include_node(IncludeNode *tree, uint32_t number);
 // The first child of an inclusion: its own, or those of its first reading
 // when the header was not read again.
 IncludeNode *src_include_children(const IncludeNode *node);
+// The children of a node as one top-level file's tree lists them: a guarded
+// header that was not read again there has none once that tree has listed
+// it with its children (a compiler sees nothing of it again). `listed` holds
+// the files listed so far in the tree.
+IncludeNode *src_include_children_once(const IncludeNode *node, std::unordered_set<const FileRecord *> &listed);
 // Frees a sibling list and all descendants.
 void src_free_include_tree(IncludeNode *tree);
 // After all files were read: drops relations to files outside a record's

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/browse_import.h"
@@ -802,8 +803,10 @@ FileRecord *db_find_file_by_id(uint32_t number)
 // Rows of one sibling list under the parent numbered `parent`; nodes are
 // numbered in the order of their rows, the one the reader gives them. A
 // header that was not read again gets the rows of its first reading's
-// children, as if it had been read.
-static void write_include_rows(uint32_t file_number, IncludeNode *node, uint32_t parent, uint32_t &counter)
+// children, as if it had been read, unless it is guarded and the tree has
+// listed it with its children already.
+static void write_include_rows(uint32_t file_number, IncludeNode *node, uint32_t parent, uint32_t &counter,
+                               std::unordered_set<const FileRecord *> &listed)
 {
     DbfTable *si = analysis_tables.includes;
     for (; node; node = node->next) {
@@ -812,15 +815,16 @@ static void write_include_rows(uint32_t file_number, IncludeNode *node, uint32_t
         put_number(si, "PREV", parent);
         dbf_append_record(si, nullptr);
         uint32_t number = ++counter;
-        if (IncludeNode *children = src_include_children(node))
-            write_include_rows(file_number, children, number, counter);
+        if (IncludeNode *children = src_include_children_once(node, listed))
+            write_include_rows(file_number, children, number, counter, listed);
     }
 }
 
 void db_write_include_rows(uint32_t file_number, IncludeNode *node)
 {
     uint32_t counter = 0;
-    write_include_rows(file_number, node, node && node->parent ? node->parent->number : 0, counter);
+    std::unordered_set<const FileRecord *> listed;
+    write_include_rows(file_number, node, node && node->parent ? node->parent->number : 0, counter, listed);
 }
 
 bool stree_write_database(TypeEntry **items)

@@ -148,6 +148,35 @@ TEST(IncludeGraph, DiamondReadOnceEqualsUnrolledReading)
               section(flat_list, "SOURCE FILE - INCLUDE", "FILE INFORMATION"));
 }
 
+// A guarded header met again in a unit's include tree is listed without
+// what it includes (a compiler sees nothing of it there), so the tree stays
+// as large as the headers read; an unguarded one is listed in full each time.
+// Counts are those of the unrolled reading; the database rows give the same
+// tree when read back.
+TEST(IncludeGraph, GuardedHeaderListedInFullOnce)
+{
+    ScratchDir scratch;
+    auto guarded = [](const std::string &name, const std::string &text) {
+        return "#ifndef " + name + "\n#define " + name + "\n" + text + "#endif\n";
+    };
+    write_file("leaf.h", guarded("LEAF_H", "struct leaf { int i; };\n"));
+    write_file("g.h", guarded("G_H", "#include \"leaf.h\"\n#include \"u.h\"\n"));
+    write_file("u.h", "#include \"leaf.h\"\n");
+    write_file("a.h", guarded("A_H", "#include \"g.h\"\n"));
+    write_file("b.h", guarded("B_H", "#include \"g.h\"\n"));
+    write_file("main.c", "#include \"a.h\"\n#include \"b.h\"\n#include \"g.h\"\nstruct m { int i; };\n");
+    ASSERT_EQ(run_engine({"-I", "-M", "-filetree", "-Gdb", "-omain.lst", "main.c"}).result, 0);
+    std::string list = read_file("main.lst");
+    std::string tree = section(list, "INCLUDE FILE HIERARCHY", "FILE INFORMATION");
+    EXPECT_EQ(count_of(tree, "/g.h"), 3u) << tree;
+    EXPECT_EQ(count_of(tree, "/u.h"), 1u) << tree;
+    EXPECT_EQ(count_of(tree, "/leaf.h"), 2u) << tree;
+    EXPECT_NE(list.find("leaf.h (6 * included)"), std::string::npos) << list;
+    EngineRun again = run_engine({"-gdb", "-M", "-filetree", "-otwo.lst"});
+    ASSERT_EQ(again.result, 0) << again.output;
+    EXPECT_EQ(section(read_file("two.lst"), "INCLUDE FILE HIERARCHY", "FILE INFORMATION"), tree);
+}
+
 // Stream pragmas in a plain header ("#pragma includefile" enters a node of
 // its own, "#pragma includefileend" leaves one) must not move where the next
 // include lands: a header included again was put inside its own first
