@@ -226,6 +226,21 @@ TEST(FtreeReports, WholeListsMatchExpected)
     }
 }
 
+// The headers a run read, as "unit:header" in the order of their readings.
+std::vector<std::string> header_readings(const std::string &output)
+{
+    std::vector<std::string> reads;
+    std::string unit;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("processing ", 0) == 0)
+            unit = fs::path(line.substr(11)).filename().string();
+        else if (line.rfind("include file processing ", 0) == 0)
+            reads.push_back(unit + ":" + fs::path(line.substr(24, line.find(" [") - 24)).filename().string());
+    }
+    return reads;
+}
+
 // The header is read by the first unit, read again by the second (which
 // finds that it gives nothing new), and taken over by the later ones.
 TEST(FtreeReports, LaterUnitsTakeHeaderReadingOver)
@@ -233,16 +248,8 @@ TEST(FtreeReports, LaterUnitsTakeHeaderReadingOver)
     FixedScratch scratch("units");
     EngineRun run = run_engine({"-I", "one.c", "two.c", "three.c", "four.c"});
     ASSERT_EQ(run.result, 0) << run.output;
-    std::vector<std::string> reads;
-    std::string unit;
-    std::istringstream lines(run.output);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("processing ", 0) == 0)
-            unit = fs::path(line.substr(11)).filename().string();
-        else if (line.find("include file processing") != std::string::npos)
-            reads.push_back(unit + ":" + fs::path(line.substr(line.find('/'), line.find(" [") - line.find('/'))).filename().string());
-    }
-    EXPECT_EQ(reads, (std::vector<std::string>{"one.c:log.h", "one.c:base.h", "two.c:log.h", "two.c:base.h"}));
+    EXPECT_EQ(header_readings(run.output),
+              (std::vector<std::string>{"one.c:log.h", "one.c:base.h", "two.c:log.h", "two.c:base.h"}));
 }
 
 // Guarded headers that include each other, a header with "#pragma once",
@@ -263,14 +270,10 @@ TEST(FtreeReports, GuardedHeadersReadOncePerUnit)
                          "int main(void) { fa(); B(1); C(2); U(3); return 0; }\n");
     EngineRun run = run_engine({"-I", "-M", "-inctrace", "main.c"});
     ASSERT_EQ(run.result, 0) << run.output;
-    std::vector<std::string> reads;
-    std::istringstream lines(run.output);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("include file processing ", 0) == 0)
-            reads.push_back(fs::path(line.substr(24, line.find(" [") - 24)).filename().string());
     // u.h is read once too: an unguarded header read to its end at file
     // level is replayed in its unit.
-    EXPECT_EQ(reads, (std::vector<std::string>{"a.h", "b.h", "c.h", "u.h", "b.h"}));
+    EXPECT_EQ(header_readings(run.output),
+              (std::vector<std::string>{"main.c:a.h", "main.c:b.h", "main.c:c.h", "main.c:u.h", "main.c:b.h"}));
     std::string list = read_file("ZOK.LST");
     // a.h: main.c and the second b.h (the first b.h met it open); b.h: a.h
     // and main.c twice; c.h: b.h, a.h, main.c, u.h (replayed twice), the
@@ -298,16 +301,8 @@ TEST(FtreeReports, ReadingPassingGuardedHeaderOverTakenOnlyAfterIt)
         write_file(unit, std::string("#include \"y.h\"\nvoid f_") + unit[0] + unit[1] + "(void) { Y(2); }\n");
     EngineRun run = run_engine({"-I", "-M", "-inctrace", "one.c", "two.c", "three.c", "four.c"});
     ASSERT_EQ(run.result, 0) << run.output;
-    std::vector<std::string> reads;
-    std::string unit;
-    std::istringstream lines(run.output);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("processing ", 0) == 0)
-            unit = fs::path(line.substr(11)).filename().string();
-        else if (line.rfind("include file processing ", 0) == 0)
-            reads.push_back(unit + ":" + fs::path(line.substr(24, line.find(" [") - 24)).filename().string());
-    }
-    EXPECT_EQ(reads, (std::vector<std::string>{"one.c:x.h", "one.c:y.h", "two.c:x.h", "two.c:y.h", "three.c:y.h"}));
+    EXPECT_EQ(header_readings(run.output),
+              (std::vector<std::string>{"one.c:x.h", "one.c:y.h", "two.c:x.h", "two.c:y.h", "three.c:y.h"}));
     std::string list = read_file("ZOK.LST");
     for (const char *unit : {"one.c", "two.c", "three.c", "four.c"}) {
         size_t at = list.find(std::string("/") + unit + " :");
