@@ -383,6 +383,9 @@ static void scan_opened_file(SourceContext *ctx, const std::string &file_text)
 void engine_scan_file(const char *path)
 {
     if (include_level == 0) {
+        // Headers are read at every inclusion here (a program may have run
+        // the function tree, which passes guarded headers over, before).
+        readings_follow_guards(false);
         readings_forget_open();
         readings_new_unit();
         undefined_in_unit.clear();
