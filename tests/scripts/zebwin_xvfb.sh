@@ -25,7 +25,7 @@ proj=$work/proj
 mkdir -p "$proj/include"
 cp "$samples"/*.c "$proj/" && cp "$samples"/include/*.h "$proj/include/"
 for f in 1 2 3 4; do   # enough work for a pause in the middle of the run
-    awk -v f=$f 'BEGIN { for (i = 0; i < 20000; i++)
+    awk -v f=$f 'BEGIN { for (i = 0; i < 60000; i++)
         printf "struct r%d_%d { int key; long value; struct r%d_%d *next; };\n", f, i, f, i }' > "$proj/big$f.c"
 done
 
