@@ -48,11 +48,10 @@ proj=$work/proj
 mkdir -p "$proj/include"
 cp "$samples"/*.c "$proj/" && cp "$samples"/include/*.h "$proj/include/"
 # Work for both engines (types and functions) that lasts well past the Stop
-# and Abort questions on a fast machine: the structure tree reads these some
-# five times faster than the function tree, so it gets more of them. (A run
-# that ended before its question would leave the Analyze menu open on greyed
-# items, and the keys after it would land elsewhere.)
-case $prog in zebwin) nbig=12 ;; *) nbig=3 ;; esac
+# and Abort questions on a fast machine: a few seconds for either engine.
+# (A run that ended before its question would leave the Analyze menu open on
+# greyed items, and the keys after it would land elsewhere.)
+nbig=12
 big_sources=$(seq -f 'big%g.c' "$nbig" | tr '\n' ' ')
 for f in $(seq "$nbig"); do
     awk -v f=$f 'BEGIN { for (i = 0; i < 20000; i++)
