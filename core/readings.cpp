@@ -336,7 +336,7 @@ bool replay(FileRecord *file, uint32_t include_level, const HeaderReading &readi
             return false;
         // Under include guards a header it read would be passed over here,
         // or one it passed over read.
-        if (guards_followed && e.entered && guard_defined(e.file))
+        if (e.entered && guard_defined(e.file))
             return false;
         if (e.skipped && !e.entered && (open.count(e.file) || !guard_defined(e.file)))
             return false;

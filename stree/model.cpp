@@ -300,16 +300,25 @@ void model_free_state()
 
 // ---------------------------------------------------------------- type table
 
+namespace {
+
+// The first entry of the name in its bucket's chain, through the index.
+TypeEntry *find_in_bucket(const char *name, unsigned bucket)
+{
+    index_bucket(bucket);
+    auto found = type_index->first.find(name);
+    return found == type_index->first.end() ? nullptr : found->second;
+}
+
+} // namespace
+
 TypeEntry *stree_find_type_in_chain(const char *name, TypeEntry *chain)
 {
     poll_gui_events();
     if (chain && name) {
         unsigned bucket = hash_name(name);
-        if (chain == type_table[bucket]) {
-            index_bucket(bucket);
-            auto found = type_index->first.find(name);
-            return found == type_index->first.end() ? nullptr : found->second;
-        }
+        if (chain == type_table[bucket])
+            return find_in_bucket(name, bucket);
     }
     for (TypeEntry *e = chain; e; e = e->next)
         if (strcmp(e->name, name) == 0)
@@ -321,7 +330,8 @@ TypeEntry *stree_find_type(const char *name)
 {
     if (!name)
         return nullptr;
-    return stree_find_type_in_chain(name, type_table[hash_name(name)]);
+    poll_gui_events();
+    return find_in_bucket(name, hash_name(name));
 }
 
 TypeEntry *stree_alloc_type_entry(TypeEntry **head)
@@ -457,7 +467,8 @@ TypeEntry *stree_intern_type(const char *name, uint32_t kind)
     unsigned bucket = hash_name(text.c_str());
     TypeEntry *e = nullptr;
     if (type_table[bucket] && !force) {
-        e = stree_find_type_in_chain(text.c_str(), type_table[bucket]);
+        poll_gui_events();
+        e = find_in_bucket(text.c_str(), bucket);
         if (e)
             e->definition->kind |= kind;
     }
