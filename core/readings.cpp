@@ -376,10 +376,14 @@ bool replay(FileRecord *file, uint32_t include_level, const HeaderReading &readi
             node->first_reading = reading.node;
         src_leave_include_node();
     }
+    // The reading open above takes the events over as they are: a header
+    // this one passed over stays one that must be entered where that
+    // reading is replayed in turn.
     for (const IncludeEvent &e : reading.events) {
         if (IncludeRelation *relation = src_add_include_relation(e.file))
             relation->count = add_counts(relation->count, e.count);
-        readings_log_include(e.file, e.count, e.entered);
+        if (!open_readings.empty())
+            include_log.push_back(e);
     }
     note_depth(reading.depth_below + 1);
     return true;

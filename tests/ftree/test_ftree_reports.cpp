@@ -317,6 +317,32 @@ TEST(FtreeReports, ReadingPassingGuardedHeaderOverTakenOnlyAfterIt)
     }
 }
 
+// A reading that takes another over keeps what that one passed over: b.c
+// reads q.h, which takes over the reading of p.h that passed g.h over in
+// a.c (g.h was read before it in both units). c.c includes q.h alone, so
+// g.h is not read before it there: q.h's reading is not taken over, and
+// c.c includes all four headers, h.h below g.h too, as a compiler reads it.
+TEST(FtreeReports, ReadingTakingOverOneThatPassedAHeaderOverKeepsThat)
+{
+    FixedScratch scratch("");
+    write_file("h.h", "#ifndef H_H\n#define H_H\n#endif\n");
+    write_file("g.h", "#ifndef G_H\n#define G_H\n#include \"h.h\"\n#endif\n");
+    write_file("p.h", "#ifndef P_H\n#define P_H\n#include \"g.h\"\n#endif\n");
+    write_file("q.h", "#ifndef Q_H\n#define Q_H\n#include \"p.h\"\n#endif\n");
+    write_file("a.c", "#include \"g.h\"\n#include \"p.h\"\nint a(void) { return 0; }\n");
+    write_file("b.c", "#include \"g.h\"\n#include \"q.h\"\nint b(void) { return 0; }\n");
+    write_file("c.c", "#include \"q.h\"\nint c(void) { return 0; }\n");
+    EngineRun run = run_engine({"-I", "-M", "a.c", "b.c", "c.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    std::string list = read_file("ZOK.LST");
+    size_t at = list.find("/c.c :");
+    ASSERT_NE(at, std::string::npos) << list;
+    std::string block = list.substr(at, list.find("\n\n", at) - at);
+    for (const char *header : {"/q.h", "/p.h", "/g.h", "/h.h"})
+        EXPECT_NE(block.find(header), std::string::npos) << header << "\n" << block;
+    EXPECT_NE(list.find("(* 4 files included *)"), std::string::npos) << list;
+}
+
 TEST(FtreeReports, AsciiFramesExpected)
 {
     Case c{"c", "F", {"-m", "-F", "-c", "-Z"}};
