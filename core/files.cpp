@@ -25,12 +25,33 @@ IncludeNode *current_include_node = nullptr;
 uint32_t include_node_counter = 0;
 uint32_t max_include_depth_all = 0;
 
+// Include nodes live as long as the file table: they come from blocks of
+// zeroed nodes, freed with the table (a tree of a large run holds millions,
+// each one inclusion).
+namespace {
+constexpr size_t NODE_BLOCK = 4096;
+std::vector<IncludeNode *> node_blocks;
+size_t nodes_used_in_block = NODE_BLOCK;
+}  // namespace
+
 static IncludeNode *make_node(FileRecord *file, uint32_t number)
 {
-    IncludeNode *node = static_cast<IncludeNode *>(mem_calloc(sizeof(IncludeNode)));
+    if (nodes_used_in_block == NODE_BLOCK) {
+        node_blocks.push_back(static_cast<IncludeNode *>(mem_calloc(NODE_BLOCK * sizeof(IncludeNode))));
+        nodes_used_in_block = 0;
+    }
+    IncludeNode *node = &node_blocks.back()[nodes_used_in_block++];
     node->file = file;
     node->number = number;
     return node;
+}
+
+static void free_include_nodes()
+{
+    for (IncludeNode *block : node_blocks)
+        free(block);
+    node_blocks.clear();
+    nodes_used_in_block = NODE_BLOCK;
 }
 
 // Index of the file table by directory and name. It stays valid while
@@ -423,14 +444,6 @@ static bool walk_include_tree(IncludeNode *tree, Visit visit)
     return false;
 }
 
-void src_free_include_tree(IncludeNode *tree)
-{
-    walk_include_tree(tree, [](IncludeNode *node) {
-        free(node);
-        return false;
-    });
-}
-
 IncludeNode *src_include_children(const IncludeNode *node)
 {
     if (!node)
@@ -658,13 +671,13 @@ void files_free_state()
             free(b);
             b = n;
         }
-        src_free_include_tree(record->tree_node);
         free(record->name);
         free(record->dir);
         free(record);
         record = next;
     }
     file_table = nullptr;
+    free_include_nodes();
     forget_file_index();
     relation_indexes().clear();
     DirectoryStats *stats = directory_stats;

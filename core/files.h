@@ -149,8 +149,6 @@ IncludeNode *src_include_children(const IncludeNode *node);
 // it with its children (a compiler sees nothing of it again). `listed` holds
 // the files listed so far in the tree.
 IncludeNode *src_include_children_once(const IncludeNode *node, std::unordered_set<const FileRecord *> &listed);
-// Frees a sibling list and all descendants.
-void src_free_include_tree(IncludeNode *tree);
 // After all files were read: drops relations to files outside a record's
 // tree, adds direct relations from the trees, fills included_by.
 void src_complete_include_relations();

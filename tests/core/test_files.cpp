@@ -37,12 +37,6 @@ std::vector<std::string> texts(StringList list)
     return out;
 }
 
-std::string cwd_slash()
-{
-    std::string cwd = path_current_dir();
-    return cwd.back() == '/' ? cwd : cwd + "/";
-}
-
 } // namespace
 
 TEST(StringList, UniqueAppendPrependAndWalk)
