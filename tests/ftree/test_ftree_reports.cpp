@@ -343,6 +343,77 @@ TEST(FtreeReports, ReadingTakingOverOneThatPassedAHeaderOverKeepsThat)
     EXPECT_NE(list.find("(* 4 files included *)"), std::string::npos) << list;
 }
 
+// The rows of a dBASE table, each a list of its fields' texts (trimmed).
+std::vector<std::vector<std::string>> table_rows(const std::string &path)
+{
+    std::string data = read_file(path);
+    auto u16 = [&](size_t at) { return uint32_t(uint8_t(data[at])) | uint32_t(uint8_t(data[at + 1])) << 8; };
+    uint32_t count = u16(4) | u16(6) << 16, header = u16(8), length = u16(10);
+    std::vector<uint32_t> widths;
+    for (size_t at = 32; at < data.size() && data[at] != 0x0D; at += 32)
+        widths.push_back(uint8_t(data[at + 16]));
+    std::vector<std::vector<std::string>> rows;
+    for (uint32_t i = 0; i < count && header + (i + 1) * length <= data.size(); i++) {
+        std::vector<std::string> row;
+        size_t at = header + size_t(i) * length + 1;
+        for (uint32_t w : widths) {
+            std::string field = data.substr(at, w);
+            field.erase(0, field.find_first_not_of(' '));
+            field.erase(field.find_last_not_of(' ') + 1);
+            row.push_back(field);
+            at += w;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// A file's include rows in the database: (included file, parent row).
+std::vector<std::string> include_rows_of(const std::string &unit)
+{
+    std::vector<std::string> names;
+    for (const auto &file : table_rows("KALFF.DBF"))
+        names.push_back(file.at(0));
+    auto name_of = [&](const std::string &number) {
+        size_t n = std::stoul(number);
+        return n >= 1 && n <= names.size() ? names[n - 1] : "?";
+    };
+    std::vector<std::string> rows;
+    for (const auto &row : table_rows("KALFI.DBF"))
+        if (name_of(row.at(0)) == unit)
+            rows.push_back(name_of(row.at(1)) + " < " + row.at(2));
+    return rows;
+}
+
+// The database holds a file's include hierarchy as a compiler reads it,
+// whatever the files read before it: three.c takes the reading of h.h over
+// from two.c, and u.h (no guard) at its first inclusion, which its second
+// replays; yet its rows are those of a run of three.c alone, with the
+// headers below h.h and below each u.h.
+TEST(FtreeReports, DatabaseIncludeRowsAsReadWhateverCameBefore)
+{
+    FixedScratch scratch("");
+    write_file("k.h", "#ifndef K_H\n#define K_H\n#define K(a) fk(a)\n#endif\n");
+    write_file("g.h", "#ifndef G_H\n#define G_H\n#include \"k.h\"\n#endif\n");
+    write_file("h.h", "#ifndef H_H\n#define H_H\n#include \"g.h\"\n#include \"k.h\"\n#endif\n");
+    write_file("v.h", "#define V(a) fv(a)\n");
+    write_file("u.h", "#include \"v.h\"\n");
+    for (const char *unit : {"one.c", "two.c", "three.c"})
+        write_file(unit, std::string("#include \"h.h\"\n#include \"u.h\"\n#include \"u.h\"\nvoid f_") + unit[0] +
+                             unit[1] + "(void) { K(1); }\n");
+    const std::vector<std::string> expected{"h.h < 0", "g.h < 1", "k.h < 2", "k.h < 1",
+                                            "u.h < 0", "v.h < 5", "u.h < 0", "v.h < 7"};
+    EngineRun alone = run_engine({"-I", "-M", "-G", "three.c"});
+    ASSERT_EQ(alone.result, 0) << alone.output;
+    EXPECT_EQ(include_rows_of("three.c"), expected);
+    EngineRun run = run_engine({"-I", "-M", "-G", "-inctrace", "one.c", "two.c", "three.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    // three.c reads no header.
+    for (const std::string &read : header_readings(run.output))
+        EXPECT_NE(read.rfind("three.c:", 0), 0u) << read;
+    EXPECT_EQ(include_rows_of("three.c"), expected);
+}
+
 TEST(FtreeReports, AsciiFramesExpected)
 {
     Case c{"c", "F", {"-m", "-F", "-c", "-Z"}};
