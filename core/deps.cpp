@@ -64,10 +64,10 @@ static std::unordered_set<const FileRecord *> listed_in_tree;
 void src_write_include_tree_nodes(IncludeNode *node)
 {
     poll_gui_events();
-    for (; node; node = node->next) {
+    for (; node; node = node->next()) {
         poll_gui_events();
         int column = write_tree_indent(true);
-        if (node->next) {
+        if (node->next()) {
             checked_fprintf(list_stream, "%s ", calltree_chars[8]);
         } else {
             checked_fprintf(list_stream, "%s ", calltree_chars[4]);
@@ -79,7 +79,7 @@ void src_write_include_tree_nodes(IncludeNode *node)
             tree_levels[tree_depth] = TreeLevel{column + 3, 1};
             src_write_include_tree_nodes(children);
             tree_levels[tree_depth].open = 0;
-            if (node->next)
+            if (node->next())
                 write_tree_indent(false);
             tree_depth--;
         }
@@ -89,11 +89,11 @@ void src_write_include_tree_nodes(IncludeNode *node)
 static void write_include_tree_of(FileRecord *record)
 {
     checked_fprintf(list_stream, "\n%s%s", record->dir, record->name);
-    if (record->tree_node && record->tree_node->child) {
+    if (record->tree_node && record->tree_node->child()) {
         listed_in_tree.clear();
         tree_depth = 0;
         tree_levels[0] = TreeLevel{1, 1};
-        src_write_include_tree_nodes(record->tree_node->child);
+        src_write_include_tree_nodes(record->tree_node->child());
     } else {
         checked_fprintf(list_stream, "%sno files included", INDENT);
     }

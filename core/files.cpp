@@ -34,15 +34,25 @@ std::vector<IncludeNode *> node_blocks;
 size_t nodes_used_in_block = NODE_BLOCK;
 }  // namespace
 
+IncludeNode *include_node_at(uint32_t at)
+{
+    if (at == 0)
+        return nullptr;
+    return &node_blocks[(at - 1) / NODE_BLOCK][(at - 1) % NODE_BLOCK];
+}
+
 static IncludeNode *make_node(FileRecord *file, uint32_t number)
 {
     if (nodes_used_in_block == NODE_BLOCK) {
+        if (node_blocks.size() >= (UINT32_MAX - 1) / NODE_BLOCK)
+            fatal_out_of_memory();
         node_blocks.push_back(static_cast<IncludeNode *>(mem_calloc(NODE_BLOCK * sizeof(IncludeNode))));
         nodes_used_in_block = 0;
     }
     IncludeNode *node = &node_blocks.back()[nodes_used_in_block++];
     node->file = file;
     node->number = number;
+    node->at = static_cast<uint32_t>((node_blocks.size() - 1) * NODE_BLOCK + nodes_used_in_block);
     return node;
 }
 
@@ -395,27 +405,31 @@ IncludeNode *src_enter_include_node(FileRecord *file)
     if (!current_include_node)
         return nullptr;
     IncludeNode *node = make_node(file, ++include_node_counter);
-    node->parent = current_include_node;
-    IncludeNode **tail = &current_include_node->child;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = node;
+    node->set_parent(current_include_node);
+    IncludeNode *last = current_include_node->child();
+    if (!last) {
+        current_include_node->set_child(node);
+    } else {
+        while (last->next())
+            last = last->next();
+        last->set_next(node);
+    }
     current_include_node = node;
     return node;
 }
 
 void src_leave_include_node()
 {
-    if (current_include_node && current_include_node->parent)
-        current_include_node = current_include_node->parent;
+    if (current_include_node && current_include_node->parent())
+        current_include_node = current_include_node->parent();
 }
 
 IncludeNode *src_find_include_node(IncludeNode *tree, uint32_t number)
 {
-    for (IncludeNode *node = tree; node; node = node->next) {
+    for (IncludeNode *node = tree; node; node = node->next()) {
         if (node->number == number)
             return node;
-        if (IncludeNode *found = src_find_include_node(node->child, number))
+        if (IncludeNode *found = src_find_include_node(node->child(), number))
             return found;
     }
     return nullptr;
@@ -434,10 +448,10 @@ static bool walk_include_tree(IncludeNode *tree, Visit visit)
     while (!pending.empty()) {
         IncludeNode *node = pending.back();
         pending.pop_back();
-        if (node->next)
-            pending.push_back(node->next);
-        if (node->child)
-            pending.push_back(node->child);
+        if (node->next())
+            pending.push_back(node->next());
+        if (node->child())
+            pending.push_back(node->child());
         if (visit(node))
             return true;
     }
@@ -448,23 +462,23 @@ IncludeNode *src_include_children(const IncludeNode *node)
 {
     if (!node)
         return nullptr;
-    if (node->child || !node->first_reading)
-        return node->child;
-    return node->first_reading->child;
+    if (node->child() || !node->first_reading())
+        return node->child();
+    return node->first_reading()->child();
 }
 
 IncludeNode *src_include_children_once(const IncludeNode *node, std::unordered_set<const FileRecord *> &listed)
 {
     if (!node)
         return nullptr;
-    if (node->child || !node->first_reading) {
-        if (node->child && node->file)
+    if (node->child() || !node->first_reading()) {
+        if (node->child() && node->file)
             listed.insert(node->file);
-        return node->child;
+        return node->child();
     }
     if (node->file && readings_header_guard(node->file) && !listed.insert(node->file).second)
         return nullptr;
-    return node->first_reading->child;
+    return node->first_reading()->child();
 }
 
 // The files that occur in the tree, the children of headers that were not
@@ -478,23 +492,23 @@ static void files_in_tree(IncludeNode *tree, std::unordered_set<const FileRecord
     while (!pending.empty()) {
         IncludeNode *node = pending.back();
         pending.pop_back();
-        if (node->next)
-            pending.push_back(node->next);
+        if (node->next())
+            pending.push_back(node->next());
         files.insert(node->file);
-        if (node->child)
-            pending.push_back(node->child);
-        else if (node->first_reading && node->first_reading->child &&
-                 searched.insert(node->first_reading).second)
-            pending.push_back(node->first_reading->child);
+        if (node->child())
+            pending.push_back(node->child());
+        else if (node->first_reading() && node->first_reading()->child() &&
+                 searched.insert(node->first_reading()).second)
+            pending.push_back(node->first_reading()->child());
     }
 }
 
 static void add_direct_relations(FileRecord *owner, IncludeNode *children)
 {
-    for (IncludeNode *child = children; child; child = child->next) {
+    for (IncludeNode *child = children; child; child = child->next()) {
         if (child->file && child->file != owner) {
             add_relation(owner, child->file)->direct = 1;
-            add_direct_relations(child->file, child->child);
+            add_direct_relations(child->file, child->child());
         }
     }
 }
@@ -522,7 +536,7 @@ void src_complete_include_relations()
     for (FileRecord *record = file_table; record; record = record->next) {
         poll_gui_events();
         if (record->tree_node)
-            add_direct_relations(record, record->tree_node->child);
+            add_direct_relations(record, record->tree_node->child());
         // A top-level file's index holds its whole include closure; kept for
         // every file it would outweigh the relations themselves.
         src_forget_relation_index(record);
@@ -568,12 +582,12 @@ static uint32_t node_height(const IncludeNode *node, std::unordered_map<const In
     const IncludeNode *children = src_include_children(node);
     if (!children)
         return 0;
-    const IncludeNode *owner = node->child ? node : node->first_reading;
+    const IncludeNode *owner = node->child() ? node : node->first_reading();
     auto it = known.find(owner);
     if (it != known.end())
         return it->second;
     uint32_t deepest = 0;
-    for (const IncludeNode *child = children; child; child = child->next)
+    for (const IncludeNode *child = children; child; child = child->next())
         deepest = std::max(deepest, node_height(child, known));
     known[owner] = deepest + 1;
     return deepest + 1;
@@ -582,7 +596,7 @@ static uint32_t node_height(const IncludeNode *node, std::unordered_map<const In
 static void measure_depth(IncludeNode *list, uint32_t level, uint32_t &maximum)
 {
     std::unordered_map<const IncludeNode *, uint32_t> known;
-    for (IncludeNode *node = list; node; node = node->next)
+    for (IncludeNode *node = list; node; node = node->next())
         maximum = std::max(maximum, level + node_height(node, known));
 }
 
@@ -594,10 +608,10 @@ void src_compute_include_depths()
         record->max_include_depth = 0;
         if (!(record->flags & FILE_SCANNED) || (record->flags & FILE_INCLUDED))
             continue;
-        if (!record->tree_node || !record->tree_node->child)
+        if (!record->tree_node || !record->tree_node->child())
             continue;
         uint32_t maximum = 0;
-        measure_depth(record->tree_node->child, 0, maximum);
+        measure_depth(record->tree_node->child(), 0, maximum);
         record->max_include_depth = maximum;
         if (maximum > max_include_depth_all)
             max_include_depth_all = maximum;

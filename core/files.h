@@ -30,16 +30,32 @@ struct IncludedByNode {
     FileRecord *file;
 };
 
-// One inclusion in a top-level file's include hierarchy.
+struct IncludeNode;
+// The node at a position in the run's node blocks (0: none).
+IncludeNode *include_node_at(uint32_t at);
+
+// One inclusion in a top-level file's include hierarchy. A large code base
+// makes millions of them, kept to the end of the run, so they live in blocks
+// and link to each other by 32-bit positions in those blocks.
 struct IncludeNode {
-    IncludeNode *next;     // next sibling
-    IncludeNode *child;    // first child
-    IncludeNode *parent;
     FileRecord *file;
     uint32_t number;       // 0 for a record's root node, else 1, 2, 3 ...
+    uint32_t at;           // this node's own position
+    uint32_t next_at;      // next sibling
+    uint32_t child_at;     // first child
+    uint32_t parent_at;
     // For a header that was not read again: the node of its first reading,
     // whose children stand for this inclusion's children too.
-    IncludeNode *first_reading;
+    uint32_t first_reading_at;
+
+    IncludeNode *next() const { return include_node_at(next_at); }
+    IncludeNode *child() const { return include_node_at(child_at); }
+    IncludeNode *parent() const { return include_node_at(parent_at); }
+    IncludeNode *first_reading() const { return include_node_at(first_reading_at); }
+    void set_next(const IncludeNode *node) { next_at = node ? node->at : 0; }
+    void set_child(const IncludeNode *node) { child_at = node ? node->at : 0; }
+    void set_parent(const IncludeNode *node) { parent_at = node ? node->at : 0; }
+    void set_first_reading(const IncludeNode *node) { first_reading_at = node ? node->at : 0; }
 };
 
 // Allocated zeroed by file_find_or_add; lives until the end of the run.

@@ -370,10 +370,10 @@ bool replay(FileRecord *file, uint32_t include_level, const HeaderReading &readi
         // A reading never stands for a node inside itself: the tree's walks
         // would go round for ever.
         bool inside = false;
-        for (const IncludeNode *p = node->parent; p && !inside; p = p->parent)
+        for (const IncludeNode *p = node->parent(); p && !inside; p = p->parent())
             inside = p == reading.node;
         if (!inside)
-            node->first_reading = reading.node;
+            node->set_first_reading(reading.node);
         src_leave_include_node();
     }
     // The reading open above takes the events over as they are: a header

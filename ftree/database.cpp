@@ -82,7 +82,7 @@ uint32_t name_id(const char *text)
 void write_include_rows(uint32_t file_number, IncludeNode *node, uint32_t parent, uint32_t &counter,
                         std::unordered_set<const FileRecord *> &listed)
 {
-    for (; node; node = node->next) {
+    for (; node; node = node->next()) {
         put(tables.fi, "ID_SRC", file_number);
         put(tables.fi, "ID_INCSRC", node->file ? node->file->number : 0);
         put(tables.fi, "PREV", parent);
@@ -221,7 +221,7 @@ void ftree_write_database(FunctionEntry **items, uint32_t count)
         if (f->tree_node) {
             uint32_t counter = 0;
             std::unordered_set<const FileRecord *> listed;
-            write_include_rows(f->number, f->tree_node->child, 0, counter, listed);
+            write_include_rows(f->number, f->tree_node->child(), 0, counter, listed);
         }
     }
 

@@ -249,7 +249,7 @@ void write_file_rows()
         put_number(sf, "MCNT", file->multi_defs);
         put_number(sf, "FLAG", file->flags);
         dbf_append_record(sf, nullptr);
-        db_write_include_rows(file->number, file->tree_node ? file->tree_node->child : nullptr);
+        db_write_include_rows(file->number, file->tree_node ? file->tree_node->child() : nullptr);
     }
 }
 
@@ -454,7 +454,7 @@ void read_includes(ReaderIndex &index)
         // Rows come in tree order: the parent is the node made last or one of
         // its ancestors, else searched in the whole tree.
         IncludeNode *parent = nullptr;
-        for (IncludeNode *n = current_include_node; n && !parent; n = n->parent)
+        for (IncludeNode *n = current_include_node; n && !parent; n = n->parent())
             if (n->number == prev)
                 parent = n;
         if (!parent)
@@ -809,7 +809,7 @@ static void write_include_rows(uint32_t file_number, IncludeNode *node, uint32_t
                                std::unordered_set<const FileRecord *> &listed)
 {
     DbfTable *si = analysis_tables.includes;
-    for (; node; node = node->next) {
+    for (; node; node = node->next()) {
         put_number(si, "ID_SRC", file_number);
         put_number(si, "ID_INCSRC", file_number_of(node->file));
         put_number(si, "PREV", parent);
@@ -824,7 +824,7 @@ void db_write_include_rows(uint32_t file_number, IncludeNode *node)
 {
     uint32_t counter = 0;
     std::unordered_set<const FileRecord *> listed;
-    write_include_rows(file_number, node, node && node->parent ? node->parent->number : 0, counter, listed);
+    write_include_rows(file_number, node, node && node->parent() ? node->parent()->number : 0, counter, listed);
 }
 
 bool stree_write_database(TypeEntry **items)

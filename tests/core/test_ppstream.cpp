@@ -53,14 +53,14 @@ struct StreamResult {
 
 void tree_text(IncludeNode *node, std::string &out)
 {
-    for (; node; node = node->next) {
+    for (; node; node = node->next()) {
         out += node->file->name;
-        if (node->child) {
+        if (node->child()) {
             out += "(";
-            tree_text(node->child, out);
+            tree_text(node->child(), out);
             out += ")";
         }
-        if (node->next)
+        if (node->next())
             out += ",";
     }
 }
@@ -109,9 +109,9 @@ protected:
         for (IncludeRelation *rel = c->file->includes; rel; rel = rel->next)
             r.include_counts[rel->file->name] = rel->count;
         r.tree = c->file->name;
-        if (c->file->tree_node && c->file->tree_node->child) {
+        if (c->file->tree_node && c->file->tree_node->child()) {
             r.tree += "(";
-            tree_text(c->file->tree_node->child, r.tree);
+            tree_text(c->file->tree_node->child(), r.tree);
             r.tree += ")";
         }
         src_close(c, c->stream);

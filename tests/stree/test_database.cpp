@@ -126,9 +126,9 @@ std::string file_label(const FileRecord *f)
 
 void dump_tree(std::ostringstream &out, const IncludeNode *node, int depth)
 {
-    for (; node; node = node->next) {
+    for (; node; node = node->next()) {
         out << std::string(depth * 2, ' ') << node->number << " " << file_label(node->file) << "\n";
-        dump_tree(out, node->child, depth + 1);
+        dump_tree(out, node->child(), depth + 1);
     }
 }
 
@@ -166,7 +166,7 @@ std::string dump_model()
             << f->flags << "\n";
         for (IncludeRelation *r = f->includes; r; r = r->next)
             out << "  includes " << file_label(r->file) << " x" << r->count << "\n";
-        dump_tree(out, f->tree_node ? f->tree_node->child : nullptr, 2);
+        dump_tree(out, f->tree_node ? f->tree_node->child() : nullptr, 2);
     }
     std::vector<std::string> names;
     for (unsigned b = 0; b < MODEL_BUCKETS; ++b)
