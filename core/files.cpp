@@ -2,6 +2,7 @@
 #include "core/files.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -435,29 +436,6 @@ IncludeNode *src_find_include_node(IncludeNode *tree, uint32_t number)
     return nullptr;
 }
 
-// Visits every node of an include tree (siblings and children) until `visit`
-// returns true; gives whether it did. Iterative, so that deep include chains
-// cannot exhaust the stack. A node's links are read before it is visited, so
-// `visit` may free it.
-template <typename Visit>
-static bool walk_include_tree(IncludeNode *tree, Visit visit)
-{
-    std::vector<IncludeNode *> pending;
-    if (tree)
-        pending.push_back(tree);
-    while (!pending.empty()) {
-        IncludeNode *node = pending.back();
-        pending.pop_back();
-        if (node->next())
-            pending.push_back(node->next());
-        if (node->child())
-            pending.push_back(node->child());
-        if (visit(node))
-            return true;
-    }
-    return false;
-}
-
 IncludeNode *src_include_children(const IncludeNode *node)
 {
     if (!node)
@@ -479,6 +457,26 @@ IncludeNode *src_include_children_once(const IncludeNode *node, std::unordered_s
     if (node->file && readings_header_guard(node->file) && !listed.insert(node->file).second)
         return nullptr;
     return node->first_reading()->child();
+}
+
+static void include_rows(const IncludeNode *node, uint32_t parent, uint32_t &counter,
+                         std::unordered_set<const FileRecord *> &listed,
+                         const std::function<void(const IncludeNode *, uint32_t)> &row)
+{
+    for (; node; node = node->next()) {
+        row(node, parent);
+        uint32_t number = ++counter;
+        if (const IncludeNode *children = src_include_children_once(node, listed))
+            include_rows(children, number, counter, listed, row);
+    }
+}
+
+void src_for_each_include_row(const IncludeNode *list, uint32_t first_parent,
+                              const std::function<void(const IncludeNode *, uint32_t)> &row)
+{
+    uint32_t counter = 0;
+    std::unordered_set<const FileRecord *> listed;
+    include_rows(list, first_parent, counter, listed, row);
 }
 
 // The files that occur in the tree, the children of headers that were not

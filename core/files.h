@@ -3,6 +3,7 @@
 // counters, its include relations and its include hierarchy tree; the
 // directory statistics list and the include directory list.
 #pragma once
+#include <functional>
 #include <unordered_set>
 #include <cstdint>
 
@@ -165,6 +166,14 @@ IncludeNode *src_include_children(const IncludeNode *node);
 // it with its children (a compiler sees nothing of it again). `listed` holds
 // the files listed so far in the tree.
 IncludeNode *src_include_children_once(const IncludeNode *node, std::unordered_set<const FileRecord *> &listed);
+// A file's include hierarchy row by row as a compiler reads it: `row(node,
+// parent)` for each node of the list and below it, each before its children.
+// Rows are numbered 1, 2, 3 ... in that order, the numbers of a hierarchy read
+// in full; `parent` is the number of the parent's row (`first_parent` for the
+// list given). A header that was not read again brings its first reading's
+// children, a guarded one only the first time in the tree.
+void src_for_each_include_row(const IncludeNode *list, uint32_t first_parent,
+                              const std::function<void(const IncludeNode *, uint32_t)> &row);
 // After all files were read: drops relations to files outside a record's
 // tree, adds direct relations from the trees, fills included_by.
 void src_complete_include_relations();

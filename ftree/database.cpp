@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "core/browse_import.h"
@@ -71,26 +70,6 @@ void put(DbfTable *t, const char *field, uint32_t value)
 uint32_t name_id(const char *text)
 {
     return nametab_intern(text ? text : "")->id;
-}
-
-// A file's include hierarchy as a compiler reads it: a header that was not
-// read again (taken over from an earlier file, or replayed) brings the
-// children of its first reading, a guarded one once in the file's tree.
-// Each row's PREV is the number of its parent's row, in the order the rows
-// are written (0: the file itself), as the numbers of a hierarchy read in
-// full are.
-void write_include_rows(uint32_t file_number, IncludeNode *node, uint32_t parent, uint32_t &counter,
-                        std::unordered_set<const FileRecord *> &listed)
-{
-    for (; node; node = node->next()) {
-        put(tables.fi, "ID_SRC", file_number);
-        put(tables.fi, "ID_INCSRC", node->file ? node->file->number : 0);
-        put(tables.fi, "PREV", parent);
-        dbf_append_record(tables.fi, nullptr);
-        uint32_t number = ++counter;
-        if (IncludeNode *children = src_include_children_once(node, listed))
-            write_include_rows(file_number, children, number, counter, listed);
-    }
 }
 
 void phase(const char *text)
@@ -218,11 +197,15 @@ void ftree_write_database(FunctionEntry **items, uint32_t count)
         put(tables.ff, "MCNT", f->multi_defs);
         put(tables.ff, "FLAG", f->flags);
         dbf_append_record(tables.ff, nullptr);
-        if (f->tree_node) {
-            uint32_t counter = 0;
-            std::unordered_set<const FileRecord *> listed;
-            write_include_rows(f->number, f->tree_node->child(), 0, counter, listed);
-        }
+        // The include hierarchy as a compiler reads it (PREV: the parent's
+        // row, 0 for the file itself).
+        if (f->tree_node)
+            src_for_each_include_row(f->tree_node->child(), 0, [&](const IncludeNode *node, uint32_t parent) {
+                put(tables.fi, "ID_SRC", f->number);
+                put(tables.fi, "ID_INCSRC", node->file ? node->file->number : 0);
+                put(tables.fi, "PREV", parent);
+                dbf_append_record(tables.fi, nullptr);
+            });
     }
 
     phase("Phase 3 of 3");

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "core/browse_import.h"
@@ -800,31 +799,16 @@ FileRecord *db_find_file_by_id(uint32_t number)
     return nullptr;
 }
 
-// Rows of one sibling list under the parent numbered `parent`; nodes are
-// numbered in the order of their rows, the one the reader gives them. A
-// header that was not read again gets the rows of its first reading's
-// children, as if it had been read, unless it is guarded and the tree has
-// listed it with its children already.
-static void write_include_rows(uint32_t file_number, IncludeNode *node, uint32_t parent, uint32_t &counter,
-                               std::unordered_set<const FileRecord *> &listed)
-{
-    DbfTable *si = analysis_tables.includes;
-    for (; node; node = node->next()) {
-        put_number(si, "ID_SRC", file_number);
-        put_number(si, "ID_INCSRC", file_number_of(node->file));
-        put_number(si, "PREV", parent);
-        dbf_append_record(si, nullptr);
-        uint32_t number = ++counter;
-        if (IncludeNode *children = src_include_children_once(node, listed))
-            write_include_rows(file_number, children, number, counter, listed);
-    }
-}
-
 void db_write_include_rows(uint32_t file_number, IncludeNode *node)
 {
-    uint32_t counter = 0;
-    std::unordered_set<const FileRecord *> listed;
-    write_include_rows(file_number, node, node && node->parent() ? node->parent()->number : 0, counter, listed);
+    DbfTable *si = analysis_tables.includes;
+    src_for_each_include_row(node, node && node->parent() ? node->parent()->number : 0,
+                             [&](const IncludeNode *row, uint32_t parent) {
+                                 put_number(si, "ID_SRC", file_number);
+                                 put_number(si, "ID_INCSRC", file_number_of(row->file));
+                                 put_number(si, "PREV", parent);
+                                 dbf_append_record(si, nullptr);
+                             });
 }
 
 bool stree_write_database(TypeEntry **items)
