@@ -35,6 +35,38 @@ std::vector<IncludeNode *> node_blocks;
 size_t nodes_used_in_block = NODE_BLOCK;
 }  // namespace
 
+// Include relations and included-by links live as long as the file table
+// too; a large run makes millions of them, so they come from blocks of
+// zeroed items, freed with the table. One taken out of a list stays in its
+// block.
+namespace {
+template <typename Item> class ItemBlocks {
+  public:
+    Item *take()
+    {
+        if (used_ == BLOCK) {
+            blocks_.push_back(static_cast<Item *>(mem_calloc(BLOCK * sizeof(Item))));
+            used_ = 0;
+        }
+        return &blocks_.back()[used_++];
+    }
+    void free_all()
+    {
+        for (Item *block : blocks_)
+            free(block);
+        blocks_.clear();
+        used_ = BLOCK;
+    }
+
+  private:
+    static constexpr size_t BLOCK = 4096;
+    std::vector<Item *> blocks_;
+    size_t used_ = BLOCK;
+};
+ItemBlocks<IncludeRelation> relation_blocks;
+ItemBlocks<IncludedByNode> included_by_blocks;
+}  // namespace
+
 IncludeNode *include_node_at(uint32_t at)
 {
     if (at == 0)
@@ -337,7 +369,7 @@ static IncludeRelation *add_relation(FileRecord *owner, FileRecord *file)
             tail = &r->next;
         }
     }
-    IncludeRelation *relation = static_cast<IncludeRelation *>(mem_calloc(sizeof(IncludeRelation)));
+    IncludeRelation *relation = relation_blocks.take();
     run_additions++;
     relation->file = file;
     *tail = relation;
@@ -525,7 +557,6 @@ void src_complete_include_relations()
             IncludeRelation *relation = *link;
             if (!in_tree.count(relation->file)) {
                 *link = relation->next;
-                free(relation);
             } else {
                 link = &relation->next;
             }
@@ -563,7 +594,7 @@ void src_complete_include_relations()
                 }
             }
             if (list.files.insert(record).second) {
-                IncludedByNode *by = static_cast<IncludedByNode *>(mem_calloc(sizeof(IncludedByNode)));
+                IncludedByNode *by = included_by_blocks.take();
                 by->file = record;
                 *list.tail = by;
                 list.tail = &by->next;
@@ -673,16 +704,6 @@ void files_free_state()
     FileRecord *record = file_table;
     while (record) {
         FileRecord *next = record->next;
-        for (IncludeRelation *r = record->includes; r;) {
-            IncludeRelation *n = r->next;
-            free(r);
-            r = n;
-        }
-        for (IncludedByNode *b = record->included_by; b;) {
-            IncludedByNode *n = b->next;
-            free(b);
-            b = n;
-        }
         free(record->name);
         free(record->dir);
         free(record);
@@ -690,6 +711,8 @@ void files_free_state()
     }
     file_table = nullptr;
     free_include_nodes();
+    relation_blocks.free_all();
+    included_by_blocks.free_all();
     forget_file_index();
     relation_indexes().clear();
     DirectoryStats *stats = directory_stats;

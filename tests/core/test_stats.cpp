@@ -73,13 +73,9 @@ protected:
     }
     static void include(FileRecord *owner, FileRecord *file, uint32_t count)
     {
-        auto *r = static_cast<IncludeRelation *>(mem_calloc(sizeof(IncludeRelation)));
-        r->file = file;
-        r->count = count;
-        IncludeRelation **tail = &owner->includes;
-        while (*tail)
-            tail = &(*tail)->next;
-        *tail = r;
+        src_top_file = owner;
+        src_add_include_relation(file)->count = count;
+        src_top_file = nullptr;
     }
     // Two sources, two headers (one included twice, one only in the include
     // tree), the pseudo file of "-D" links.
