@@ -73,7 +73,7 @@ void src_write_include_tree_nodes(IncludeNode *node)
             checked_fprintf(list_stream, "%s ", calltree_chars[4]);
             tree_levels[tree_depth].open = 0;
         }
-        checked_fprintf(list_stream, "%s%s", node->file->dir, node->file->name);
+        checked_fprintf(list_stream, "%s%s", node->file()->dir, node->file()->name);
         if (IncludeNode *children = src_include_children_once(node, listed_in_tree)) {
             tree_depth++;
             tree_levels[tree_depth] = TreeLevel{column + 3, 1};

@@ -74,18 +74,61 @@ IncludeNode *include_node_at(uint32_t at)
     return &node_blocks[(at - 1) / NODE_BLOCK][(at - 1) % NODE_BLOCK];
 }
 
+static_assert(sizeof(IncludeNode) == 24, "include nodes are kept small: a run holds tens of millions");
+
+namespace {
+// The node blocks by address, with their places in node_blocks.
+std::vector<std::pair<const IncludeNode *, uint32_t>> blocks_by_address;
+size_t last_block_found = 0;
+
+uint32_t position_in(size_t entry, const IncludeNode *node)
+{
+    const auto &[start, block] = blocks_by_address[entry];
+    return static_cast<uint32_t>(block * NODE_BLOCK + (node - start) + 1);
+}
+}  // namespace
+
+uint32_t include_node_position(const IncludeNode *node)
+{
+    if (!node)
+        return 0;
+    // Nodes linked together are mostly made one after the other.
+    if (last_block_found < blocks_by_address.size()) {
+        const IncludeNode *start = blocks_by_address[last_block_found].first;
+        if (node >= start && node < start + NODE_BLOCK)
+            return position_in(last_block_found, node);
+    }
+    auto after = std::upper_bound(blocks_by_address.begin(), blocks_by_address.end(), node,
+                                  [](const IncludeNode *n, const auto &entry) { return n < entry.first; });
+    last_block_found = static_cast<size_t>(after - blocks_by_address.begin()) - 1;
+    return position_in(last_block_found, node);
+}
+
+static std::vector<FileRecord *> &files_by_id()
+{
+    static std::vector<FileRecord *> files{nullptr};
+    return files;
+}
+
+FileRecord *file_with_id(uint32_t id)
+{
+    return files_by_id()[id];
+}
+
 static IncludeNode *make_node(FileRecord *file, uint32_t number)
 {
     if (nodes_used_in_block == NODE_BLOCK) {
         if (node_blocks.size() >= (UINT32_MAX - 1) / NODE_BLOCK)
             fatal_out_of_memory();
-        node_blocks.push_back(static_cast<IncludeNode *>(mem_calloc(NODE_BLOCK * sizeof(IncludeNode))));
+        IncludeNode *block = static_cast<IncludeNode *>(mem_calloc(NODE_BLOCK * sizeof(IncludeNode)));
+        auto entry = std::make_pair(static_cast<const IncludeNode *>(block), static_cast<uint32_t>(node_blocks.size()));
+        blocks_by_address.insert(std::upper_bound(blocks_by_address.begin(), blocks_by_address.end(), entry), entry);
+        node_blocks.push_back(block);
         nodes_used_in_block = 0;
     }
     IncludeNode *node = &node_blocks.back()[nodes_used_in_block++];
-    node->file = file;
+    node->file_id = file ? file->id : 0;
     node->number = number;
-    node->at = static_cast<uint32_t>((node_blocks.size() - 1) * NODE_BLOCK + nodes_used_in_block);
     return node;
 }
 
@@ -94,6 +137,8 @@ static void free_include_nodes()
     for (IncludeNode *block : node_blocks)
         free(block);
     node_blocks.clear();
+    blocks_by_address.clear();
+    last_block_found = 0;
     nodes_used_in_block = NODE_BLOCK;
 }
 
@@ -190,6 +235,10 @@ FileRecord *file_find_or_add(const char *path)
     run_additions++;
     record->name = mem_strdup(name.c_str());
     record->dir = mem_strdup(dir.c_str());
+    if (files_by_id().size() > UINT32_MAX - 1)
+        fatal_out_of_memory();
+    record->id = static_cast<uint32_t>(files_by_id().size());
+    files_by_id().push_back(record);
     record->tree_node = make_node(record, 0);
     *tail = record;
     if (!file_index().head)
@@ -482,11 +531,11 @@ IncludeNode *src_include_children_once(const IncludeNode *node, std::unordered_s
     if (!node)
         return nullptr;
     if (node->child() || !node->first_reading()) {
-        if (node->child() && node->file)
-            listed.insert(node->file);
+        if (node->child() && node->file())
+            listed.insert(node->file());
         return node->child();
     }
-    if (node->file && readings_header_guard(node->file) && !listed.insert(node->file).second)
+    if (node->file() && readings_header_guard(node->file()) && !listed.insert(node->file()).second)
         return nullptr;
     return node->first_reading()->child();
 }
@@ -524,7 +573,7 @@ static void files_in_tree(IncludeNode *tree, std::unordered_set<const FileRecord
         pending.pop_back();
         if (node->next())
             pending.push_back(node->next());
-        files.insert(node->file);
+        files.insert(node->file());
         if (node->child())
             pending.push_back(node->child());
         else if (node->first_reading() && node->first_reading()->child() &&
@@ -536,9 +585,9 @@ static void files_in_tree(IncludeNode *tree, std::unordered_set<const FileRecord
 static void add_direct_relations(FileRecord *owner, IncludeNode *children)
 {
     for (IncludeNode *child = children; child; child = child->next()) {
-        if (child->file && child->file != owner) {
-            add_relation(owner, child->file)->direct = 1;
-            add_direct_relations(child->file, child->child());
+        if (child->file() && child->file() != owner) {
+            add_relation(owner, child->file())->direct = 1;
+            add_direct_relations(child->file(), child->child());
         }
     }
 }
@@ -710,6 +759,7 @@ void files_free_state()
         record = next;
     }
     file_table = nullptr;
+    files_by_id().resize(1);
     free_include_nodes();
     relation_blocks.free_all();
     included_by_blocks.free_all();

@@ -32,16 +32,20 @@ struct IncludedByNode {
 };
 
 struct IncludeNode;
-// The node at a position in the run's node blocks (0: none).
+// The node at a position in the run's node blocks (0: none), and a node's
+// position.
 IncludeNode *include_node_at(uint32_t at);
+uint32_t include_node_position(const IncludeNode *node);
+// The file with that id (0: none).
+FileRecord *file_with_id(uint32_t id);
 
 // One inclusion in a top-level file's include hierarchy. A large code base
-// makes millions of them, kept to the end of the run, so they live in blocks
-// and link to each other by 32-bit positions in those blocks.
+// makes tens of millions of them, kept to the end of the run, so they live
+// in blocks and name their file by its id and other nodes by their 32-bit
+// positions in those blocks.
 struct IncludeNode {
-    FileRecord *file;
+    uint32_t file_id;
     uint32_t number;       // 0 for a record's root node, else 1, 2, 3 ...
-    uint32_t at;           // this node's own position
     uint32_t next_at;      // next sibling
     uint32_t child_at;     // first child
     uint32_t parent_at;
@@ -49,14 +53,15 @@ struct IncludeNode {
     // whose children stand for this inclusion's children too.
     uint32_t first_reading_at;
 
+    FileRecord *file() const { return file_with_id(file_id); }
     IncludeNode *next() const { return include_node_at(next_at); }
     IncludeNode *child() const { return include_node_at(child_at); }
     IncludeNode *parent() const { return include_node_at(parent_at); }
     IncludeNode *first_reading() const { return include_node_at(first_reading_at); }
-    void set_next(const IncludeNode *node) { next_at = node ? node->at : 0; }
-    void set_child(const IncludeNode *node) { child_at = node ? node->at : 0; }
-    void set_parent(const IncludeNode *node) { parent_at = node ? node->at : 0; }
-    void set_first_reading(const IncludeNode *node) { first_reading_at = node ? node->at : 0; }
+    void set_next(const IncludeNode *node) { next_at = include_node_position(node); }
+    void set_child(const IncludeNode *node) { child_at = include_node_position(node); }
+    void set_parent(const IncludeNode *node) { parent_at = include_node_position(node); }
+    void set_first_reading(const IncludeNode *node) { first_reading_at = include_node_position(node); }
 };
 
 // Allocated zeroed by file_find_or_add; lives until the end of the run.
@@ -79,6 +84,7 @@ struct FileRecord {
     uint32_t flags;
     uint32_t number;             // position in the sorted table, from 1
     uint32_t mark;
+    uint32_t id;                 // from 1, in the order files were found
     uint8_t html_linked;
     uint8_t rtf_linked;
     uint64_t total_bytes;        // with the included files (a run can pass 2^32)

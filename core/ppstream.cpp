@@ -68,14 +68,14 @@ static void uncount_pragma_line(SourceContext *ctx)
 // current include node.
 static void book_loc_to_current_node(SourceContext *ctx)
 {
-    if (current_include_node && current_include_node->file) {
-        current_include_node->file->loc += ctx->loc;
+    if (current_include_node && current_include_node->file()) {
+        current_include_node->file()->loc += ctx->loc;
         ctx->loc = 0;
         // A marker that entered an include file before this pragma read on
         // in a copy of the main context, which carried the main file's
         // running count along: that count is booked now, so the main
         // context starts again from 0 and books no line twice.
-        if (main_context && ctx != main_context && current_include_node->file == main_context->file)
+        if (main_context && ctx != main_context && current_include_node->file() == main_context->file)
             main_context->loc = 0;
     }
 }
@@ -132,7 +132,7 @@ int ppstream_includefileend()
     for (uint32_t &v : n)
         if (ppstream_read_number(&v) < 0)
             return -1;
-    FileRecord *r = current_include_node ? current_include_node->file : nullptr;
+    FileRecord *r = current_include_node ? current_include_node->file() : nullptr;
     if (r) {
         if (r->comment_bytes == 0)
             r->comment_bytes = n[0];

@@ -202,7 +202,7 @@ void ftree_write_database(FunctionEntry **items, uint32_t count)
         if (f->tree_node)
             src_for_each_include_row(f->tree_node->child(), 0, [&](const IncludeNode *node, uint32_t parent) {
                 put(tables.fi, "ID_SRC", f->number);
-                put(tables.fi, "ID_INCSRC", node->file ? node->file->number : 0);
+                put(tables.fi, "ID_INCSRC", node->file() ? node->file()->number : 0);
                 put(tables.fi, "PREV", parent);
                 dbf_append_record(tables.fi, nullptr);
             });

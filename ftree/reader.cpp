@@ -245,9 +245,9 @@ int finish_directive()
 void transfer_loc()
 {
     SourceContext *ctx = src_current;
-    if (!current_include_node || !current_include_node->file)
+    if (!current_include_node || !current_include_node->file())
         return;
-    FileRecord *file = current_include_node->file;
+    FileRecord *file = current_include_node->file();
     if (file->flags & FILE_LOC_HANDED)
         return;
     file->flags |= FILE_LOC_HANDED;
@@ -310,7 +310,7 @@ int handle_pragma()
         for (uint32_t &v : n)
             if (ppstream_read_number(&v) < 0)
                 return -1;
-        FileRecord *file = current_include_node ? current_include_node->file : nullptr;
+        FileRecord *file = current_include_node ? current_include_node->file() : nullptr;
         if (file) {
             if (file->comment_bytes == 0)
                 file->comment_bytes = n[0];

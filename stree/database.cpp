@@ -805,7 +805,7 @@ void db_write_include_rows(uint32_t file_number, IncludeNode *node)
     src_for_each_include_row(node, node && node->parent() ? node->parent()->number : 0,
                              [&](const IncludeNode *row, uint32_t parent) {
                                  put_number(si, "ID_SRC", file_number);
-                                 put_number(si, "ID_INCSRC", file_number_of(row->file));
+                                 put_number(si, "ID_INCSRC", file_number_of(row->file()));
                                  put_number(si, "PREV", parent);
                                  dbf_append_record(si, nullptr);
                              });

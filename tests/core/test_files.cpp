@@ -199,7 +199,7 @@ TEST_F(FileTableTest, OneRecordPerFileWhateverTheSpelling)
     EXPECT_STREQ(first->name, "a.h");
     EXPECT_STREQ(first->dir, (base + "/src/").c_str());
     ASSERT_NE(first->tree_node, nullptr);
-    EXPECT_EQ(first->tree_node->file, first);
+    EXPECT_EQ(first->tree_node->file(), first);
     EXPECT_EQ(first->tree_node->number, 0u);
 
     // Files that do not exist: equal byte for byte or not the same file.
@@ -390,8 +390,8 @@ TEST_F(FileTableTest, IncludeHierarchyCompletionAndDepths)
     src_enter_include_node(x);
     src_enter_include_node(y);
     src_enter_include_node(zz);
-    EXPECT_EQ(src_find_include_node(chain->tree_node, 3)->file, zz);
-    EXPECT_EQ(src_find_include_node(main_c->tree_node, 3)->file, c);
+    EXPECT_EQ(src_find_include_node(chain->tree_node, 3)->file(), zz);
+    EXPECT_EQ(src_find_include_node(main_c->tree_node, 3)->file(), c);
     EXPECT_EQ(src_find_include_node(main_c->tree_node, 9), nullptr);
     src_top_file = nullptr;
     current_include_node = nullptr;

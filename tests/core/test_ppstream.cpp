@@ -54,7 +54,7 @@ struct StreamResult {
 void tree_text(IncludeNode *node, std::string &out)
 {
     for (; node; node = node->next()) {
-        out += node->file->name;
+        out += node->file()->name;
         if (node->child()) {
             out += "(";
             tree_text(node->child(), out);

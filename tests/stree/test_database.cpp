@@ -127,7 +127,7 @@ std::string file_label(const FileRecord *f)
 void dump_tree(std::ostringstream &out, const IncludeNode *node, int depth)
 {
     for (; node; node = node->next()) {
-        out << std::string(depth * 2, ' ') << node->number << " " << file_label(node->file) << "\n";
+        out << std::string(depth * 2, ' ') << node->number << " " << file_label(node->file()) << "\n";
         dump_tree(out, node->child(), depth + 1);
     }
 }

@@ -218,11 +218,11 @@ TEST_F(ScanDriverTest, FollowedIncludes)
     // Hierarchy: m(h1(h2),h2).
     IncludeNode *root = m->tree_node;
     ASSERT_NE(root->child(), nullptr);
-    EXPECT_EQ(root->child()->file, h1);
+    EXPECT_EQ(root->child()->file(), h1);
     ASSERT_NE(root->child()->child(), nullptr);
-    EXPECT_EQ(root->child()->child()->file, h2);
+    EXPECT_EQ(root->child()->child()->file(), h2);
     ASSERT_NE(root->child()->next(), nullptr);
-    EXPECT_EQ(root->child()->next()->file, h2);
+    EXPECT_EQ(root->child()->next()->file(), h2);
 }
 
 TEST_F(ScanDriverTest, IncludeLinesWithoutFollowModeAreOnlyCounted)
