@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/files.h"
+#include "core/pointer_table.h"
 #include "core/source.h"
 
 namespace {
@@ -101,14 +102,15 @@ constexpr uint32_t MAX_NESTING = 200;
 std::vector<IncludeEvent> fold_log(size_t start)
 {
     std::vector<IncludeEvent> folded;
-    std::unordered_map<FileRecord *, size_t> at;
+    static PointerTable<size_t> at;
+    at.clear();
     for (size_t i = start; i < include_log.size(); i++) {
         const IncludeEvent &e = include_log[i];
-        auto [it, added] = at.emplace(e.file, folded.size());
+        auto [place, added] = at.emplace(e.file, folded.size());
         if (added) {
             folded.push_back(e);
         } else {
-            IncludeEvent &f = folded[it->second];
+            IncludeEvent &f = folded[*place];
             f.count = add_counts(f.count, e.count);
             f.entered = f.entered || e.entered;
             f.skipped = f.skipped || e.skipped;

@@ -564,18 +564,27 @@ void ftree_parse_asm_file(const char *extension)
 
 void ftree_link_masm_procedures()
 {
-    std::unordered_map<std::string, std::vector<FunctionEntry *>> by_name;
     auto folded = [](const char *name) {
         std::string out = name;
         for (char &c : out)
             c = (char)std::tolower((unsigned char)c);
         return out;
     };
+    const uint32_t procedure = FUNC_ASSEMBLER | FUNC_MASM_PROCEDURE | FUNC_DEFINED;
+    // Only the names of procedures are gathered: a large C run has millions
+    // of entries and no procedure at all.
+    std::unordered_map<std::string, std::vector<FunctionEntry *>> by_name;
+    for (unsigned b = 0; b < FUNCTION_BUCKETS; b++)
+        for (FunctionEntry *e = function_table[b]; e; e = e->next)
+            if (e->record && (e->record->status & procedure) == procedure)
+                by_name.try_emplace(folded(e->name));
+    if (by_name.empty())
+        return;
     for (unsigned b = 0; b < FUNCTION_BUCKETS; b++)
         for (FunctionEntry *e = function_table[b]; e; e = e->next)
             if (e->record)
-                by_name[folded(e->name)].push_back(e);
-    const uint32_t procedure = FUNC_ASSEMBLER | FUNC_MASM_PROCEDURE | FUNC_DEFINED;
+                if (auto it = by_name.find(folded(e->name)); it != by_name.end())
+                    it->second.push_back(e);
     for (unsigned b = 0; b < FUNCTION_BUCKETS; b++) {
         poll_gui_events();
         for (FunctionEntry *e = function_table[b]; e; e = e->next) {

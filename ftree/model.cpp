@@ -514,6 +514,18 @@ size_t ftree_named_count(NamedHandle handle)
     return 1 + named->more.size();
 }
 
+void ftree_named_entries(NamedHandle handle, std::vector<FunctionEntry *> &entries)
+{
+    entries.clear();
+    const auto *named = static_cast<const NamedEntries *>(handle.named);
+    if (!named)
+        return;
+    if (bucket_grew[handle.bucket])
+        entries_named(handle.bucket, named->first->name);
+    entries.push_back(named->first);
+    entries.insert(entries.end(), named->more.begin(), named->more.end());
+}
+
 FunctionEntry *ftree_new_function(const char *name, const char *type_text, FunctionEntry **chain, uint32_t flags)
 {
     FunctionEntry *entry = ftree_alloc_function_entry(chain);

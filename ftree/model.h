@@ -196,6 +196,8 @@ struct NamedHandle {
 };
 NamedHandle ftree_named_handle(const char *name);
 size_t ftree_named_count(NamedHandle handle);
+// The entries of the handle's name, in table order, into `entries`.
+void ftree_named_entries(NamedHandle handle, std::vector<FunctionEntry *> &entries);
 
 // Run state of the model.
 void ftree_model_reset_state();

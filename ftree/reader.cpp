@@ -11,6 +11,7 @@
 
 #include "core/files.h"
 #include "core/messages.h"
+#include "core/pointer_table.h"
 #include "core/poll.h"
 #include "core/ppstream.h"
 #include "core/readings.h"
@@ -474,9 +475,10 @@ uint64_t other_changes()
 // status bit away.
 bool reading_updates(const ReadingTrace &trace, std::vector<Update> &updates)
 {
-    std::unordered_set<FunctionEntry *> seen;
+    static PointerTable<char> seen;
+    seen.clear();
     for (const ReadingTrace::Before &b : trace.before) {
-        if (!seen.insert(b.entry).second)
+        if (!seen.insert(b.entry))
             continue;
         const FunctionRecord *r = b.entry->record;
         if (r != b.record || (b.status & ~r->status) || (b.entry_status & ~b.entry->status))
@@ -520,39 +522,45 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
         keep = run_readings.count(files[i]) != 0;
     if (keep) {
         files.push_back(file);
-        std::unordered_set<FileRecord *> own(files.begin(), files.end());
-        std::vector<FunctionEntry *> found = done.trace.found;
-        found.insert(found.end(), done.trace.marked.begin(), done.trace.marked.end());
-        std::unordered_set<FunctionEntry *> taken, updated;
+        // Scratch tables kept from one reading to the next.
+        static PointerTable<char> own, taken, updated, looked_at;
+        static std::vector<FunctionEntry *> named;
+        own.clear();
+        taken.clear();
+        updated.clear();
+        looked_at.clear();
+        for (FileRecord *f : files)
+            own.insert(f);
         for (const Update &u : run.updates)
             updated.insert(u.entry);
         // A definition met again compares its place with the record's, as
         // it stood then: the reading must not move that record itself.
         for (FunctionEntry *e : done.trace.placed)
-            keep = keep && !updated.count(e);
-        std::unordered_set<FunctionEntry *> looked_at;
-        for (FunctionEntry *entry : found) {
-            if (!keep)
-                break;
-            if (!looked_at.insert(entry).second)
-                continue;
+            keep = keep && !updated.contains(e);
+        auto look_at = [&](FunctionEntry *entry) {
+            if (!keep || !looked_at.insert(entry))
+                return;
             // A lookup of the name finds by whether each entry of the name
             // is static and in the unit: the same entries, each as far in
             // or out of the unit as then, give the same.
-            std::vector<FunctionEntry *> named = ftree_entries_named(entry->name);
             NamedHandle handle = ftree_named_handle(entry->name);
+            ftree_named_entries(handle, named);
             for (FunctionEntry *e : named) {
                 if (!e->record) {
                     keep = false;
-                    break;
+                    return;
                 }
-                if (taken.insert(e).second) {
-                    int8_t in_unit = own.count(e->record->file) ? -1 : ftree_file_in_unit(e->record->file);
+                if (taken.insert(e)) {
+                    int8_t in_unit = own.contains(e->record->file) ? -1 : ftree_file_in_unit(e->record->file);
                     run.found.push_back(
-                        FoundEntry{ReadingTrace::state_of(e), handle, (uint32_t)named.size(), updated.count(e) != 0, in_unit});
+                        FoundEntry{ReadingTrace::state_of(e), handle, (uint32_t)named.size(), updated.contains(e), in_unit});
                 }
             }
-        }
+        };
+        for (FunctionEntry *entry : done.trace.found)
+            look_at(entry);
+        for (FunctionEntry *entry : done.trace.marked)
+            look_at(entry);
         run.marked = done.trace.marked;
         run.left = left;
     }
