@@ -224,20 +224,21 @@ char *str_trim_collapse(char *text)
 
 void str_trim_collapse(std::string &text)
 {
-    std::string out;
-    out.reserve(text.size());
+    // In place: the text only loses characters.
+    size_t out = 0;
     bool pending_blank = false;
-    for (char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
         if (c == ' ') {
-            pending_blank = !out.empty();
+            pending_blank = out != 0;
             continue;
         }
         if (pending_blank)
-            out += ' ';
+            text[out++] = ' ';
         pending_blank = false;
-        out += c;
+        text[out++] = c;
     }
-    text.swap(out);
+    text.resize(out);
 }
 
 void str_cut_line_end(std::string &line)

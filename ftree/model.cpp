@@ -205,7 +205,8 @@ std::unordered_map<const FunctionRecord *, CallerOrder> *caller_orders;
 
 // The records marked in the unit being read, cleared when the next one
 // starts.
-std::unordered_set<FunctionRecord *> *unit_marked;
+// The records marked in the unit; a record's mark is its place here + 1.
+std::vector<FunctionRecord *> *unit_marked;
 
 // Caller lists up to this length are walked.
 constexpr size_t CALLER_WALK = 32;
@@ -293,8 +294,12 @@ void free_record(FunctionRecord *record)
         c = next;
     }
     forget_caller_order(record);
-    if (unit_marked)
-        unit_marked->erase(record);
+    if (unit_marked && record->unit_mark) {
+        FunctionRecord *last = unit_marked->back();
+        (*unit_marked)[record->unit_mark - 1] = last;
+        last->unit_mark = record->unit_mark;
+        unit_marked->pop_back();
+    }
     std::free(record);
 }
 
@@ -972,10 +977,10 @@ void ftree_mark_in_unit(FunctionRecord *record)
         return;
     ftree_model_changes++;
     ftree_mark_changes++;
-    record->unit_mark = 1;
     if (!unit_marked)
-        unit_marked = new std::unordered_set<FunctionRecord *>();
-    unit_marked->insert(record);
+        unit_marked = new std::vector<FunctionRecord *>();
+    unit_marked->push_back(record);
+    record->unit_mark = static_cast<uint32_t>(unit_marked->size());
 }
 
 void ftree_clear_unit_marks()

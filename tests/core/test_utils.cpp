@@ -161,9 +161,13 @@ TEST(Utils, Trims)
     EXPECT_STREQ(str_trim_collapse(e), "");
     EXPECT_EQ(str_trim_collapse(static_cast<char *>(nullptr)), nullptr);
     EXPECT_EQ(str_trim_left(nullptr), nullptr);
-    std::string s = "  x   y ";
-    str_trim_collapse(s);
-    EXPECT_EQ(s, "x y");
+    // The string form agrees with the in-place one on the same texts.
+    for (const char *text : {"  x   y ", "  two   words  \tx ", "     ", "", "a", " a  b  c"}) {
+        std::string s = text;
+        std::vector<char> buffer(text, text + std::strlen(text) + 1);
+        str_trim_collapse(s);
+        EXPECT_EQ(s, str_trim_collapse(buffer.data())) << '"' << text << '"';
+    }
 }
 
 static uint64_t fake_clock_ms = 0;
