@@ -561,6 +561,8 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
             look_at(entry);
         for (FunctionEntry *entry : done.trace.marked)
             look_at(entry);
+        // Kept to the end of the run: no spare capacity.
+        run.found.shrink_to_fit();
         run.marked = done.trace.marked;
         run.left = left;
     }
