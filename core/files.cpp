@@ -13,6 +13,7 @@
 
 #include "core/messages.h"
 #include "core/readings.h"
+#include "core/source.h"
 #include "core/paths.h"
 #include "core/poll.h"
 #include "core/utils.h"
@@ -338,6 +339,7 @@ void src_append_include_dir(const char *dir)
     if (!dir || !dir[0])
         return;
     strlist_append_unique(include_dir_text(dir).c_str(), &include_dirs);
+    src_forget_include_searches();
 }
 
 void src_prepend_include_dir(const char *dir)
@@ -345,6 +347,7 @@ void src_prepend_include_dir(const char *dir)
     if (!dir || !dir[0])
         return;
     strlist_prepend_unique(include_dir_text(dir).c_str(), &include_dirs);
+    src_forget_include_searches();
 }
 
 // Relations of an owner with a long list, indexed by file. An index stays
@@ -760,6 +763,7 @@ void files_free_state()
     }
     file_table = nullptr;
     files_by_id().resize(1);
+    src_forget_include_searches();
     free_include_nodes();
     relation_blocks.free_all();
     included_by_blocks.free_all();

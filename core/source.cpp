@@ -159,11 +159,15 @@ std::string real_path(const std::string &path)
 // The include search for one name along the include directories: each
 // directory as given, then relative ones below the top-level file's folder
 // and below the folder of the file being read.
-bool search_include_dirs(const std::string &name, std::string &found)
+// `as_given`: found in a directory as given.
+bool search_include_dirs(const std::string &name, std::string &found, bool *as_given = nullptr)
 {
     for (StringNode *d = strlist_next(include_dirs, nullptr); d; d = strlist_next(include_dirs, d))
-        if (candidate_exists(std::string(d->text) + name, found))
+        if (candidate_exists(std::string(d->text) + name, found)) {
+            if (as_given)
+                *as_given = true;
             return true;
+        }
     FileRecord *top = main_context && main_context->file ? main_context->file : src_top_file;
     if (main_context && top) {
         for (StringNode *d = strlist_next(include_dirs, nullptr); d; d = strlist_next(include_dirs, d))
@@ -189,24 +193,29 @@ std::string short_name(const std::string &path)
     return dir + name.substr(0, 8) + ext.substr(0, 4);
 }
 
-bool search_include(const std::string &name, bool quoted, std::string &found)
+// `lasting`: the search ended at its first place, one that depends only on
+// the name, its quotes and (a quoted name without a folder) the file being
+// read, so a search from the same file ends there again.
+bool search_include(const std::string &name, bool quoted, std::string &found, bool &lasting)
 {
+    lasting = false;
     std::string dir, file;
     split_dir_name(name, dir, file);
     if (is_rooted(name))
-        return candidate_exists(name, found);
+        return lasting = candidate_exists(name, found);
     if (quoted) {
         if (dir.empty() && src_current && src_current->file) {
             if (candidate_exists(std::string(src_current->file->dir) + name, found))
-                return true;
+                return lasting = true;
         } else if (candidate_exists(name, found)) {
-            return true;
+            return lasting = true;
         }
         for (SourceContext *c = src_stack; c; c = c->next)
             if (c->file && candidate_exists(std::string(c->file->dir) + name, found))
                 return true;
+        return search_include_dirs(name, found);
     }
-    return search_include_dirs(name, found);
+    return search_include_dirs(name, found, &lasting);
 }
 
 void scan_one_file(const std::string &path)
@@ -604,49 +613,92 @@ void src_own_window(SourceContext *copy)
     copy->image_start = buffer;
 }
 
+namespace {
+// A file's path and real path, learned once per file.
+struct RecordPaths {
+    std::string text;
+    std::string real;
+};
+std::unordered_map<const FileRecord *, RecordPaths> &record_paths_cache()
+{
+    static std::unordered_map<const FileRecord *, RecordPaths> cache;
+    return cache;
+}
+
+const RecordPaths &record_paths(const FileRecord *record)
+{
+    auto [at, added] = record_paths_cache().try_emplace(record);
+    if (added) {
+        at->second.text = record_path(record);
+        at->second.real = real_path(at->second.text);
+    }
+    return at->second;
+}
+
+// True when the open file is the one at path, under that name or another.
+bool same_file(const FileRecord *open, const std::string &path, const std::string &real)
+{
+    const RecordPaths &paths = record_paths(open);
+    return paths.text == path || (!real.empty() && paths.real == real);
+}
+
+// Includes found at the first place their search tries: by the name as
+// written, its quotes and, for a quoted name without a folder, the file
+// being read (its folder is searched first). A search that ends further on
+// depends on more (the files open, the top-level file) and is not kept.
+struct IncludeSearch {
+    std::string name;
+    const FileRecord *current;
+    bool quoted;
+    bool operator==(const IncludeSearch &) const = default;
+};
+struct IncludeSearchHash {
+    size_t operator()(const IncludeSearch &k) const
+    {
+        size_t h = std::hash<std::string>()(k.name);
+        h = h * 31 + std::hash<const void *>()(k.current);
+        return h * 2 + (k.quoted ? 1 : 0);
+    }
+};
+struct IncludeFound {
+    std::string path;
+    FileRecord *record;
+};
+std::unordered_map<IncludeSearch, IncludeFound, IncludeSearchHash> &include_searches()
+{
+    static std::unordered_map<IncludeSearch, IncludeFound, IncludeSearchHash> searches;
+    return searches;
+}
+} // namespace
+
+void src_forget_include_searches()
+{
+    include_searches().clear();
+    record_paths_cache().clear();
+}
+
 bool src_is_on_stack(const char *path)
 {
     if (!path)
         return false;
-    std::string real = real_path(path);
+    std::string wanted = path;
+    std::string real = real_path(wanted);
     for (SourceContext *c = src_current; c; c = c->prev) {
-        if (!c->file)
-            continue;
-        std::string text = record_path(c->file);
-        if (text == path || (!real.empty() && real_path(text) == real)) {
+        if (c->file && same_file(c->file, wanted, real)) {
             if (warning_mask & 1)
-                msg_warning("recursive call of include file %s", text.c_str());
+                msg_warning("recursive call of include file %s", record_paths(c->file).text.c_str());
             return true;
         }
     }
     return false;
 }
 
-bool src_find_include_file(std::string &name, bool quoted)
+namespace {
+// The end of an include search that found the file at path: refused when
+// the file is open already or the nesting is too deep, else its relation
+// is counted and the name becomes the path.
+bool include_found(std::string &name, const std::string &path, FileRecord *&record)
 {
-    const std::string saved = name;
-    std::string found;
-    bool ok = false;
-    for (int attempt = 0; attempt < 2 && !ok; attempt++) {
-        std::string wanted = attempt == 0 ? saved : short_name(saved);
-        std::string work = wanted;
-        path_to_slashes(work);
-        ok = search_include(work, quoted, found);
-        if (ok)
-            break;
-        unsigned line = src_current ? src_current->line : 0;
-        if (option_word_b & OPT_MISSING_INCLUDE_WARNING) {
-            if (warning_mask & 1)
-                msg_warning("can't find include file %s (at or near line %u)", wanted.c_str(), line);
-        } else {
-            msg_error("can't find include file %s (at or near line %u)", wanted.c_str(), line);
-        }
-        if (!(option_word_b & OPT_INCLUDE_8P3))
-            break;
-    }
-    if (!ok)
-        return false;
-    std::string path = path_make_absolute(found);
     if (src_is_on_stack(path.c_str())) {
         src_include_refusals++;
         src_refused_position = 0;
@@ -654,8 +706,7 @@ bool src_find_include_file(std::string &name, bool quoted)
         uint32_t position = 0;
         for (SourceContext *c = src_stack; c; c = c->next) {
             position++;
-            std::string text = record_path(c->file);
-            if (c->file && (text == path || (!real.empty() && real_path(text) == real))) {
+            if (c->file && same_file(c->file, path, real)) {
                 src_refused_position = position;
                 break;
             }
@@ -669,9 +720,57 @@ bool src_find_include_file(std::string &name, bool quoted)
         return false;
     }
     name = path;
-    FileRecord *record = file_find_or_add(name.c_str());
+    if (!record)
+        record = file_find_or_add(name.c_str());
     src_add_include_relation(record);
     return !(record->flags & FILE_SCANNED);
+}
+} // namespace
+
+bool src_find_include_file(std::string &name, bool quoted)
+{
+    const std::string saved = name;
+    IncludeSearch search{saved, nullptr, quoted};
+    if (quoted && src_current) {
+        std::string work = saved, dir, file;
+        path_to_slashes(work);
+        split_dir_name(work, dir, file);
+        if (dir.empty() && !is_rooted(work))
+            search.current = src_current->file;
+    }
+    auto known = include_searches().find(search);
+    if (known != include_searches().end())
+        return include_found(name, known->second.path, known->second.record);
+    std::string found;
+    bool ok = false;
+    bool lasting = false;
+    for (int attempt = 0; attempt < 2 && !ok; attempt++) {
+        std::string wanted = attempt == 0 ? saved : short_name(saved);
+        std::string work = wanted;
+        path_to_slashes(work);
+        ok = search_include(work, quoted, found, lasting);
+        if (ok) {
+            lasting = lasting && attempt == 0;
+            break;
+        }
+        unsigned line = src_current ? src_current->line : 0;
+        if (option_word_b & OPT_MISSING_INCLUDE_WARNING) {
+            if (warning_mask & 1)
+                msg_warning("can't find include file %s (at or near line %u)", wanted.c_str(), line);
+        } else {
+            msg_error("can't find include file %s (at or near line %u)", wanted.c_str(), line);
+        }
+        if (!(option_word_b & OPT_INCLUDE_8P3))
+            break;
+    }
+    if (!ok)
+        return false;
+    std::string path = path_make_absolute(found);
+    FileRecord *record = nullptr;
+    bool unread = include_found(name, path, record);
+    if (record && lasting)
+        include_searches().emplace(std::move(search), IncludeFound{std::move(path), record});
+    return unread;
 }
 
 bool src_find_on_include_path(std::string &path)
@@ -902,6 +1001,7 @@ void source_free_state()
     strlist_free(&define_texts);
     probe_cache().clear();
     real_path_cache().clear();
+    src_forget_include_searches();
     src_include_refusals = 0;
 }
 

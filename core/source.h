@@ -111,6 +111,9 @@ void src_own_window(SourceContext *copy);
 // True when the path is the file of src_current or of an outer context
 // (letter case ignored); warns "recursive call of include file %s".
 bool src_is_on_stack(const char *path);
+// Forgets the include searches and file paths learned so far (the file
+// table or the include directories changed).
+void src_forget_include_searches();
 // Include search; the name is replaced by the found path. True when found,
 // not open on the stack and not scanned as a top-level file yet.
 bool src_find_include_file(std::string &name, bool quoted);
