@@ -297,6 +297,29 @@ TEST_F(IncludeSearchTest, RelativeIncludeDirectories)
         << messages;
 }
 
+TEST_F(IncludeSearchTest, SearchesMadeAgainEndWhereTheyWouldFromThere)
+{
+    write_file(scratch.path() / "p/other/a.h", "\n");
+    // A quoted name is found in the folder of the file being read, each time.
+    EXPECT_EQ(find("a.h", true), p + "/src/a.h");
+    open_file(p + "/other/o.h");
+    EXPECT_EQ(find("a.h", true), p + "/other/a.h");
+    src_pop_file();
+    EXPECT_EQ(find("a.h", true), p + "/src/a.h");
+    // A name found before is still refused while that file is open.
+    open_file(p + "/src/a.h");
+    messages.clear();
+    find("a.h", true, false);
+    EXPECT_NE(messages.find("warning: recursive call of include file " + p + "/src/a.h"), std::string::npos)
+        << messages;
+    src_pop_file();
+    // Include directories added later come first where they are put.
+    src_append_include_dir((p + "/src").c_str());
+    EXPECT_EQ(find("a.h", false), p + "/src/a.h");
+    src_prepend_include_dir((p + "/inc").c_str());
+    EXPECT_EQ(find("a.h", false), p + "/inc/a.h");
+}
+
 TEST_F(IncludeSearchTest, MissingRecursiveScannedAndShortNames)
 {
     src_current->line = 12;
