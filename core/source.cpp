@@ -662,6 +662,7 @@ struct IncludeSearchHash {
 };
 struct IncludeFound {
     std::string path;
+    std::string real;   // its real path
     FileRecord *record;
 };
 std::unordered_map<IncludeSearch, IncludeFound, IncludeSearchHash> &include_searches()
@@ -677,14 +678,11 @@ void src_forget_include_searches()
     record_paths_cache().clear();
 }
 
-bool src_is_on_stack(const char *path)
+namespace {
+bool on_stack(const std::string &path, const std::string &real)
 {
-    if (!path)
-        return false;
-    std::string wanted = path;
-    std::string real = real_path(wanted);
     for (SourceContext *c = src_current; c; c = c->prev) {
-        if (c->file && same_file(c->file, wanted, real)) {
+        if (c->file && same_file(c->file, path, real)) {
             if (warning_mask & 1)
                 msg_warning("recursive call of include file %s", record_paths(c->file).text.c_str());
             return true;
@@ -692,17 +690,25 @@ bool src_is_on_stack(const char *path)
     }
     return false;
 }
+} // namespace
+
+bool src_is_on_stack(const char *path)
+{
+    if (!path)
+        return false;
+    std::string wanted = path;
+    return on_stack(wanted, real_path(wanted));
+}
 
 namespace {
 // The end of an include search that found the file at path: refused when
 // the file is open already or the nesting is too deep, else its relation
 // is counted and the name becomes the path.
-bool include_found(std::string &name, const std::string &path, FileRecord *&record)
+bool include_found(std::string &name, const std::string &path, const std::string &real, FileRecord *&record)
 {
-    if (src_is_on_stack(path.c_str())) {
+    if (on_stack(path, real)) {
         src_include_refusals++;
         src_refused_position = 0;
-        std::string real = real_path(path);
         uint32_t position = 0;
         for (SourceContext *c = src_stack; c; c = c->next) {
             position++;
@@ -740,7 +746,7 @@ bool src_find_include_file(std::string &name, bool quoted)
     }
     auto known = include_searches().find(search);
     if (known != include_searches().end())
-        return include_found(name, known->second.path, known->second.record);
+        return include_found(name, known->second.path, known->second.real, known->second.record);
     std::string found;
     bool ok = false;
     bool lasting = false;
@@ -767,9 +773,10 @@ bool src_find_include_file(std::string &name, bool quoted)
         return false;
     std::string path = path_make_absolute(found);
     FileRecord *record = nullptr;
-    bool unread = include_found(name, path, record);
+    std::string real = real_path(path);
+    bool unread = include_found(name, path, real, record);
     if (record && lasting)
-        include_searches().emplace(std::move(search), IncludeFound{std::move(path), record});
+        include_searches().emplace(std::move(search), IncludeFound{std::move(path), std::move(real), record});
     return unread;
 }
 
