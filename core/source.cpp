@@ -670,15 +670,7 @@ std::unordered_map<IncludeSearch, IncludeFound, IncludeSearchHash> &include_sear
     static std::unordered_map<IncludeSearch, IncludeFound, IncludeSearchHash> searches;
     return searches;
 }
-} // namespace
 
-void src_forget_include_searches()
-{
-    include_searches().clear();
-    record_paths_cache().clear();
-}
-
-namespace {
 bool on_stack(const std::string &path, const std::string &real)
 {
     for (SourceContext *c = src_current; c; c = c->prev) {
@@ -691,6 +683,12 @@ bool on_stack(const std::string &path, const std::string &real)
     return false;
 }
 } // namespace
+
+void src_forget_include_searches()
+{
+    include_searches().clear();
+    record_paths_cache().clear();
+}
 
 bool src_is_on_stack(const char *path)
 {

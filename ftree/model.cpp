@@ -204,8 +204,7 @@ struct CallerOrder {
 std::unordered_map<const FunctionRecord *, CallerOrder> *caller_orders;
 
 // The records marked in the unit being read, cleared when the next one
-// starts.
-// The records marked in the unit; a record's mark is its place here + 1.
+// starts; a record's mark is its place here + 1.
 std::vector<FunctionRecord *> *unit_marked;
 
 // Caller lists up to this length are walked.
