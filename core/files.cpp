@@ -27,82 +27,78 @@ IncludeNode *current_include_node = nullptr;
 uint32_t include_node_counter = 0;
 uint32_t max_include_depth_all = 0;
 
-// Include nodes live as long as the file table: they come from blocks of
-// zeroed nodes, freed with the table (a tree of a large run holds millions,
-// each one inclusion).
-namespace {
-constexpr size_t NODE_BLOCK = 4096;
-std::vector<IncludeNode *> node_blocks;
-size_t nodes_used_in_block = NODE_BLOCK;
-}  // namespace
-
-// Include relations and included-by links live as long as the file table
-// too; a large run makes millions of them, so they come from blocks of
-// zeroed items, freed with the table. One taken out of a list stays in its
-// block.
+// Include nodes, include relations and included-by links live as long as
+// the file table; a large run makes tens of millions of them, so they come
+// from blocks of zeroed items, freed with the table. An item taken out of a
+// list stays in its block. Items are also known by their 32-bit positions
+// (block x BLOCK + place + 1, 0 for none), through which nodes link.
 namespace {
 template <typename Item> class ItemBlocks {
   public:
     Item *take()
     {
         if (used_ == BLOCK) {
-            blocks_.push_back(static_cast<Item *>(mem_calloc(BLOCK * sizeof(Item))));
+            if (blocks_.size() >= (UINT32_MAX - 1) / BLOCK)
+                fatal_out_of_memory();
+            Item *block = static_cast<Item *>(mem_calloc(BLOCK * sizeof(Item)));
+            auto entry = std::make_pair(static_cast<const Item *>(block), blocks_.size());
+            by_address_.insert(std::upper_bound(by_address_.begin(), by_address_.end(), entry), entry);
+            blocks_.push_back(block);
             used_ = 0;
         }
         return &blocks_.back()[used_++];
+    }
+    Item *at(uint32_t position) const
+    {
+        return position == 0 ? nullptr : &blocks_[(position - 1) / BLOCK][(position - 1) % BLOCK];
+    }
+    uint32_t position_of(const Item *item)
+    {
+        if (!item)
+            return 0;
+        // Items linked together are mostly taken one after the other.
+        if (last_found_ >= by_address_.size() || item < by_address_[last_found_].first ||
+            item >= by_address_[last_found_].first + BLOCK) {
+            auto after = std::upper_bound(by_address_.begin(), by_address_.end(), item,
+                                          [](const Item *i, const auto &entry) { return i < entry.first; });
+            last_found_ = static_cast<size_t>(after - by_address_.begin()) - 1;
+        }
+        const auto &[start, block] = by_address_[last_found_];
+        return static_cast<uint32_t>(block * BLOCK + (item - start) + 1);
     }
     void free_all()
     {
         for (Item *block : blocks_)
             free(block);
         blocks_.clear();
+        by_address_.clear();
+        last_found_ = 0;
         used_ = BLOCK;
     }
 
   private:
     static constexpr size_t BLOCK = 4096;
     std::vector<Item *> blocks_;
+    // The blocks by address, with their places in blocks_.
+    std::vector<std::pair<const Item *, size_t>> by_address_;
+    size_t last_found_ = 0;
     size_t used_ = BLOCK;
 };
+ItemBlocks<IncludeNode> node_blocks;
 ItemBlocks<IncludeRelation> relation_blocks;
 ItemBlocks<IncludedByNode> included_by_blocks;
 }  // namespace
 
-IncludeNode *include_node_at(uint32_t at)
-{
-    if (at == 0)
-        return nullptr;
-    return &node_blocks[(at - 1) / NODE_BLOCK][(at - 1) % NODE_BLOCK];
-}
-
 static_assert(sizeof(IncludeNode) == 24, "include nodes are kept small: a run holds tens of millions");
 
-namespace {
-// The node blocks by address, with their places in node_blocks.
-std::vector<std::pair<const IncludeNode *, uint32_t>> blocks_by_address;
-size_t last_block_found = 0;
-
-uint32_t position_in(size_t entry, const IncludeNode *node)
+IncludeNode *include_node_at(uint32_t at)
 {
-    const auto &[start, block] = blocks_by_address[entry];
-    return static_cast<uint32_t>(block * NODE_BLOCK + (node - start) + 1);
+    return node_blocks.at(at);
 }
-}  // namespace
 
 uint32_t include_node_position(const IncludeNode *node)
 {
-    if (!node)
-        return 0;
-    // Nodes linked together are mostly made one after the other.
-    if (last_block_found < blocks_by_address.size()) {
-        const IncludeNode *start = blocks_by_address[last_block_found].first;
-        if (node >= start && node < start + NODE_BLOCK)
-            return position_in(last_block_found, node);
-    }
-    auto after = std::upper_bound(blocks_by_address.begin(), blocks_by_address.end(), node,
-                                  [](const IncludeNode *n, const auto &entry) { return n < entry.first; });
-    last_block_found = static_cast<size_t>(after - blocks_by_address.begin()) - 1;
-    return position_in(last_block_found, node);
+    return node_blocks.position_of(node);
 }
 
 static std::vector<FileRecord *> &files_by_id()
@@ -118,29 +114,10 @@ FileRecord *file_with_id(uint32_t id)
 
 static IncludeNode *make_node(FileRecord *file, uint32_t number)
 {
-    if (nodes_used_in_block == NODE_BLOCK) {
-        if (node_blocks.size() >= (UINT32_MAX - 1) / NODE_BLOCK)
-            fatal_out_of_memory();
-        IncludeNode *block = static_cast<IncludeNode *>(mem_calloc(NODE_BLOCK * sizeof(IncludeNode)));
-        auto entry = std::make_pair(static_cast<const IncludeNode *>(block), static_cast<uint32_t>(node_blocks.size()));
-        blocks_by_address.insert(std::upper_bound(blocks_by_address.begin(), blocks_by_address.end(), entry), entry);
-        node_blocks.push_back(block);
-        nodes_used_in_block = 0;
-    }
-    IncludeNode *node = &node_blocks.back()[nodes_used_in_block++];
+    IncludeNode *node = node_blocks.take();
     node->file_id = file ? file->id : 0;
     node->number = number;
     return node;
-}
-
-static void free_include_nodes()
-{
-    for (IncludeNode *block : node_blocks)
-        free(block);
-    node_blocks.clear();
-    blocks_by_address.clear();
-    last_block_found = 0;
-    nodes_used_in_block = NODE_BLOCK;
 }
 
 // Index of the file table by directory and name. It stays valid while
@@ -764,7 +741,7 @@ void files_free_state()
     file_table = nullptr;
     files_by_id().resize(1);
     src_forget_include_searches();
-    free_include_nodes();
+    node_blocks.free_all();
     relation_blocks.free_all();
     included_by_blocks.free_all();
     forget_file_index();

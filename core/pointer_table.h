@@ -33,7 +33,6 @@ template <typename Value> class PointerTable {
         return slots_[i].key == key ? &slots_[i].value : nullptr;
     }
     bool contains(const void *key) { return find(key) != nullptr; }
-    size_t size() const { return used_.size(); }
     void clear()
     {
         for (size_t i : used_)

@@ -489,18 +489,6 @@ bool ftree_file_in_unit(const FileRecord *file)
     return file_in_unit(file);
 }
 
-std::vector<FunctionEntry *> ftree_entries_named(const char *name)
-{
-    std::vector<FunctionEntry *> entries;
-    if (!name)
-        return entries;
-    if (const NamedEntries *named = entries_named(hash_name(name), name)) {
-        entries.push_back(named->first);
-        entries.insert(entries.end(), named->more.begin(), named->more.end());
-    }
-    return entries;
-}
-
 NamedHandle ftree_named_handle(const char *name)
 {
     unsigned bucket = hash_name(name);

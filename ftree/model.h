@@ -186,8 +186,6 @@ void ftree_mark_entry_in_unit(FunctionEntry *entry);
 bool ftree_first_definition_at(const FunctionEntry *entry, const FileRecord *file, uint32_t line);
 // True when the file is the unit's top-level file or one it included.
 bool ftree_file_in_unit(const FileRecord *file);
-// The entries of the name, in table order.
-std::vector<FunctionEntry *> ftree_entries_named(const char *name);
 // The entries of a name as a handle that counts them later without looking
 // the name up again (valid until the model is reset).
 struct NamedHandle {
