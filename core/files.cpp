@@ -22,6 +22,7 @@ FileRecord *file_table = nullptr;
 DirectoryStats *directory_stats = nullptr;
 StringList include_dirs = nullptr;
 FileRecord *src_top_file = nullptr;
+uint64_t src_unit_relations = 0;
 FileRecord *src_current_file = nullptr;
 IncludeNode *current_include_node = nullptr;
 uint32_t include_node_counter = 0;
@@ -417,6 +418,7 @@ IncludeRelation *src_add_include_relation(FileRecord *file)
     if (relation)
         return relation;
     relation = add_relation(src_top_file, file);
+    src_unit_relations++;
     file->flags |= FILE_INCLUDED;
     return relation;
 }

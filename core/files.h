@@ -115,6 +115,8 @@ extern StringList include_dirs;
 // The owner of new include relations (top-level file) and the file being read.
 extern FileRecord *src_top_file;
 extern FileRecord *src_current_file;
+// Grows with every file that enters a unit (a new relation of the top file).
+extern uint64_t src_unit_relations;
 // Node under which the next included file is entered; last number given.
 extern IncludeNode *current_include_node;
 extern uint32_t include_node_counter;

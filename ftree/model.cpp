@@ -395,13 +395,14 @@ FunctionEntry *ftree_alloc_function_entry(FunctionEntry **chain)
 
 namespace {
 
-FunctionEntry *find_function(const char *name, const char *type_text, FunctionEntry *chain, uint32_t mode)
-{
-    if (!name)
-        return nullptr;
+// How a lookup chooses among the entries of a name: by whether each is
+// static and in the unit, and by the kind of lookup.
+struct LookupChoices {
     FunctionEntry *in_unit_static = nullptr, *in_unit_other = nullptr, *in_unit_first = nullptr;
     FunctionEntry *outside_nonstatic = nullptr, *outside_first = nullptr;
-    auto consider = [&](FunctionEntry *e) {
+
+    void consider(FunctionEntry *e)
+    {
         if (!e->record)
             return;
         bool is_static = is_static_type(e->record->return_type);
@@ -418,7 +419,35 @@ FunctionEntry *find_function(const char *name, const char *type_text, FunctionEn
             if (!is_static && !outside_nonstatic)
                 outside_nonstatic = e;
         }
-    };
+    }
+    FunctionEntry *pick(uint8_t kind) const
+    {
+        if (kind == LOOKUP_CALLED) {
+            if (in_unit_static)
+                return in_unit_static;
+            if (in_unit_other)
+                return in_unit_other;
+            // A global function of another file before another file's static one.
+            return outside_nonstatic ? outside_nonstatic : outside_first;
+        }
+        if (kind == LOOKUP_STATIC)
+            return in_unit_first;
+        return in_unit_first ? in_unit_first : outside_nonstatic;
+    }
+};
+
+uint8_t lookup_kind(const char *type_text, uint32_t mode)
+{
+    if (mode & FUNC_CALLED)
+        return LOOKUP_CALLED;
+    return is_static_type(type_text) ? LOOKUP_STATIC : LOOKUP_OTHER;
+}
+
+FunctionEntry *find_function(const char *name, const char *type_text, FunctionEntry *chain, uint32_t mode)
+{
+    if (!name)
+        return nullptr;
+    LookupChoices choices;
     // The chain's entries of that name, in order: from the index when the
     // chain is the name's bucket.
     unsigned bucket = hash_name(name);
@@ -426,25 +455,15 @@ FunctionEntry *find_function(const char *name, const char *type_text, FunctionEn
         const NamedEntries *named = entries_named(bucket, name);
         if (!named)
             return nullptr;
-        consider(named->first);
+        choices.consider(named->first);
         for (FunctionEntry *e : named->more)
-            consider(e);
+            choices.consider(e);
     } else {
         for (FunctionEntry *e = chain; e; e = e->next)
             if (std::strcmp(e->name, name) == 0)
-                consider(e);
+                choices.consider(e);
     }
-    if (mode & FUNC_CALLED) {
-        if (in_unit_static)
-            return in_unit_static;
-        if (in_unit_other)
-            return in_unit_other;
-        // A global function of another file before another file's static one.
-        return outside_nonstatic ? outside_nonstatic : outside_first;
-    }
-    if (is_static_type(type_text))
-        return in_unit_first;
-    return in_unit_first ? in_unit_first : outside_nonstatic;
+    return choices.pick(lookup_kind(type_text, mode));
 }
 
 // Definitions met, by place and the entry they were entered for.
@@ -472,8 +491,12 @@ FunctionEntry *ftree_find_function(const char *name, const char *type_text, Func
     if ((++lookups & 63) == 0)
         poll_gui_events();
     FunctionEntry *found = find_function(name, type_text, chain, mode);
-    if (found && ftree_reading_trace)
-        ftree_reading_trace->found.push_back(found);
+    if (found && ftree_reading_trace) {
+        // A lookup on another chain than the name's bucket is not told again
+        // by the name's entries alone.
+        uint8_t kind = chain && chain == function_table[hash_name(name)] ? lookup_kind(type_text, mode) : LOOKUP_ANY;
+        ftree_reading_trace->found.push_back({found, kind});
+    }
     return found;
 }
 
@@ -504,6 +527,14 @@ size_t ftree_named_count(NamedHandle handle)
     if (bucket_grew[handle.bucket])
         entries_named(handle.bucket, named->first->name);
     return 1 + named->more.size();
+}
+
+FunctionEntry *ftree_lookup_pick(const std::vector<FunctionEntry *> &entries, uint8_t kind)
+{
+    LookupChoices choices;
+    for (FunctionEntry *e : entries)
+        choices.consider(e);
+    return choices.pick(kind);
 }
 
 void ftree_named_entries(NamedHandle handle, std::vector<FunctionEntry *> &entries)
@@ -624,7 +655,7 @@ FunctionEntry *ftree_add_function(const char *name, const char *type_text, uint3
     if (is_static && is_new)
         ftree_bind_static_calls(entry);
     if (ftree_reading_trace)
-        ftree_reading_trace->found.push_back(entry);
+        ftree_reading_trace->found.push_back({entry, 0});
     return entry;
 }
 

@@ -167,7 +167,12 @@ struct ReadingTrace {
         const FunctionRecord *r = e->record;
         return Before{e, e->record, r->return_type, r->file, r->line, r->physical_line, r->status, e->status};
     }
-    std::vector<FunctionEntry *> found;
+    // An entry found, with the kind of lookup that found it (0: none).
+    struct Found {
+        FunctionEntry *entry;
+        uint8_t kind;
+    };
+    std::vector<Found> found;
     std::vector<FunctionEntry *> marked;
     std::vector<Before> before;
     std::vector<FunctionEntry *> placed;   // definitions met again at the record's own place
@@ -196,6 +201,13 @@ NamedHandle ftree_named_handle(const char *name);
 size_t ftree_named_count(NamedHandle handle);
 // The entries of the handle's name, in table order, into `entries`.
 void ftree_named_entries(NamedHandle handle, std::vector<FunctionEntry *> &entries);
+// The kinds of lookup of a name: each chooses among the name's entries by
+// whether they are static and in the unit. LOOKUP_ANY: one that the name's
+// entries alone do not tell.
+constexpr uint8_t LOOKUP_CALLED = 1, LOOKUP_STATIC = 2, LOOKUP_OTHER = 4, LOOKUP_ANY = 8;
+// The entry a lookup of that kind finds among a name's entries (in table
+// order) as they stand now.
+FunctionEntry *ftree_lookup_pick(const std::vector<FunctionEntry *> &entries, uint8_t kind);
 
 // Run state of the model.
 void ftree_model_reset_state();

@@ -396,6 +396,11 @@ bool replay_reading(FileRecord *file, bool file_level)
     return true;
 }
 
+bool is_static_text(const char *type)
+{
+    return std::strncmp(type, "static ", 7) == 0;
+}
+
 // Headers read once across units. A header read again at file level in a
 // later unit finds its macro definitions and function definitions already
 // met, so it adds no calls; when besides the unit marks it changed nothing,
@@ -408,7 +413,9 @@ struct FoundEntry {
     NamedHandle named;   // the entries of its name
     uint32_t named_count;
     bool updated;     // the reading sets its type, place and status bits
-    int8_t in_unit;   // whether its file was in the unit, -1: one the header reads
+    // Whether its file was in the unit; -1: one the header reads, -2: told
+    // by the lookups of its name (NameLookup).
+    int8_t in_unit;
 
     // A lookup of its name finds the same entry where all of them are in
     // the unit or not as before.
@@ -420,7 +427,7 @@ struct FoundEntry {
         // A definition met again compares its place with the record's.
         bool same_place = r->file == was.file && r->line == was.line && r->physical_line == was.physical_line;
         if (updated)
-            return (std::strncmp(r->return_type, "static ", 7) == 0) == (std::strncmp(was.type, "static ", 7) == 0) &&
+            return is_static_text(r->return_type) == is_static_text(was.type) &&
                    (same_place || !(r->status & FUNC_DEFINED));
         // Calls made since (a first call of a declared function) change
         // nothing a declaration read again does.
@@ -443,8 +450,29 @@ struct Update {
     uint32_t entry_status_added;
 };
 
+// The lookups of a name whose entries are all outside the files the header
+// reads and untouched by it: the entries they found, by kind. Whether each
+// entry is in the unit matters only as far as these choices change.
+struct NameLookup {
+    NamedHandle named;
+    uint8_t kinds;
+    FunctionEntry *picked[3];   // LOOKUP_CALLED, LOOKUP_STATIC, LOOKUP_OTHER
+
+    static constexpr uint8_t each[3] = {LOOKUP_CALLED, LOOKUP_STATIC, LOOKUP_OTHER};
+    bool holds() const
+    {
+        static std::vector<FunctionEntry *> entries;
+        ftree_named_entries(named, entries);
+        for (int i = 0; i < 3; i++)
+            if ((kinds & each[i]) && ftree_lookup_pick(entries, each[i]) != picked[i])
+                return false;
+        return true;
+    }
+};
+
 struct RunReading {
     std::vector<FoundEntry> found;
+    std::vector<NameLookup> lookups;
     std::vector<FunctionEntry *> marked;
     std::vector<Update> updates;   // of it and the headers it read
     LeftState left;
@@ -523,12 +551,16 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
     if (keep) {
         files.push_back(file);
         // Scratch tables kept from one reading to the next.
-        static PointerTable<char> own, taken, updated, looked_at;
+        static PointerTable<char> own, names_seen, updated, looked_at;
+        static PointerTable<uint8_t> kinds_found;
         static std::vector<FunctionEntry *> named;
         own.clear();
-        taken.clear();
+        names_seen.clear();
         updated.clear();
         looked_at.clear();
+        kinds_found.clear();
+        for (const ReadingTrace::Found &f : done.trace.found)
+            *kinds_found.emplace(f.entry, 0).first |= f.kind;
         for (FileRecord *f : files)
             own.insert(f);
         for (const Update &u : run.updates)
@@ -542,27 +574,52 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
                 return;
             // A lookup of the name finds by whether each entry of the name
             // is static and in the unit: the same entries, each as far in
-            // or out of the unit as then, give the same.
+            // or out of the unit as then, give the same. Where none of them
+            // is in a file the header reads or is changed by it, the same
+            // choices of its lookups are enough.
             NamedHandle handle = ftree_named_handle(entry->name);
+            if (!names_seen.insert(handle.named))
+                return;
             ftree_named_entries(handle, named);
+            bool by_lookups = true;
+            uint8_t kinds = 0;
             for (FunctionEntry *e : named) {
                 if (!e->record) {
                     keep = false;
                     return;
                 }
-                if (taken.insert(e)) {
-                    int8_t in_unit = own.contains(e->record->file) ? -1 : ftree_file_in_unit(e->record->file);
-                    run.found.push_back(
-                        FoundEntry{ReadingTrace::state_of(e), handle, (uint32_t)named.size(), updated.contains(e), in_unit});
-                }
+                if (own.contains(e->record->file) || updated.contains(e))
+                    by_lookups = false;
+                if (const uint8_t *k = kinds_found.find(e))
+                    kinds |= *k;
+            }
+            if (kinds & LOOKUP_ANY)
+                by_lookups = false;
+            // The one entry of a name is found whether in the unit or not,
+            // but by a lookup for a static one, or for no call when it is
+            // static: nothing to look up again.
+            bool fixed = by_lookups && named.size() == 1 && !(kinds & LOOKUP_STATIC) &&
+                         (!(kinds & LOOKUP_OTHER) || !is_static_text(named[0]->record->return_type));
+            for (FunctionEntry *e : named) {
+                int8_t in_unit = own.contains(e->record->file) ? -1 : by_lookups ? -2 : ftree_file_in_unit(e->record->file);
+                run.found.push_back(
+                    FoundEntry{ReadingTrace::state_of(e), handle, (uint32_t)named.size(), updated.contains(e), in_unit});
+            }
+            if (by_lookups && kinds && !fixed) {
+                NameLookup lookup{handle, kinds, {}};
+                for (int i = 0; i < 3; i++)
+                    if (kinds & NameLookup::each[i])
+                        lookup.picked[i] = ftree_lookup_pick(named, NameLookup::each[i]);
+                run.lookups.push_back(lookup);
             }
         };
-        for (FunctionEntry *entry : done.trace.found)
-            look_at(entry);
+        for (const ReadingTrace::Found &f : done.trace.found)
+            look_at(f.entry);
         for (FunctionEntry *entry : done.trace.marked)
             look_at(entry);
         // Kept to the end of the run: no spare capacity.
         run.found.shrink_to_fit();
+        run.lookups.shrink_to_fit();
         run.marked = done.trace.marked;
         run.left = left;
     }
@@ -574,13 +631,18 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
 }
 
 // True when the kept reading of the file still gives what reading it would.
+// The answer stands while the model (but for unit marks) and the files in
+// the unit stay as they are.
 bool run_reading_holds(RunReading &run)
 {
-    uint64_t now = changes_besides_marks();
+    uint64_t now = changes_besides_marks() + src_unit_relations;
     if (run.checked_at == now)
         return true;
     for (const FoundEntry &f : run.found)
         if (!f.holds() || ftree_named_count(f.named) != f.named_count)
+            return false;
+    for (const NameLookup &l : run.lookups)
+        if (!l.holds())
             return false;
     run.checked_at = now;
     return true;

@@ -343,6 +343,34 @@ TEST(FtreeReports, ReadingTakingOverOneThatPassedAHeaderOverKeepsThat)
     EXPECT_NE(list.find("(* 4 files included *)"), std::string::npos) << list;
 }
 
+// A header's macro calls a function declared in another header that some
+// units include before it and some after: the call finds the one
+// declaration either way, so the header read in one.c and two.c is taken
+// over by three.c and four.c whatever their order, and the list is that of
+// reading it.
+TEST(FtreeReports, ReadingTakenOverWhereItsLookupsFindTheSame)
+{
+    FixedScratch scratch("");
+    write_file("z.h", "#ifndef Z_H\n#define Z_H\nint fz(int);\n#endif\n");
+    write_file("h.h", "#ifndef H_H\n#define H_H\n#define H(a) (fz(a) + 1)\n#endif\n");
+    const std::vector<std::pair<std::string, std::string>> units{
+        {"one.c", "z.h h.h"}, {"two.c", "h.h z.h"}, {"three.c", "z.h h.h"}, {"four.c", "h.h z.h"}};
+    for (const auto &[unit, order] : units)
+        write_file(unit, "#include \"" + order.substr(0, 3) + "\"\n#include \"" + order.substr(4) +
+                             "\"\nint f_" + unit.substr(0, unit.size() - 2) + "(void) { return H(1); }\n");
+    EngineRun run = run_engine({"-I", "-M", "-inctrace", "one.c", "two.c", "three.c", "four.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(header_readings(run.output),
+              (std::vector<std::string>{"one.c:z.h", "one.c:h.h", "two.c:h.h", "two.c:z.h"}));
+    std::string list = read_file("ZOK.LST");
+    EXPECT_NE(list.find(" └ int H()  (2) <MC> <h.h, 3>\n    └ int fz()  (3) <PC>"), std::string::npos) << list;
+    for (const char *caller : {"f_one", "f_two", "f_three", "f_four"})
+        EXPECT_NE(list.find(std::string("int ") + caller + "()"), std::string::npos) << caller;
+    EXPECT_NE(list.find("/four.c :\n        " + scratch.path() + "/h.h\n        " + scratch.path() + "/z.h"),
+              std::string::npos)
+        << list;
+}
+
 // The rows of a dBASE table, each a list of its fields' texts (trimmed).
 std::vector<std::vector<std::string>> table_rows(const std::string &path)
 {
