@@ -413,8 +413,9 @@ struct FoundEntry {
     NamedHandle named;   // the entries of its name
     uint32_t named_count;
     bool updated;     // the reading sets its type, place and status bits
-    // Whether its file was in the unit; -1: one the header reads, -2: told
-    // by the lookups of its name (NameLookup).
+    // Whether its file was in the unit; -1: one the header reads, -2: the
+    // lookups of its name decide (NameLookup; none where they find the
+    // name's one entry either way).
     int8_t in_unit;
 
     // A lookup of its name finds the same entry where all of them are in
