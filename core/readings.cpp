@@ -44,6 +44,7 @@ struct HeaderReading {
     // reading holds where exactly these of the files it met are open.
     std::vector<FileRecord *> refused;
     bool run = false;           // replayed at file level in later units
+    bool unit_search = false;   // an include search in it holds only in its unit
     uint64_t run_from = 0;      // the first unit it may be replayed in
 };
 
@@ -58,6 +59,9 @@ struct OpenReading {
     IncludeNode *node;
     uint32_t depth_below;
     uint64_t body;           // the body it is read in, to be kept for; 0: none
+    // An include search in it looked where the unit's files decide (see
+    // src_stack_searches): not to be taken over by another unit.
+    bool unit_search = false;
 };
 
 std::unordered_map<FileRecord *, HeaderReading> header_readings;
@@ -279,8 +283,12 @@ FileRecord *readings_find_include(std::string &name, bool quoted)
 {
     std::string written = name;
     uint32_t refusals = src_include_refusals;
+    uint32_t stack_searches = src_stack_searches;
     bool found = src_find_include_file(name, quoted);
     readings_note_refusals(refusals);
+    if (src_stack_searches != stack_searches)
+        for (OpenReading &open : open_readings)
+            open.unit_search = true;
     if (!found) {
         // A file found but scanned as a top-level source still has its
         // relation.
@@ -455,6 +463,7 @@ bool readings_keep_for_run(FileRecord *file, bool for_run)
     auto found = run_readings.find(file);
     if (found == run_readings.end() || found->second.unit != current_unit)
         return false;
+    for_run = for_run && !found->second.unit_search;
     found->second.run = for_run;
     // Replayed in this unit, its messages would be missing: from the next.
     found->second.run_from = current_unit + 1;
@@ -527,6 +536,7 @@ bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp, bool for
         run.refused = done.refused;
         run.unit = current_unit;
         run.run = false;
+        run.unit_search = done.unit_search;
     }
     if (done.depends_on_stack)
         return false;

@@ -32,6 +32,7 @@ std::string src_current_path;
 SourceContext src_marker_context;
 StringList define_texts = nullptr;
 uint32_t src_include_refusals = 0;
+uint32_t src_stack_searches = 0;
 uint32_t src_refused_position = 0;
 
 // Deepest include nesting that is followed; deeper includes are reported
@@ -168,6 +169,12 @@ bool search_include_dirs(const std::string &name, std::string &found, bool *as_g
                 *as_given = true;
             return true;
         }
+    // Rooted include directories name the same folders from anywhere.
+    bool relative_dirs = false;
+    for (StringNode *d = strlist_next(include_dirs, nullptr); d && !relative_dirs; d = strlist_next(include_dirs, d))
+        relative_dirs = !is_rooted(d->text);
+    if (relative_dirs)
+        src_stack_searches++;
     FileRecord *top = main_context && main_context->file ? main_context->file : src_top_file;
     if (main_context && top) {
         for (StringNode *d = strlist_next(include_dirs, nullptr); d; d = strlist_next(include_dirs, d))
@@ -210,6 +217,7 @@ bool search_include(const std::string &name, bool quoted, std::string &found, bo
         } else if (candidate_exists(name, found)) {
             return lasting = true;
         }
+        src_stack_searches++;
         for (SourceContext *c = src_stack; c; c = c->next)
             if (c->file && candidate_exists(std::string(c->file->dir) + name, found))
                 return true;

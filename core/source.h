@@ -120,6 +120,11 @@ bool src_find_include_file(std::string &name, bool quoted);
 // Includes refused because the file was open on the stack or the nesting was
 // too deep; a reading during which this grows depended on its stack.
 extern uint32_t src_include_refusals;
+// Grows with every include search that went on to places that depend on the
+// files open below the one being read (the folders of the open files, the
+// include directories taken relative to the top-level file or to the file
+// being read): what it found, or that it found nothing, holds only there.
+extern uint32_t src_stack_searches;
 // Position on the stack (1 for the top-level file) of the file that the last
 // refusal found open; 0 when the nesting was too deep.
 extern uint32_t src_refused_position;

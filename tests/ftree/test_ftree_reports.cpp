@@ -413,6 +413,32 @@ std::vector<std::string> include_rows_of(const std::string &unit)
     return rows;
 }
 
+// A header's quoted #include that its own folder does not hold is looked for
+// in the folders of the files open below it, the top-level file's first:
+// what that finds holds only under them. Two units in gt/ find no act.h for
+// t.h; the unit in the folder above finds it there, so it reads t.h again
+// instead of taking over a reading without it, and lists act.h.
+TEST(FtreeReports, HeaderWhoseIncludeSearchDependsOnTheUnitReadAgain)
+{
+    FixedScratch scratch("");
+    fs::create_directories("i915/gt");
+    write_file("i915/act.h", "#ifndef ACT_H\n#define ACT_H\nint act(void);\n#endif\n");
+    write_file("i915/gt/t.h", "#ifndef T_H\n#define T_H\n#include \"act.h\"\n#define T(a) (act() + (a))\n#endif\n");
+    write_file("i915/gt/ring.c", "#include \"t.h\"\nint ring(void) { return T(1); }\n");
+    write_file("i915/gt/ring2.c", "#include \"t.h\"\nint ring2(void) { return T(2); }\n");
+    write_file("i915/dbg.c", "#include \"gt/t.h\"\nint dbg(void) { return T(3); }\n");
+    EngineRun run = run_engine({"-I", "-M", "-G", "-inctrace", "i915/gt/ring.c", "i915/gt/ring2.c", "i915/dbg.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(header_readings(run.output),
+              (std::vector<std::string>{"ring.c:t.h", "ring2.c:t.h", "dbg.c:t.h", "dbg.c:act.h"}));
+    EXPECT_EQ(include_rows_of("dbg.c"), (std::vector<std::string>{"t.h < 0", "act.h < 1"}));
+    std::string list = read_file("ZOK.LST");
+    EXPECT_NE(list.find("/i915/dbg.c :\n        " + scratch.path() + "/i915/gt/t.h\n        " + scratch.path() +
+                        "/i915/act.h\n"),
+              std::string::npos)
+        << list;
+}
+
 // The database holds a file's include hierarchy as a compiler reads it,
 // whatever the files read before it: three.c takes the reading of h.h over
 // from two.c, and u.h (no guard) at its first inclusion, which its second
