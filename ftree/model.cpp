@@ -443,15 +443,21 @@ uint8_t lookup_kind(const char *type_text, uint32_t mode)
     return is_static_type(type_text) ? LOOKUP_STATIC : LOOKUP_OTHER;
 }
 
-FunctionEntry *find_function(const char *name, const char *type_text, FunctionEntry *chain, uint32_t mode)
+// `kind`: the kind of the lookup, LOOKUP_ANY on another chain than the
+// name's bucket (the name's entries alone do not tell it again).
+FunctionEntry *find_function(const char *name, const char *type_text, FunctionEntry *chain, uint32_t mode,
+                             uint8_t &kind)
 {
+    kind = LOOKUP_ANY;
     if (!name)
         return nullptr;
+    uint8_t chosen = lookup_kind(type_text, mode);
     LookupChoices choices;
     // The chain's entries of that name, in order: from the index when the
     // chain is the name's bucket.
     unsigned bucket = hash_name(name);
     if (chain && chain == function_table[bucket]) {
+        kind = chosen;
         const NamedEntries *named = entries_named(bucket, name);
         if (!named)
             return nullptr;
@@ -463,7 +469,7 @@ FunctionEntry *find_function(const char *name, const char *type_text, FunctionEn
             if (std::strcmp(e->name, name) == 0)
                 choices.consider(e);
     }
-    return choices.pick(lookup_kind(type_text, mode));
+    return choices.pick(chosen);
 }
 
 // Definitions met, by place and the entry they were entered for.
@@ -490,13 +496,10 @@ FunctionEntry *ftree_find_function(const char *name, const char *type_text, Func
     static unsigned lookups;
     if ((++lookups & 63) == 0)
         poll_gui_events();
-    FunctionEntry *found = find_function(name, type_text, chain, mode);
-    if (found && ftree_reading_trace) {
-        // A lookup on another chain than the name's bucket is not told again
-        // by the name's entries alone.
-        uint8_t kind = chain && chain == function_table[hash_name(name)] ? lookup_kind(type_text, mode) : LOOKUP_ANY;
+    uint8_t kind;
+    FunctionEntry *found = find_function(name, type_text, chain, mode, kind);
+    if (found && ftree_reading_trace)
         ftree_reading_trace->found.push_back({found, kind});
-    }
     return found;
 }
 
@@ -527,6 +530,11 @@ size_t ftree_named_count(NamedHandle handle)
     if (bucket_grew[handle.bucket])
         entries_named(handle.bucket, named->first->name);
     return 1 + named->more.size();
+}
+
+bool ftree_is_static_type(const char *type)
+{
+    return is_static_type(type);
 }
 
 FunctionEntry *ftree_lookup_pick(const std::vector<FunctionEntry *> &entries, uint8_t kind)

@@ -205,6 +205,8 @@ void ftree_named_entries(NamedHandle handle, std::vector<FunctionEntry *> &entri
 // whether they are static and in the unit. LOOKUP_ANY: one that the name's
 // entries alone do not tell.
 constexpr uint8_t LOOKUP_CALLED = 1, LOOKUP_STATIC = 2, LOOKUP_OTHER = 4, LOOKUP_ANY = 8;
+// True for a type text of a static function ("static ...").
+bool ftree_is_static_type(const char *type);
 // The entry a lookup of that kind finds among a name's entries (in table
 // order) as they stand now.
 FunctionEntry *ftree_lookup_pick(const std::vector<FunctionEntry *> &entries, uint8_t kind);

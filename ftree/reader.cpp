@@ -396,11 +396,6 @@ bool replay_reading(FileRecord *file, bool file_level)
     return true;
 }
 
-bool is_static_text(const char *type)
-{
-    return std::strncmp(type, "static ", 7) == 0;
-}
-
 // Headers read once across units. A header read again at file level in a
 // later unit finds its macro definitions and function definitions already
 // met, so it adds no calls; when besides the unit marks it changed nothing,
@@ -428,7 +423,7 @@ struct FoundEntry {
         // A definition met again compares its place with the record's.
         bool same_place = r->file == was.file && r->line == was.line && r->physical_line == was.physical_line;
         if (updated)
-            return is_static_text(r->return_type) == is_static_text(was.type) &&
+            return ftree_is_static_type(r->return_type) == ftree_is_static_type(was.type) &&
                    (same_place || !(r->status & FUNC_DEFINED));
         // Calls made since (a first call of a declared function) change
         // nothing a declaration read again does.
@@ -600,7 +595,7 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
             // but by a lookup for a static one, or for no call when it is
             // static: nothing to look up again.
             bool fixed = by_lookups && named.size() == 1 && !(kinds & LOOKUP_STATIC) &&
-                         (!(kinds & LOOKUP_OTHER) || !is_static_text(named[0]->record->return_type));
+                         (!(kinds & LOOKUP_OTHER) || !ftree_is_static_type(named[0]->record->return_type));
             for (FunctionEntry *e : named) {
                 int8_t in_unit = own.contains(e->record->file) ? -1 : by_lookups ? -2 : ftree_file_in_unit(e->record->file);
                 run.found.push_back(
