@@ -13,6 +13,7 @@
 
 #include "core/files.h"
 #include "core/pointer_table.h"
+#include "core/settings.h"
 #include "core/source.h"
 
 namespace {
@@ -31,6 +32,30 @@ uint32_t add_counts(uint64_t a, uint64_t b)
     return sum > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(sum);
 }
 
+// An include search in a reading that looked where the files open below the
+// header decide: the name searched; for a quoted one that went on to the
+// folders of the files open (see src_stack_searches), the path it found
+// (empty: none) and the path it finds where no folder of the files open
+// below the header holds the name (in the folders from the header on, or
+// along the include directories); for one that went on to include
+// directories relative to the top-level file (src_top_searches), what they
+// gave. The reading holds under another stack where the search finds the
+// same path.
+struct StackSearch {
+    std::string name;
+    bool quoted;
+    std::optional<std::string> top;
+    std::string path;
+    std::string fallback;
+    bool operator==(const StackSearch &) const = default;
+};
+
+void add_search(std::vector<StackSearch> &searches, StackSearch &&search)
+{
+    if (std::find(searches.begin(), searches.end(), search) == searches.end())
+        searches.push_back(std::move(search));
+}
+
 // What a header's kept reading included, each file once, in the order the
 // relations were first made.
 struct HeaderReading {
@@ -43,6 +68,7 @@ struct HeaderReading {
     // The files it could not include as they were open below it: the
     // reading holds where exactly these of the files it met are open.
     std::vector<FileRecord *> refused;
+    std::vector<StackSearch> searches;
     bool run = false;           // replayed at file level in later units
     bool unit_search = false;   // an include search in it holds only in its unit
     uint64_t run_from = 0;      // the first unit it may be replayed in
@@ -59,8 +85,10 @@ struct OpenReading {
     IncludeNode *node;
     uint32_t depth_below;
     uint64_t body;           // the body it is read in, to be kept for; 0: none
-    // An include search in it looked where the unit's files decide (see
-    // src_stack_searches): not to be taken over by another unit.
+    std::vector<StackSearch> searches;
+    // An include search in it looked where the unit's files decide, and the
+    // files open from the header on are not known: not to be taken over by
+    // another unit.
     bool unit_search = false;
 };
 
@@ -265,6 +293,59 @@ std::optional<std::string> find_guard(const std::string &text)
     return std::nullopt;
 }
 
+// The files of the include stack, outermost first.
+std::vector<FileRecord *> stack_files()
+{
+    std::vector<FileRecord *> files;
+    for (SourceContext *c = src_stack; c; c = c->next)
+        files.push_back(c->file);
+    return files;
+}
+
+// The path a search for the name finds with the files of `stack` open
+// (outermost first): the first of their folders that holds it, else `tail`.
+// With `from`, the path each open reading's search finds where only the
+// files from its header on are open (reading i's header stands at index
+// i + 1, the top-level file at 0).
+std::string search_path(const std::vector<FileRecord *> &stack, const std::string &name, const std::string &tail,
+                        std::vector<std::string> *from = nullptr)
+{
+    std::string path = tail;
+    if (from)
+        from->assign(stack.size() + 1, tail);
+    for (size_t k = stack.size(); k-- > 0;) {
+        std::string here = src_path_in_folder(stack[k], name);
+        if (!here.empty())
+            path = std::move(here);
+        if (from)
+            (*from)[k] = path;
+    }
+    return path;
+}
+
+// The search made with the files of `stack` open goes to every open reading.
+void note_search(const std::vector<FileRecord *> &stack, const StackSearch &search)
+{
+    std::vector<std::string> from;
+    std::string path = search.quoted ? search_path(stack, search.name, search.fallback, &from) : std::string();
+    for (size_t i = 0; i < open_readings.size(); i++) {
+        OpenReading &open = open_readings[i];
+        if (i + 1 >= stack.size() || stack[i + 1] != open.file) {
+            open.unit_search = true;
+            continue;
+        }
+        add_search(open.searches, StackSearch{search.name, search.quoted, search.top, path,
+                                              search.quoted ? from[i + 1] : std::string()});
+    }
+}
+
+// The search holds with the files of `stack` open.
+bool search_holds(const std::vector<FileRecord *> &stack, const StackSearch &search)
+{
+    return (!search.top || *search.top == src_top_relative_path(search.name)) &&
+           (!search.quoted || search_path(stack, search.name, search.fallback) == search.path);
+}
+
 void note_depth(uint32_t below)
 {
     if (!open_readings.empty() && open_readings.back().depth_below < below)
@@ -284,11 +365,10 @@ FileRecord *readings_find_include(std::string &name, bool quoted)
     std::string written = name;
     uint32_t refusals = src_include_refusals;
     uint32_t stack_searches = src_stack_searches;
+    uint32_t top_searches = src_top_searches;
     bool found = src_find_include_file(name, quoted);
     readings_note_refusals(refusals);
-    if (src_stack_searches != stack_searches)
-        for (OpenReading &open : open_readings)
-            open.unit_search = true;
+    readings_note_search(stack_searches, top_searches, quoted, written);
     if (!found) {
         // A file found but scanned as a top-level source still has its
         // relation.
@@ -324,6 +404,31 @@ void readings_note_refusals(uint32_t refusals_before)
         }
 }
 
+void readings_note_search(uint32_t stack_before, uint32_t top_before, bool quoted, const std::string &written)
+{
+    bool stack = src_stack_searches != stack_before;
+    if (open_readings.empty() || (!stack && src_top_searches == top_before))
+        return;
+    // A search that may have gone on to the name's 8.3 form is not made
+    // again: the readings open are kept for nothing.
+    if (option_word_b & OPT_INCLUDE_8P3) {
+        for (OpenReading &open : open_readings) {
+            open.depends_on_stack = true;
+            open.unknown_refusal = true;
+        }
+        return;
+    }
+    std::string name = src_include_name_searched(written);
+    StackSearch search{name, quoted && stack, std::nullopt, std::string(), std::string()};
+    // Where the search ended in a folder of the files open, where it would
+    // end without them may depend on the top-level file too.
+    if (search.quoted)
+        search.fallback = src_include_dirs_path(name);
+    if (src_top_searches != top_before)
+        search.top = src_top_relative_path(name);
+    note_search(stack_files(), search);
+}
+
 bool readings_inner_reusable()
 {
     return open_readings.empty() || open_readings.back().reusable;
@@ -354,6 +459,21 @@ bool replay(FileRecord *file, uint32_t include_level, const HeaderReading &readi
     for (FileRecord *f : reading.refused)
         if (!open.count(f))
             return false;
+    std::vector<FileRecord *> stack;
+    if (!reading.searches.empty())
+        stack = stack_files();
+    for (const StackSearch &s : reading.searches)
+        if (!search_holds(stack, s))
+            return false;
+    if (reading.unit_search)
+        for (OpenReading &o : open_readings)
+            o.unit_search = true;
+    // The header's searches are made again from here on in the readings
+    // open above it.
+    if (!open_readings.empty()) {
+        for (const StackSearch &s : reading.searches)
+            note_search(stack, s);
+    }
     // The files it found open count as refused in the readings open above
     // them.
     for (FileRecord *f : reading.refused) {
@@ -507,7 +627,7 @@ void readings_note_undef(const std::string &name)
 void readings_open(FileRecord *file, bool reusable, IncludeNode *node, uint64_t body)
 {
     note_entered(file);
-    open_readings.push_back(OpenReading{file, include_log.size(), false, {}, false, reusable, node, 0, body});
+    open_readings.push_back(OpenReading{file, include_log.size(), false, {}, false, reusable, node, 0, body, {}, false});
 }
 
 bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp, bool for_unit)
@@ -536,6 +656,7 @@ bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp, bool for
         run.refused = done.refused;
         run.unit = current_unit;
         run.run = false;
+        run.searches = done.searches;
         run.unit_search = done.unit_search;
     }
     if (done.depends_on_stack)
@@ -546,6 +667,8 @@ bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp, bool for
         reading.events = std::move(below);
         reading.depth_below = done.depth_below;
         reading.body = done.body;
+        reading.searches = std::move(done.searches);
+        reading.unit_search = done.unit_search;
         return true;
     }
     HeaderReading &reading = header_readings[file];
@@ -559,6 +682,8 @@ bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp, bool for
     reading.events = std::move(below);
     reading.depth_below = done.depth_below;
     reading.stamp = stamp;
+    reading.searches = std::move(done.searches);
+    reading.unit_search = done.unit_search;
     return true;
 }
 

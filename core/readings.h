@@ -31,6 +31,11 @@ FileRecord *readings_find_include(std::string &name, bool quoted);
 // After an include search: a file refused because it is open on the stack
 // makes every reading opened above it depend on that stack.
 void readings_note_refusals(uint32_t refusals_before);
+// After an include search for a name as written (the counts of searches
+// before it given): where it looked in the folders of the files open or
+// relative to the top-level file, each reading open holds elsewhere only
+// where the same search finds the same file.
+void readings_note_search(uint32_t stack_before, uint32_t top_before, bool quoted, const std::string &written);
 // True when the reading being read (or the top-level file) may keep the
 // readings of the headers it includes.
 bool readings_inner_reusable();

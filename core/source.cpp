@@ -33,6 +33,7 @@ SourceContext src_marker_context;
 StringList define_texts = nullptr;
 uint32_t src_include_refusals = 0;
 uint32_t src_stack_searches = 0;
+uint32_t src_top_searches = 0;
 uint32_t src_refused_position = 0;
 
 // Deepest include nesting that is followed; deeper includes are reported
@@ -157,6 +158,18 @@ std::string real_path(const std::string &path)
     return out;
 }
 
+// The include directories taken relative to the top-level file's folder.
+bool search_top_relative(const std::string &name, std::string &found)
+{
+    FileRecord *top = main_context && main_context->file ? main_context->file : src_top_file;
+    if (main_context && top) {
+        for (StringNode *d = strlist_next(include_dirs, nullptr); d; d = strlist_next(include_dirs, d))
+            if (candidate_exists(std::string(top->dir) + "/" + d->text + "/" + name, found))
+                return true;
+    }
+    return false;
+}
+
 // The include search for one name along the include directories: each
 // directory as given, then relative ones below the top-level file's folder
 // and below the folder of the file being read.
@@ -174,13 +187,9 @@ bool search_include_dirs(const std::string &name, std::string &found, bool *as_g
     for (StringNode *d = strlist_next(include_dirs, nullptr); d && !relative_dirs; d = strlist_next(include_dirs, d))
         relative_dirs = !is_rooted(d->text);
     if (relative_dirs)
-        src_stack_searches++;
-    FileRecord *top = main_context && main_context->file ? main_context->file : src_top_file;
-    if (main_context && top) {
-        for (StringNode *d = strlist_next(include_dirs, nullptr); d; d = strlist_next(include_dirs, d))
-            if (candidate_exists(std::string(top->dir) + "/" + d->text + "/" + name, found))
-                return true;
-    }
+        src_top_searches++;
+    if (search_top_relative(name, found))
+        return true;
     if (src_current && src_current->file) {
         for (StringNode *d = strlist_next(include_dirs, nullptr); d; d = strlist_next(include_dirs, d))
             if (!is_rooted(d->text) &&
@@ -784,6 +793,33 @@ bool src_find_include_file(std::string &name, bool quoted)
     if (record && lasting)
         include_searches().emplace(std::move(search), IncludeFound{std::move(path), std::move(real), record});
     return unread;
+}
+
+std::string src_include_name_searched(const std::string &name)
+{
+    std::string work = name;
+    path_to_slashes(work);
+    return work;
+}
+
+std::string src_path_in_folder(const FileRecord *file, const std::string &name)
+{
+    std::string found;
+    if (!file || !candidate_exists(std::string(file->dir) + name, found))
+        return std::string();
+    return path_make_absolute(found);
+}
+
+std::string src_top_relative_path(const std::string &name)
+{
+    std::string found;
+    return search_top_relative(name, found) ? path_make_absolute(found) : std::string();
+}
+
+std::string src_include_dirs_path(const std::string &name)
+{
+    std::string found;
+    return search_include_dirs(name, found) ? path_make_absolute(found) : std::string();
 }
 
 bool src_find_on_include_path(std::string &path)

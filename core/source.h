@@ -120,11 +120,27 @@ bool src_find_include_file(std::string &name, bool quoted);
 // Includes refused because the file was open on the stack or the nesting was
 // too deep; a reading during which this grows depended on its stack.
 extern uint32_t src_include_refusals;
-// Grows with every include search that went on to places that depend on the
-// files open below the one being read (the folders of the open files, the
-// include directories taken relative to the top-level file or to the file
-// being read): what it found, or that it found nothing, holds only there.
+// Grows with every quoted include search that went on past its first place
+// to the folders of the files open, outermost first, and then to the include
+// directories: what it found, or that it found nothing, holds where the same
+// folders hold the name.
 extern uint32_t src_stack_searches;
+// Grows with every include search that went on to include directories taken
+// relative to the top-level file or to the file being read: what it found
+// holds where those directories give the same.
+extern uint32_t src_top_searches;
+// The path of the name along the include directories taken relative to the
+// top-level file's folder; empty: none.
+std::string src_top_relative_path(const std::string &name);
+// The name a search looks for, as written in the include line.
+std::string src_include_name_searched(const std::string &name);
+// The path of the name in the folder of the file; empty when not there.
+std::string src_path_in_folder(const FileRecord *file, const std::string &name);
+// Where a search that went past the folders of the files open ends: the path
+// found along the include directories (empty: none), as searched from the
+// file being read. Counted in src_top_searches where it depends on the
+// top-level file.
+std::string src_include_dirs_path(const std::string &name);
 // Position on the stack (1 for the top-level file) of the file that the last
 // refusal found open; 0 when the nesting was too deep.
 extern uint32_t src_refused_position;

@@ -277,8 +277,12 @@ int ftree_asm_include()
     if (name.empty())
         return 1;
     uint32_t refusals = src_include_refusals;
+    uint32_t stack_searches = src_stack_searches;
+    uint32_t top_searches = src_top_searches;
+    const std::string written = name;
     bool found = src_find_include_file(name, true);
     readings_note_refusals(refusals);
+    readings_note_search(stack_searches, top_searches, true, written);
     if (!found)
         return 1;
     ftree_include_level++;

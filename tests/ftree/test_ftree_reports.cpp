@@ -415,9 +415,10 @@ std::vector<std::string> include_rows_of(const std::string &unit)
 
 // A header's quoted #include that its own folder does not hold is looked for
 // in the folders of the files open below it, the top-level file's first:
-// what that finds holds only under them. Two units in gt/ find no act.h for
-// t.h; the unit in the folder above finds it there, so it reads t.h again
-// instead of taking over a reading without it, and lists act.h.
+// what that finds holds only under them. Units in gt/ find no act.h for t.h,
+// so the third takes the reading over; the unit in the folder above finds it
+// there, so it reads t.h again instead of taking over a reading without it,
+// and lists act.h.
 TEST(FtreeReports, HeaderWhoseIncludeSearchDependsOnTheUnitReadAgain)
 {
     FixedScratch scratch("");
@@ -426,17 +427,63 @@ TEST(FtreeReports, HeaderWhoseIncludeSearchDependsOnTheUnitReadAgain)
     write_file("i915/gt/t.h", "#ifndef T_H\n#define T_H\n#include \"act.h\"\n#define T(a) (act() + (a))\n#endif\n");
     write_file("i915/gt/ring.c", "#include \"t.h\"\nint ring(void) { return T(1); }\n");
     write_file("i915/gt/ring2.c", "#include \"t.h\"\nint ring2(void) { return T(2); }\n");
+    write_file("i915/gt/ring3.c", "#include \"t.h\"\nint ring3(void) { return T(4); }\n");
     write_file("i915/dbg.c", "#include \"gt/t.h\"\nint dbg(void) { return T(3); }\n");
-    EngineRun run = run_engine({"-I", "-M", "-G", "-inctrace", "i915/gt/ring.c", "i915/gt/ring2.c", "i915/dbg.c"});
+    EngineRun run = run_engine(
+        {"-I", "-M", "-G", "-inctrace", "i915/gt/ring.c", "i915/gt/ring2.c", "i915/gt/ring3.c", "i915/dbg.c"});
     ASSERT_EQ(run.result, 0) << run.output;
+    // ring3.c's search from gt/ finds nothing again: t.h is taken over there.
     EXPECT_EQ(header_readings(run.output),
               (std::vector<std::string>{"ring.c:t.h", "ring2.c:t.h", "dbg.c:t.h", "dbg.c:act.h"}));
     EXPECT_EQ(include_rows_of("dbg.c"), (std::vector<std::string>{"t.h < 0", "act.h < 1"}));
+    EXPECT_EQ(include_rows_of("ring3.c"), (std::vector<std::string>{"t.h < 0"}));
     std::string list = read_file("ZOK.LST");
     EXPECT_NE(list.find("/i915/dbg.c :\n        " + scratch.path() + "/i915/gt/t.h\n        " + scratch.path() +
                         "/i915/act.h\n"),
               std::string::npos)
         << list;
+}
+
+// An include in angle brackets that the include directories do not hold is
+// looked for below the top-level file's folder too: the units in a/ find no
+// cfg.h for h.h, so a3.c takes the reading over; b.c finds b/cfg.h and reads
+// h.h again.
+TEST(FtreeReports, HeaderWhoseIncludeIsFoundBesideTheUnitReadAgain)
+{
+    FixedScratch scratch("");
+    for (const char *sub : {"a", "b", "inc"})
+        fs::create_directories(sub);
+    write_file("inc/h.h", "#ifndef H_H\n#define H_H\n#include <cfg.h>\nint h_f(void);\n#endif\n");
+    write_file("b/cfg.h", "int cfg_f(void);\n");
+    for (const char *unit : {"a/a.c", "a/a2.c", "a/a3.c", "b/b.c"})
+        write_file(unit, "#include <h.h>\nint u(void) { return h_f(); }\n");
+    EngineRun run = run_engine(
+        {"-I", "-I" + scratch.path() + "/inc", "-M", "-G", "-inctrace", "-W0", "a/a.c", "a/a2.c", "a/a3.c", "b/b.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(header_readings(run.output),
+              (std::vector<std::string>{"a.c:h.h", "a2.c:h.h", "b.c:h.h", "b.c:cfg.h"}));
+}
+
+// Within a unit too: t.h (no guard) searches q.h through the folders of the
+// files open below it, so its second inclusion, from b/, finds b/q.h, which
+// its first, from a/, did not.
+TEST(FtreeReports, HeaderIncludedAgainFromAnotherFolderSearchesAgain)
+{
+    FixedScratch scratch("");
+    fs::create_directories("a");
+    fs::create_directories("b");
+    fs::create_directories("c");
+    write_file("c/t.h", "#include \"q.h\"\nint t_f(void);\n");
+    write_file("b/q.h", "int q_f(void);\n");
+    write_file("a/x.h", "#include \"../c/t.h\"\n");
+    write_file("b/y.h", "#include \"../c/t.h\"\n");
+    write_file("u.c", "#include \"a/x.h\"\n#include \"b/y.h\"\nint u(void) { return t_f() + q_f(); }\n");
+    EngineRun run = run_engine({"-I", "-M", "-G", "-inctrace", "u.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(header_readings(run.output),
+              (std::vector<std::string>{"u.c:x.h", "u.c:t.h", "u.c:y.h", "u.c:t.h", "u.c:q.h"}));
+    EXPECT_EQ(include_rows_of("u.c"),
+              (std::vector<std::string>{"x.h < 0", "t.h < 1", "y.h < 0", "t.h < 3", "q.h < 4"}));
 }
 
 // The database holds a file's include hierarchy as a compiler reads it,

@@ -225,6 +225,30 @@ TEST_F(ScanDriverTest, FollowedIncludes)
     EXPECT_EQ(root->child()->next()->file(), h2);
 }
 
+// t.h (no guard) looks for q.h in the folders of the files open below it:
+// included again from b/, it finds b/q.h, which it did not from a/, so its
+// second inclusion is read, not replayed.
+TEST_F(ScanDriverTest, HeaderIncludedAgainFromAnotherFolderSearchesAgain)
+{
+    option("I");
+    for (const char *sub : {"a", "b", "c"})
+        std::filesystem::create_directories(dir + sub);
+    write_file(dir + "c/t.h", "#include \"q.h\"\nstruct t_s { int a; };\n");
+    write_file(dir + "b/q.h", "struct q_s { int b; };\n");
+    write_file(dir + "a/x.h", "#include \"../c/t.h\"\n");
+    write_file(dir + "b/y.h", "#include \"../c/t.h\"\n");
+    FileRecord *u = scan("u.c", "#include \"a/x.h\"\n#include \"b/y.h\"\nstruct u_s { struct q_s q; };\n");
+    EXPECT_NE(messages.find("include file processing " + dir + "b/q.h [include level 3]\n"), std::string::npos)
+        << messages;
+    EXPECT_NE(stree_find_type("struct q_s"), nullptr);
+    // u(x(t), y(t(q))).
+    IncludeNode *y = u->tree_node->child()->next();
+    ASSERT_NE(y, nullptr);
+    ASSERT_NE(y->child(), nullptr);
+    ASSERT_NE(y->child()->child(), nullptr);
+    EXPECT_EQ(y->child()->child()->file(), file_find_or_add((dir + "b/q.h").c_str()));
+}
+
 TEST_F(ScanDriverTest, IncludeLinesWithoutFollowModeAreOnlyCounted)
 {
     write_file(dir + "h.h", "struct h { int a; };\n");
