@@ -41,14 +41,23 @@ uint32_t add_counts(uint64_t a, uint64_t b)
 // directories relative to the top-level file (src_top_searches), what they
 // gave. The reading holds under another stack where the search finds the
 // same path.
+// The names and paths are kept once each (see kept_text); no top: null.
 struct StackSearch {
-    std::string name;
+    const std::string *name;
     bool quoted;
-    std::optional<std::string> top;
-    std::string path;
-    std::string fallback;
+    const std::string *top;
+    const std::string *path;
+    const std::string *fallback;
     bool operator==(const StackSearch &) const = default;
 };
+
+// One copy of each name and path the searches kept, for the run.
+std::unordered_set<std::string> kept_texts;
+
+const std::string *kept_text(std::string &&text)
+{
+    return &*kept_texts.insert(std::move(text)).first;
+}
 
 void add_search(std::vector<StackSearch> &searches, StackSearch &&search)
 {
@@ -307,16 +316,16 @@ std::vector<FileRecord *> stack_files()
 // With `from`, the path each open reading's search finds where only the
 // files from its header on are open (reading i's header stands at index
 // i + 1, the top-level file at 0).
-std::string search_path(const std::vector<FileRecord *> &stack, const std::string &name, const std::string &tail,
-                        std::vector<std::string> *from = nullptr)
+const std::string *search_path(const std::vector<FileRecord *> &stack, const std::string *name,
+                               const std::string *tail, std::vector<const std::string *> *from = nullptr)
 {
-    std::string path = tail;
+    const std::string *path = tail;
     if (from)
         from->assign(stack.size() + 1, tail);
     for (size_t k = stack.size(); k-- > 0;) {
-        std::string here = src_path_in_folder(stack[k], name);
+        std::string here = src_path_in_folder(stack[k], *name);
         if (!here.empty())
-            path = std::move(here);
+            path = kept_text(std::move(here));
         if (from)
             (*from)[k] = path;
     }
@@ -326,23 +335,23 @@ std::string search_path(const std::vector<FileRecord *> &stack, const std::strin
 // The search made with the files of `stack` open goes to every open reading.
 void note_search(const std::vector<FileRecord *> &stack, const StackSearch &search)
 {
-    std::vector<std::string> from;
-    std::string path = search.quoted ? search_path(stack, search.name, search.fallback, &from) : std::string();
+    static std::vector<const std::string *> from;
+    const std::string *path = search.quoted ? search_path(stack, search.name, search.fallback, &from) : nullptr;
     for (size_t i = 0; i < open_readings.size(); i++) {
         OpenReading &open = open_readings[i];
         if (i + 1 >= stack.size() || stack[i + 1] != open.file) {
             open.unit_search = true;
             continue;
         }
-        add_search(open.searches, StackSearch{search.name, search.quoted, search.top, path,
-                                              search.quoted ? from[i + 1] : std::string()});
+        add_search(open.searches,
+                   StackSearch{search.name, search.quoted, search.top, path, search.quoted ? from[i + 1] : nullptr});
     }
 }
 
 // The search holds with the files of `stack` open.
 bool search_holds(const std::vector<FileRecord *> &stack, const StackSearch &search)
 {
-    return (!search.top || *search.top == src_top_relative_path(search.name)) &&
+    return (!search.top || *search.top == src_top_relative_path(*search.name)) &&
            (!search.quoted || search_path(stack, search.name, search.fallback) == search.path);
 }
 
@@ -418,14 +427,14 @@ void readings_note_search(uint32_t stack_before, uint32_t top_before, bool quote
         }
         return;
     }
-    std::string name = src_include_name_searched(written);
-    StackSearch search{name, quoted && stack, std::nullopt, std::string(), std::string()};
+    const std::string *name = kept_text(src_include_name_searched(written));
+    StackSearch search{name, quoted && stack, nullptr, nullptr, nullptr};
     // Where the search ended in a folder of the files open, where it would
     // end without them may depend on the top-level file too.
     if (search.quoted)
-        search.fallback = src_include_dirs_path(name);
+        search.fallback = kept_text(src_include_dirs_path(*name));
     if (src_top_searches != top_before)
-        search.top = src_top_relative_path(name);
+        search.top = kept_text(src_top_relative_path(*name));
     note_search(stack_files(), search);
 }
 
@@ -726,6 +735,7 @@ void readings_clear()
     run_readings.clear();
     body_readings.clear();
     header_guards.clear();
+    kept_texts.clear();
     unit_entered.clear();
     unit_undefined.clear();
 }
