@@ -81,6 +81,10 @@ struct HeaderReading {
     bool run = false;           // replayed at file level in later units
     bool unit_search = false;   // an include search in it holds only in its unit
     uint64_t run_from = 0;      // the first unit it may be replayed in
+    // Kept for the run: its number, and those of the readings of the
+    // headers it read (in the order of its events) that it stands for.
+    uint64_t id = 0;
+    std::vector<uint64_t> nested;
 };
 
 // A header being read.
@@ -105,7 +109,27 @@ std::unordered_map<FileRecord *, HeaderReading> header_readings;
 // The last reading of each header at file level, with the files it found
 // open below it: replayed in later units once the engine keeps it for the
 // run, and for the rest of a unit it was replayed in.
-std::unordered_map<FileRecord *, HeaderReading> run_readings;
+// A header's file-level readings kept for the run (oldest first; a reading
+// holds in a unit where reading it would give the same, and the units before
+// decide which), the one that closed in this unit until the engine says
+// whether it is kept, and the one read or taken over in a unit.
+struct RunReadings {
+    std::vector<HeaderReading> kept;
+    HeaderReading fresh;
+    bool has_fresh = false;
+    uint64_t used_unit = 0;
+    uint64_t used = 0;
+
+    HeaderReading *find(uint64_t id)
+    {
+        for (HeaderReading &r : kept)
+            if (r.id == id)
+                return &r;
+        return nullptr;
+    }
+};
+std::unordered_map<FileRecord *, RunReadings> run_readings;
+uint64_t last_run_id = 0;
 // The last reading of each header inside a body of the unit.
 std::unordered_map<FileRecord *, HeaderReading> body_readings;
 std::vector<IncludeEvent> include_log;
@@ -545,60 +569,110 @@ bool readings_replay(FileRecord *file, uint32_t include_level, uint64_t stamp, b
     return true;
 }
 
-bool readings_replay_for_run(FileRecord *file, uint32_t include_level)
+bool readings_replay_for_run(FileRecord *file, uint32_t include_level, uint64_t id)
 {
     auto found = run_readings.find(file);
-    if (found == run_readings.end())
+    HeaderReading *reading = found == run_readings.end() ? nullptr : found->second.find(id);
+    if (!reading)
         return false;
-    HeaderReading &reading = found->second;
-    bool taken_over = reading.unit == current_unit;
-    if (!(taken_over || (reading.run && reading.run_from <= current_unit)) ||
-        !replay(file, include_level, reading, true))
+    bool taken_over = reading->unit == current_unit;
+    if (!(taken_over || (reading->run && reading->run_from <= current_unit)) ||
+        !replay(file, include_level, *reading, true))
         return false;
     // Taken over from an earlier unit, the header and those it read count
     // as read at file level in this unit, as far as their readings do not
     // depend on the files open below them.
     if (!taken_over) {
-        if (reading.refused.empty())
-            reading.unit = current_unit;
-        for (const IncludeEvent &e : reading.events) {
-            auto nested = e.entered ? run_readings.find(e.file) : run_readings.end();
-            if (nested != run_readings.end() && nested->second.run && nested->second.refused.empty())
-                nested->second.unit = current_unit;
+        if (reading->refused.empty())
+            reading->unit = current_unit;
+        found->second.used_unit = current_unit;
+        found->second.used = id;
+        size_t i = 0;
+        for (const IncludeEvent &e : reading->events) {
+            if (!e.entered)
+                continue;
+            uint64_t nested_id = i < reading->nested.size() ? reading->nested[i] : 0;
+            i++;
+            auto nested = run_readings.find(e.file);
+            HeaderReading *n = nested == run_readings.end() ? nullptr : nested->second.find(nested_id);
+            if (!n)
+                continue;
+            if (n->run && n->refused.empty())
+                n->unit = current_unit;
+            nested->second.used_unit = current_unit;
+            nested->second.used = nested_id;
         }
     }
     return true;
 }
 
-bool readings_taken_over_in_unit(FileRecord *file)
+uint64_t readings_taken_over_in_unit(FileRecord *file)
 {
     auto found = run_readings.find(file);
-    return found != run_readings.end() && found->second.run && found->second.unit == current_unit;
+    if (found == run_readings.end() || found->second.used_unit != current_unit)
+        return 0;
+    const HeaderReading *r = found->second.find(found->second.used);
+    return r && r->run && r->unit == current_unit ? r->id : 0;
 }
 
-bool readings_entered_files(FileRecord *file, std::vector<FileRecord *> &files)
+uint64_t readings_used_in_unit(FileRecord *file)
+{
+    auto found = run_readings.find(file);
+    if (found == run_readings.end() || found->second.used_unit != current_unit ||
+        !found->second.find(found->second.used))
+        return 0;
+    return found->second.used;
+}
+
+bool readings_entered_files(FileRecord *file, uint64_t id, std::vector<FileRecord *> &files,
+                            std::vector<uint64_t> *ids)
 {
     auto found = run_readings.find(file);
     if (found == run_readings.end())
         return false;
-    for (const IncludeEvent &e : found->second.events)
+    const HeaderReading *reading = id ? found->second.find(id) : found->second.has_fresh ? &found->second.fresh : nullptr;
+    if (!reading)
+        return false;
+    for (const IncludeEvent &e : reading->events)
         if (e.entered)
             files.push_back(e.file);
+    if (ids)
+        *ids = reading->nested;
     return true;
 }
 
-bool readings_keep_for_run(FileRecord *file, bool for_run)
+uint64_t readings_keep_for_run(FileRecord *file, bool for_run)
 {
     auto found = run_readings.find(file);
-    if (found == run_readings.end() || found->second.unit != current_unit)
-        return false;
-    for_run = for_run && !found->second.unit_search;
-    found->second.run = for_run;
+    if (found == run_readings.end() || !found->second.has_fresh || found->second.fresh.unit != current_unit)
+        return 0;
+    RunReadings &readings = found->second;
+    HeaderReading fresh = std::move(readings.fresh);
+    readings.fresh = HeaderReading();
+    readings.has_fresh = false;
+    if (!for_run || fresh.unit_search)
+        return 0;
+    // It stands for the readings of the headers it read as they were read
+    // or taken over in this unit.
+    for (const IncludeEvent &e : fresh.events) {
+        if (!e.entered)
+            continue;
+        uint64_t nested = readings_used_in_unit(e.file);
+        if (!nested)
+            return 0;
+        fresh.nested.push_back(nested);
+    }
+    fresh.nested.shrink_to_fit();
+    fresh.run = true;
     // Replayed in this unit, its messages would be missing: from the next.
-    found->second.run_from = current_unit + 1;
-    if (!for_run)
-        run_readings.erase(found);
-    return for_run;
+    fresh.run_from = current_unit + 1;
+    fresh.id = ++last_run_id;
+    readings.kept.push_back(std::move(fresh));
+    if (readings.kept.size() > READINGS_RUN_KEPT)
+        readings.kept.erase(readings.kept.begin());
+    readings.used_unit = current_unit;
+    readings.used = last_run_id;
+    return last_run_id;
 }
 
 bool readings_replay_in_body(FileRecord *file, uint32_t include_level, uint64_t body)
@@ -658,7 +732,9 @@ bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp, bool for
         if (e.file != file)
             below.push_back(e);
     if (for_unit && done.reusable && !done.unknown_refusal) {
-        HeaderReading &run = run_readings[file];
+        RunReadings &readings = run_readings[file];
+        readings.has_fresh = true;
+        HeaderReading &run = readings.fresh;
         run.node = done.node;
         run.events = below;
         run.depth_below = done.depth_below;

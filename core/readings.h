@@ -46,19 +46,30 @@ constexpr uint64_t READINGS_UNIT_ONLY = UINT64_MAX;
 // here (include_level is the nesting of the including file). False when the
 // file has to be read.
 bool readings_replay(FileRecord *file, uint32_t include_level, uint64_t stamp, bool file_level = false);
-// At a file-level inclusion: replays the header's last file-level reading
-// when it is kept for the run (and this is a later unit) or was replayed so
-// in this unit, and it holds here: the files it read are not open, and
-// those it found open below it are open again. Taken over from an earlier
-// unit, the header and the headers it read count as read in this unit.
-bool readings_replay_for_run(FileRecord *file, uint32_t include_level);
-// True when the header's reading was taken over from an earlier unit in
-// this one (or read as part of one so taken over): a later inclusion at file
-// level replays it as one read in this unit.
-bool readings_taken_over_in_unit(FileRecord *file);
-// The files the header's last file-level reading read (each once, not the
-// header itself); false when there is none.
-bool readings_entered_files(FileRecord *file, std::vector<FileRecord *> &files);
+// How many file-level readings of a header are kept for the run: the last
+// ones kept. The engine keeps what it needs of each beside them, under the
+// same numbers.
+constexpr size_t READINGS_RUN_KEPT = 3;
+// At a file-level inclusion: replays the header's file-level reading with
+// that number when it is kept for the run (and this is a later unit) or was
+// replayed so in this unit, and it holds here: the files it read are not
+// open, and those it found open below it are open again. Taken over from an
+// earlier unit, the header and the headers it read count as read in this
+// unit.
+bool readings_replay_for_run(FileRecord *file, uint32_t include_level, uint64_t id);
+// The number of the header's reading when it was taken over from an earlier
+// unit in this one (or read as part of one so taken over, or read and kept
+// in this one): a later inclusion at file level replays it as one read in
+// this unit. 0: none.
+uint64_t readings_taken_over_in_unit(FileRecord *file);
+// The number of the header's reading kept for the run that was read or taken
+// over in this unit; 0: none.
+uint64_t readings_used_in_unit(FileRecord *file);
+// The files that the header's file-level reading with that number read
+// (each once, not the header itself), with the numbers of their readings it
+// stands for; id 0: the reading that just closed. False when there is none.
+bool readings_entered_files(FileRecord *file, uint64_t id, std::vector<FileRecord *> &files,
+                            std::vector<uint64_t> *ids = nullptr);
 // Replays the reading of the file kept for this body (a nonzero number the
 // engine gives each body it reads), when there is one that holds here.
 bool readings_replay_in_body(FileRecord *file, uint32_t include_level, uint64_t body);
@@ -71,9 +82,10 @@ void readings_open(FileRecord *file, bool reusable, IncludeNode *node, uint64_t 
 // of the unit as well when for_unit is set. True when kept.
 bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp, bool for_unit = false);
 // Whether the header's file-level reading that just ended holds for later
-// units (the engine found that reading it again gives nothing new). True
-// when it is kept so.
-bool readings_keep_for_run(FileRecord *file, bool for_run);
+// units (the engine found that reading it again gives nothing new). Its
+// number when it is kept so (the readings of the headers it read must be
+// kept too), else 0.
+uint64_t readings_keep_for_run(FileRecord *file, bool for_run);
 // A new translation unit starts: the readings kept for the last one are
 // replayed only by their stamps.
 void readings_new_unit();

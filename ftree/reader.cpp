@@ -402,7 +402,9 @@ bool replay_reading(FileRecord *file, bool file_level)
 // and every entry its declarations found is found the same way in any unit,
 // the reading is kept for the run. A later unit then takes it over at a
 // file-level inclusion: the relations and counts, the unit marks of it and
-// of every header it read, and the state it left.
+// of every header it read, and the state it left. The last few readings so
+// kept are tried, the last first: units of different kinds (which headers
+// came before) each find the one read in a unit of their kind.
 struct FoundEntry {
     ReadingTrace::Before was;
     NamedHandle named;   // the entries of its name
@@ -473,8 +475,22 @@ struct RunReading {
     std::vector<Update> updates;   // of it and the headers it read
     LeftState left;
     uint64_t checked_at = UINT64_MAX;   // model state at the last check that held
+    uint64_t id = 0;                    // the number the readings gave it
 };
-std::unordered_map<FileRecord *, RunReading> run_readings;
+// The readings of a header kept for the run, as the readings keep theirs
+// (oldest first).
+std::unordered_map<FileRecord *, std::vector<RunReading>> run_readings;
+
+RunReading *find_run_reading(FileRecord *file, uint64_t id)
+{
+    auto found = run_readings.find(file);
+    if (found == run_readings.end())
+        return nullptr;
+    for (RunReading &r : found->second)
+        if (r.id == id)
+            return &r;
+    return nullptr;
+}
 
 // A header being read, with the model state when it started.
 struct TracedReading {
@@ -541,9 +557,9 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
     bool keep = other_changes() == done.changes && ftree_noname_count == done.nonames &&
                 reading_updates(done.trace, run.updates);
     std::vector<FileRecord *> files;
-    keep = keep && readings_entered_files(file, files);
+    keep = keep && readings_entered_files(file, 0, files);
     for (size_t i = 0; keep && i < files.size(); i++)
-        keep = run_readings.count(files[i]) != 0;
+        keep = readings_used_in_unit(files[i]) != 0;
     if (keep) {
         files.push_back(file);
         // Scratch tables kept from one reading to the next.
@@ -619,11 +635,13 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
         run.marked = done.trace.marked;
         run.left = left;
     }
-    bool kept = readings_keep_for_run(file, keep);
-    if (kept)
-        run_readings[file] = std::move(run);
-    else
-        run_readings.erase(file);
+    run.id = readings_keep_for_run(file, keep);
+    if (run.id) {
+        std::vector<RunReading> &kept = run_readings[file];
+        kept.push_back(std::move(run));
+        if (kept.size() > READINGS_RUN_KEPT)
+            kept.erase(kept.begin());
+    }
 }
 
 // True when the kept reading of the file still gives what reading it would.
@@ -644,36 +662,32 @@ bool run_reading_holds(RunReading &run)
     return true;
 }
 
-bool take_over_reading(FileRecord *file)
+// Takes the kept reading over (with the readings of the headers it read)
+// where it holds.
+bool take_over(FileRecord *file, RunReading &run)
 {
-    auto run = run_readings.find(file);
-    if (run == run_readings.end())
+    static std::vector<RunReading *> readings;
+    static std::vector<FileRecord *> files;
+    static std::vector<uint64_t> ids;
+    readings.assign(1, &run);
+    files.clear();
+    if (!readings_entered_files(file, run.id, files, &ids) || ids.size() != files.size())
         return false;
-    // Already taken over in this unit: replayed as a header read in it.
-    if (readings_taken_over_in_unit(file)) {
-        if (!readings_replay_for_run(file, ftree_include_level))
+    for (size_t i = 0; i < files.size(); i++) {
+        RunReading *nested = find_run_reading(files[i], ids[i]);
+        if (!nested)
             return false;
-        take_left_state(run->second.left);
-        return true;
-    }
-    std::vector<RunReading *> readings{&run->second};
-    std::vector<FileRecord *> files;
-    readings_entered_files(file, files);
-    for (FileRecord *f : files) {
-        auto nested = run_readings.find(f);
-        if (nested == run_readings.end())
-            return false;
-        readings.push_back(&nested->second);
+        readings.push_back(nested);
     }
     for (RunReading *r : readings)
         if (!run_reading_holds(*r))
             return false;
-    if (!readings_replay_for_run(file, ftree_include_level))
+    if (!readings_replay_for_run(file, ftree_include_level, run.id))
         return false;
     for (RunReading *r : readings)
         for (FunctionEntry *e : r->marked)
             ftree_mark_in_unit(e->record);
-    for (const Update &u : run->second.updates) {
+    for (const Update &u : run.updates) {
         FunctionEntry *e = u.entry;
         FunctionRecord *r = e->record;
         if (r->return_type == u.type && r->file == u.file && r->line == u.line && r->physical_line == u.physical_line &&
@@ -690,8 +704,28 @@ bool take_over_reading(FileRecord *file)
         ftree_model_changes++;
         ftree_record_updates++;
     }
-    take_left_state(run->second.left);
+    take_left_state(run.left);
     return true;
+}
+
+bool take_over_reading(FileRecord *file)
+{
+    auto run = run_readings.find(file);
+    if (run == run_readings.end())
+        return false;
+    // Already taken over in this unit: replayed as a header read in it.
+    if (uint64_t id = readings_taken_over_in_unit(file)) {
+        RunReading *taken = find_run_reading(file, id);
+        if (!taken || !readings_replay_for_run(file, ftree_include_level, id))
+            return false;
+        take_left_state(taken->left);
+        return true;
+    }
+    // The last kept first.
+    for (size_t i = run->second.size(); i-- > 0;)
+        if (take_over(file, run->second[i]))
+            return true;
+    return false;
 }
 
 bool is_assembler_path(const std::string &name)

@@ -371,6 +371,32 @@ TEST(FtreeReports, ReadingTakenOverWhereItsLookupsFindTheSame)
         << list;
 }
 
+// Units of two kinds alternate: H's call of sf finds the static sf of s1.h
+// in the one and that of s2.h in the other, so a reading of h.h holds in
+// units of its own kind only. The readings kept from both kinds are taken
+// over from the third unit of each kind on.
+TEST(FtreeReports, ReadingsOfEachKindOfUnitTakenOver)
+{
+    FixedScratch scratch("");
+    write_file("s1.h", "#ifndef S1_H\n#define S1_H\nstatic inline int sf(int a) { return a + 1; }\n#endif\n");
+    write_file("s2.h", "#ifndef S2_H\n#define S2_H\nstatic inline int sf(int a) { return a + 2; }\n#endif\n");
+    write_file("h.h", "#ifndef H_H\n#define H_H\n#define H(a) (sf(a) + 1)\n#endif\n");
+    std::vector<std::string> args{"-I", "-M", "-inctrace"};
+    for (const char *unit : {"a1", "a2", "b1", "b2", "a3", "b3", "a4", "b4"}) {
+        write_file(std::string(unit) + ".c", std::string("#include \"") + (unit[0] == 'a' ? "s1.h" : "s2.h") +
+                                                 "\"\n#include \"h.h\"\nint f_" + unit + "(void) { return H(1); }\n");
+        args.push_back(std::string(unit) + ".c");
+    }
+    EngineRun run = run_engine(args);
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(header_readings(run.output),
+              (std::vector<std::string>{"a1.c:s1.h", "a1.c:h.h", "a2.c:s1.h", "a2.c:h.h", "b1.c:s2.h", "b1.c:h.h",
+                                        "b2.c:s2.h", "b2.c:h.h", "a3.c:s1.h", "a3.c:h.h"}));
+    std::string list = read_file("ZOK.LST");
+    for (const char *unit : {"a4", "b4"})
+        EXPECT_NE(list.find(std::string("<") + unit + ".c, 3>\n └ int H()"), std::string::npos) << unit;
+}
+
 // The rows of a dBASE table, each a list of its fields' texts (trimmed).
 std::vector<std::vector<std::string>> table_rows(const std::string &path)
 {
