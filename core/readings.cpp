@@ -106,17 +106,15 @@ struct OpenReading {
 };
 
 std::unordered_map<FileRecord *, HeaderReading> header_readings;
-// The last reading of each header at file level, with the files it found
-// open below it: replayed in later units once the engine keeps it for the
-// run, and for the rest of a unit it was replayed in.
-// A header's file-level readings kept for the run (oldest first; a reading
-// holds in a unit where reading it would give the same, and the units before
-// decide which), the one that closed in this unit until the engine says
-// whether it is kept, and the one read or taken over in a unit.
+// A header's file-level readings, with the files each found open below it:
+// those kept for the run (oldest first), replayed in later units and for the
+// rest of a unit they were replayed in (a reading holds in a unit where
+// reading it would give the same, and the units before decide which); the
+// one that closed in this unit until the engine says whether it is kept;
+// and the one read or taken over in a unit.
 struct RunReadings {
     std::vector<HeaderReading> kept;
-    HeaderReading fresh;
-    bool has_fresh = false;
+    std::optional<HeaderReading> fresh;
     uint64_t used_unit = 0;
     uint64_t used = 0;
 
@@ -606,22 +604,30 @@ bool readings_replay_for_run(FileRecord *file, uint32_t include_level, uint64_t 
     return true;
 }
 
-uint64_t readings_taken_over_in_unit(FileRecord *file)
+namespace {
+
+// The header's reading kept for the run that was read or taken over in this
+// unit.
+const HeaderReading *used_in_unit(FileRecord *file)
 {
     auto found = run_readings.find(file);
     if (found == run_readings.end() || found->second.used_unit != current_unit)
-        return 0;
-    const HeaderReading *r = found->second.find(found->second.used);
+        return nullptr;
+    return found->second.find(found->second.used);
+}
+
+}  // namespace
+
+uint64_t readings_taken_over_in_unit(FileRecord *file)
+{
+    const HeaderReading *r = used_in_unit(file);
     return r && r->run && r->unit == current_unit ? r->id : 0;
 }
 
 uint64_t readings_used_in_unit(FileRecord *file)
 {
-    auto found = run_readings.find(file);
-    if (found == run_readings.end() || found->second.used_unit != current_unit ||
-        !found->second.find(found->second.used))
-        return 0;
-    return found->second.used;
+    const HeaderReading *r = used_in_unit(file);
+    return r ? r->id : 0;
 }
 
 bool readings_entered_files(FileRecord *file, uint64_t id, std::vector<FileRecord *> &files,
@@ -630,7 +636,7 @@ bool readings_entered_files(FileRecord *file, uint64_t id, std::vector<FileRecor
     auto found = run_readings.find(file);
     if (found == run_readings.end())
         return false;
-    const HeaderReading *reading = id ? found->second.find(id) : found->second.has_fresh ? &found->second.fresh : nullptr;
+    const HeaderReading *reading = id ? found->second.find(id) : found->second.fresh ? &*found->second.fresh : nullptr;
     if (!reading)
         return false;
     for (const IncludeEvent &e : reading->events)
@@ -644,12 +650,11 @@ bool readings_entered_files(FileRecord *file, uint64_t id, std::vector<FileRecor
 uint64_t readings_keep_for_run(FileRecord *file, bool for_run)
 {
     auto found = run_readings.find(file);
-    if (found == run_readings.end() || !found->second.has_fresh || found->second.fresh.unit != current_unit)
+    if (found == run_readings.end() || !found->second.fresh || found->second.fresh->unit != current_unit)
         return 0;
     RunReadings &readings = found->second;
-    HeaderReading fresh = std::move(readings.fresh);
-    readings.fresh = HeaderReading();
-    readings.has_fresh = false;
+    HeaderReading fresh = std::move(*readings.fresh);
+    readings.fresh.reset();
     if (!for_run || fresh.unit_search)
         return 0;
     // It stands for the readings of the headers it read as they were read
@@ -732,9 +737,7 @@ bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp, bool for
         if (e.file != file)
             below.push_back(e);
     if (for_unit && done.reusable && !done.unknown_refusal) {
-        RunReadings &readings = run_readings[file];
-        readings.has_fresh = true;
-        HeaderReading &run = readings.fresh;
+        HeaderReading &run = run_readings[file].fresh.emplace();
         run.node = done.node;
         run.events = below;
         run.depth_below = done.depth_below;

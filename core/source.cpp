@@ -767,9 +767,7 @@ bool src_find_include_file(std::string &name, bool quoted)
     bool lasting = false;
     for (int attempt = 0; attempt < 2 && !ok; attempt++) {
         std::string wanted = attempt == 0 ? saved : short_name(saved);
-        std::string work = wanted;
-        path_to_slashes(work);
-        ok = search_include(work, quoted, found, lasting);
+        ok = search_include(src_include_name_searched(wanted), quoted, found, lasting);
         if (ok) {
             lasting = lasting && attempt == 0;
             break;

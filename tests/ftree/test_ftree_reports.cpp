@@ -496,9 +496,8 @@ TEST(FtreeReports, HeaderWhoseIncludeIsFoundBesideTheUnitReadAgain)
 TEST(FtreeReports, HeaderIncludedAgainFromAnotherFolderSearchesAgain)
 {
     FixedScratch scratch("");
-    fs::create_directories("a");
-    fs::create_directories("b");
-    fs::create_directories("c");
+    for (const char *sub : {"a", "b", "c"})
+        fs::create_directories(sub);
     write_file("c/t.h", "#include \"q.h\"\nint t_f(void);\n");
     write_file("b/q.h", "int q_f(void);\n");
     write_file("a/x.h", "#include \"../c/t.h\"\n");
