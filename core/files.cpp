@@ -31,13 +31,20 @@ uint32_t max_include_depth_all = 0;
 // Include nodes, include relations and included-by links live as long as
 // the file table; a large run makes tens of millions of them, so they come
 // from blocks of zeroed items, freed with the table. An item taken out of a
-// list stays in its block. Items are also known by their 32-bit positions
+// list stays in its block; one given back (a node of a list that a shared
+// one stands for) is taken again before a new one. Items are also known by their 32-bit positions
 // (block x BLOCK + place + 1, 0 for none), through which nodes link.
 namespace {
 template <typename Item> class ItemBlocks {
   public:
     Item *take()
     {
+        if (!given_back_.empty()) {
+            Item *item = given_back_.back();
+            given_back_.pop_back();
+            std::memset(static_cast<void *>(item), 0, sizeof(Item));
+            return item;
+        }
         if (used_ == BLOCK) {
             if (blocks_.size() >= (UINT32_MAX - 1) / BLOCK)
                 fatal_out_of_memory();
@@ -67,11 +74,14 @@ template <typename Item> class ItemBlocks {
         const auto &[start, block] = by_address_[last_found_];
         return static_cast<uint32_t>(block * BLOCK + (item - start) + 1);
     }
+    // An item no longer linked from anywhere: taken again before a new one.
+    void give_back(Item *item) { given_back_.push_back(item); }
     void free_all()
     {
         for (Item *block : blocks_)
             free(block);
         blocks_.clear();
+        given_back_.clear();
         by_address_.clear();
         last_found_ = 0;
         used_ = BLOCK;
@@ -84,6 +94,7 @@ template <typename Item> class ItemBlocks {
     std::vector<std::pair<const Item *, size_t>> by_address_;
     size_t last_found_ = 0;
     size_t used_ = BLOCK;
+    std::vector<Item *> given_back_;
 };
 ItemBlocks<IncludeNode> node_blocks;
 ItemBlocks<IncludeRelation> relation_blocks;
@@ -488,6 +499,137 @@ void src_leave_include_node()
         current_include_node = current_include_node->parent();
 }
 
+// Include lists shared between units. Most headers include the same files
+// in unit after unit, so a list below a header whose files each have the
+// same list below them as one kept before is given back and the kept one
+// stands for it. Lists are known by the positions of their first nodes and
+// found again through a table of those positions with their hashes.
+namespace {
+struct SharedLists {
+    // Open addressing: (position of the first node, hash), position 0 free.
+    std::vector<std::pair<uint32_t, uint32_t>> slots;
+    size_t used = 0;
+};
+SharedLists shared_lists;
+
+// What a node of a list shows to the tree's walks: its file, whether its
+// children are its own or those of its first reading, and their list.
+struct NodeShape {
+    uint32_t file_id;
+    uint32_t kind;
+    uint32_t list;
+    bool operator==(const NodeShape &) const = default;
+};
+
+NodeShape node_shape(const IncludeNode *node)
+{
+    if (node->child_at)
+        return NodeShape{node->file_id, 1, node->child_at};
+    if (node->first_reading_at)
+        return NodeShape{node->file_id, 2, node->first_reading()->child_at};
+    return NodeShape{node->file_id, 0, 0};
+}
+
+uint64_t list_hash(const IncludeNode *list)
+{
+    uint64_t hash = 0x9e3779b97f4a7c15ULL;
+    for (const IncludeNode *node = list; node; node = node->next()) {
+        NodeShape shape = node_shape(node);
+        for (uint32_t v : {shape.file_id, shape.kind, shape.list}) {
+            hash ^= v;
+            hash *= 0xff51afd7ed558ccdULL;
+            hash ^= hash >> 32;
+        }
+    }
+    return hash;
+}
+
+bool same_lists(const IncludeNode *a, const IncludeNode *b)
+{
+    for (; a && b; a = a->next(), b = b->next())
+        if (!(node_shape(a) == node_shape(b)))
+            return false;
+    return !a && !b;
+}
+
+void grow_shared_lists()
+{
+    std::vector<std::pair<uint32_t, uint32_t>> old = std::move(shared_lists.slots);
+    shared_lists.slots.assign(old.empty() ? 1024 : old.size() * 2, {0, 0});
+    size_t mask = shared_lists.slots.size() - 1;
+    for (const auto &slot : old) {
+        if (!slot.first)
+            continue;
+        size_t at = slot.second & mask;
+        while (shared_lists.slots[at].first)
+            at = (at + 1) & mask;
+        shared_lists.slots[at] = slot;
+    }
+}
+
+// The kept list equal to the list, which is kept when there is none.
+uint32_t kept_list(IncludeNode *list)
+{
+    if ((shared_lists.used + 1) * 4 > shared_lists.slots.size() * 3)
+        grow_shared_lists();
+    uint32_t hash = static_cast<uint32_t>(list_hash(list));
+    size_t mask = shared_lists.slots.size() - 1;
+    size_t at = hash & mask;
+    for (; shared_lists.slots[at].first; at = (at + 1) & mask) {
+        const auto &slot = shared_lists.slots[at];
+        if (slot.second == hash && same_lists(include_node_at(slot.first), list))
+            return slot.first;
+    }
+    uint32_t position = include_node_position(list);
+    shared_lists.slots[at] = {position, hash};
+    shared_lists.used++;
+    return position;
+}
+
+// Shares the lists below the nodes of the list, deepest first. The nodes
+// given back stay readable until the unit's lists are all shared: a later
+// node's first reading may be one of them.
+void share_lists_below(IncludeNode *list, std::unordered_map<IncludeNode *, IncludeNode *> &moved,
+                       std::vector<IncludeNode *> &visited)
+{
+    for (IncludeNode *node = list; node; node = node->next()) {
+        visited.push_back(node);
+        IncludeNode *children = node->child();
+        if (!children)
+            continue;
+        share_lists_below(children, moved, visited);
+        uint32_t kept = kept_list(children);
+        if (kept == node->child_at)
+            continue;
+        IncludeNode *same = include_node_at(kept);
+        for (IncludeNode *given = children; given; given = given->next(), same = same->next())
+            moved[given] = same;
+        node->child_at = kept;
+    }
+}
+}  // namespace
+
+void src_share_include_lists(FileRecord *top)
+{
+    if (!top || !top->tree_node)
+        return;
+    std::unordered_map<IncludeNode *, IncludeNode *> moved;
+    std::vector<IncludeNode *> visited;
+    share_lists_below(top->tree_node->child(), moved, visited);
+    if (moved.empty())
+        return;
+    auto stand_in = [&moved](IncludeNode *node) {
+        auto found = moved.find(node);
+        return found == moved.end() ? node : found->second;
+    };
+    for (IncludeNode *node : visited)
+        if (!moved.count(node) && node->first_reading_at)
+            node->set_first_reading(stand_in(node->first_reading()));
+    readings_move_include_nodes(stand_in);
+    for (const auto &entry : moved)
+        node_blocks.give_back(entry.first);
+}
+
 IncludeNode *src_find_include_node(IncludeNode *tree, uint32_t number)
 {
     for (IncludeNode *node = tree; node; node = node->next()) {
@@ -744,6 +886,7 @@ void files_free_state()
     files_by_id().resize(1);
     src_forget_include_searches();
     node_blocks.free_all();
+    shared_lists = SharedLists{};
     relation_blocks.free_all();
     included_by_blocks.free_all();
     forget_file_index();

@@ -164,6 +164,12 @@ void src_bump_include_counts(FileRecord *file);
 IncludeNode *src_enter_include_node(FileRecord *file);
 // Makes the parent of the current node current (a root stays).
 void src_leave_include_node();
+// After a unit: every list below a header in the top file's include
+// hierarchy that equals one kept before (the same files, each with the same
+// list below it) is given back and the kept one stands for it, in the
+// hierarchy and in the kept readings. Parents and numbers of the nodes of a
+// shared list are those of its first place.
+void src_share_include_lists(FileRecord *top);
 // Depth-first search of a sibling list for a node number.
 IncludeNode *src_find_include_node(IncludeNode *tree, uint32_t number);
 // The first child of an inclusion: its own, or those of its first reading

@@ -132,6 +132,8 @@ uint64_t last_run_id = 0;
 std::unordered_map<FileRecord *, HeaderReading> body_readings;
 std::vector<IncludeEvent> include_log;
 std::vector<OpenReading> open_readings;
+// The headers whose readings closed in the unit.
+std::vector<FileRecord *> closed_in_unit;
 uint64_t current_unit = 1;
 
 // Include guards kept within a unit (set by an engine that follows them):
@@ -724,6 +726,8 @@ bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp, bool for
         return false;
     OpenReading done = std::move(open_readings.back());
     open_readings.pop_back();
+    if (closed_in_unit.empty() || closed_in_unit.back() != file)
+        closed_in_unit.push_back(file);
     std::vector<IncludeEvent> events = fold_log(done.log_start);
     note_depth(done.depth_below + 1);
     if (!(done.reusable || done.body) || !read_to_end || !done.node)
@@ -779,6 +783,7 @@ void readings_new_unit()
 {
     current_unit++;
     body_readings.clear();
+    closed_in_unit.clear();
     unit_entered.clear();
     unit_undefined.clear();
 }
@@ -807,12 +812,32 @@ void readings_forget_open()
     open_readings.clear();
 }
 
+void readings_move_include_nodes(const std::function<IncludeNode *(IncludeNode *)> &stand_in)
+{
+    // Only a reading that closed in the unit holds one of its nodes.
+    for (OpenReading &o : open_readings)
+        o.node = stand_in(o.node);
+    for (FileRecord *file : closed_in_unit) {
+        if (auto found = header_readings.find(file); found != header_readings.end())
+            found->second.node = stand_in(found->second.node);
+        if (auto found = body_readings.find(file); found != body_readings.end())
+            found->second.node = stand_in(found->second.node);
+        if (auto found = run_readings.find(file); found != run_readings.end()) {
+            for (HeaderReading &reading : found->second.kept)
+                reading.node = stand_in(reading.node);
+            if (found->second.fresh)
+                found->second.fresh->node = stand_in(found->second.fresh->node);
+        }
+    }
+}
+
 void readings_clear()
 {
     readings_forget_open();
     header_readings.clear();
     run_readings.clear();
     body_readings.clear();
+    closed_in_unit.clear();
     header_guards.clear();
     kept_texts.clear();
     unit_entered.clear();

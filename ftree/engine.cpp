@@ -349,9 +349,12 @@ void engine_scan_file(const char *path)
             scan_opened_file(ctx, file_text);
         }
     }
+    FileRecord *unit = ctx->file;
     src_current = src_pop_file();
-    if (ftree_include_level == 0)
+    if (ftree_include_level == 0) {
         main_context = nullptr;
+        src_share_include_lists(unit);
+    }
     time_analysis += elapsed_ms();
 }
 

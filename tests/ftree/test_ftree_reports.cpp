@@ -540,6 +540,40 @@ TEST(FtreeReports, DatabaseIncludeRowsAsReadWhateverCameBefore)
     EXPECT_EQ(include_rows_of("three.c"), expected);
 }
 
+// Units that include the same headers the same way share the lists below
+// them. w.h (no guard) reads h.h twice, the second time standing for the
+// first; two.c's lists are those of one.c, and three.c, which reads other
+// headers first, then h.h, and four.c, which has k.h before w.h, still list
+// their headers as each does alone.
+TEST(FtreeReports, IncludeListsSharedBetweenUnitsAsReadAlone)
+{
+    FixedScratch scratch("");
+    write_file("k.h", "#ifndef K_H\n#define K_H\n#define K(a) fk(a)\n#endif\n");
+    write_file("h.h", "#include \"k.h\"\n#include \"m.h\"\n");
+    write_file("m.h", "#define M(a) fm(a)\n");
+    write_file("w.h", "#include \"h.h\"\n#include \"h.h\"\n");
+    write_file("y.h", "#include \"y1.h\"\n#include \"y2.h\"\n#include \"y1.h\"\n#include \"y2.h\"\n");
+    write_file("y1.h", "#define Y1 1\n");
+    write_file("y2.h", "#define Y2 2\n");
+    write_file("one.c", "#include \"w.h\"\nvoid f1(void) { K(1); M(1); }\n");
+    write_file("two.c", "#include \"w.h\"\nvoid f2(void) { K(2); M(2); }\n");
+    write_file("three.c", "#include \"y.h\"\n#include \"y.h\"\n#include \"h.h\"\nvoid f3(void) { K(3); }\n");
+    write_file("four.c", "#include \"k.h\"\n#include \"w.h\"\n#include \"h.h\"\nvoid f4(void) { M(4); }\n");
+    const char *units[] = {"one.c", "two.c", "three.c", "four.c"};
+    std::map<std::string, std::vector<std::string>> alone;
+    for (const char *unit : units) {
+        EngineRun run = run_engine({"-I", "-M", "-G", unit});
+        ASSERT_EQ(run.result, 0) << run.output;
+        alone[unit] = include_rows_of(unit);
+    }
+    EXPECT_EQ(alone["one.c"], (std::vector<std::string>{"w.h < 0", "h.h < 1", "k.h < 2", "m.h < 2", "h.h < 1",
+                                                        "k.h < 5", "m.h < 5"}));
+    EngineRun run = run_engine({"-I", "-M", "-G", "one.c", "two.c", "three.c", "four.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    for (const char *unit : units)
+        EXPECT_EQ(include_rows_of(unit), alone[unit]) << unit;
+}
+
 TEST(FtreeReports, AsciiFramesExpected)
 {
     Case c{"c", "F", {"-m", "-F", "-c", "-Z"}};
