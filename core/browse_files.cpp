@@ -25,35 +25,18 @@ void clear_out(std::string &text, uint32_t &icon, void *&target)
     target = nullptr;
 }
 
-// The two file relation lists share their first two fields (next, file).
-struct FileNodeView {
-    void *next;
-    FileRecord *file;
-};
-static_assert(offsetof(IncludeRelation, next) == offsetof(IncludedByNode, next) &&
-                  offsetof(IncludeRelation, file) == offsetof(IncludedByNode, file),
-              "include relation lists share their first fields");
-
-FileNodeView read_file_node(const void *node)
+// Delivers the first relation from the given one on whose file has a place
+// (the files a file includes and those that include it are both lists of
+// relations).
+void deliver_file_node(IncludeRelation *start, std::string &text, uint32_t &icon, void *&node, void *&target)
 {
-    FileNodeView view;
-    std::memcpy(&view.next, static_cast<const char *>(node) + offsetof(IncludedByNode, next),
-                sizeof view.next);
-    std::memcpy(&view.file, static_cast<const char *>(node) + offsetof(IncludedByNode, file),
-                sizeof view.file);
-    return view;
-}
-
-// Delivers the first node from the given one on whose file has a place.
-void deliver_file_node(void *start, std::string &text, uint32_t &icon, void *&node, void *&target)
-{
-    for (void *n = start; n; n = read_file_node(n).next) {
-        FileNodeView view = read_file_node(n);
-        if (file_has_place(view.file)) {
-            text = browse_file_text(view.file);
-            icon = browse_file_icon(view.file);
-            node = n;
-            target = view.file;
+    for (IncludeRelation *r = start; r; r = r->next()) {
+        FileRecord *file = r->file();
+        if (file_has_place(file)) {
+            text = browse_file_text(file);
+            icon = browse_file_icon(file);
+            node = r;
+            target = file;
             return;
         }
     }
@@ -64,12 +47,12 @@ void deliver_file_node(void *start, std::string &text, uint32_t &icon, void *&no
 void deliver_tree_include(IncludeRelation *start, std::string &text, uint32_t &icon, void *&node,
                           void *&target)
 {
-    for (IncludeRelation *r = start; r; r = r->next) {
-        if (r->direct && file_has_place(r->file)) {
-            text = browse_file_text(r->file);
-            icon = browse_file_icon(r->file);
+    for (IncludeRelation *r = start; r; r = r->next()) {
+        if (r->direct && file_has_place(r->file())) {
+            text = browse_file_text(r->file());
+            icon = browse_file_icon(r->file());
             node = r;
-            target = r->file;
+            target = r->file();
             return;
         }
     }
@@ -172,7 +155,7 @@ void browse_next_file_node(std::string &text, uint32_t &icon, void *&node, void 
 {
     clear_out(text, icon, target);
     poll_gui_events();
-    deliver_file_node(node ? read_file_node(node).next : nullptr, text, icon, node, target);
+    deliver_file_node(node ? static_cast<IncludeRelation *>(node)->next() : nullptr, text, icon, node, target);
 }
 
 void browse_first_tree_include(FileRecord *file, std::string &text, uint32_t &icon, void *&node,
@@ -187,7 +170,7 @@ void browse_next_tree_include(std::string &text, uint32_t &icon, void *&node, vo
 {
     clear_out(text, icon, target);
     poll_gui_events();
-    deliver_tree_include(node ? static_cast<IncludeRelation *>(node)->next : nullptr, text, icon,
+    deliver_tree_include(node ? static_cast<IncludeRelation *>(node)->next() : nullptr, text, icon,
                          node, target);
 }
 

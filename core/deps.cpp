@@ -44,8 +44,8 @@ static void write_dependencies(FileRecord *record)
     checked_fprintf(list_stream, "\n%s%s :\n", record->dir, record->name);
     if (!record->includes)
         checked_fprintf(list_stream, "%sno files included\n", INDENT);
-    for (IncludeRelation *relation = record->includes; relation; relation = relation->next) {
-        checked_fprintf(list_stream, "%s%s%s", INDENT, relation->file->dir, relation->file->name);
+    for (IncludeRelation *relation = record->includes; relation; relation = relation->next()) {
+        checked_fprintf(list_stream, "%s%s%s", INDENT, relation->file()->dir, relation->file()->name);
         if (relation->count > 1)
             checked_fprintf(list_stream, " (%u * included)", relation->count);
         checked_fputs("\n", list_stream);

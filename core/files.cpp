@@ -98,10 +98,20 @@ template <typename Item> class ItemBlocks {
 };
 ItemBlocks<IncludeNode> node_blocks;
 ItemBlocks<IncludeRelation> relation_blocks;
-ItemBlocks<IncludedByNode> included_by_blocks;
 }  // namespace
 
+IncludeRelation *include_relation_at(uint32_t at)
+{
+    return relation_blocks.at(at);
+}
+
+uint32_t include_relation_position(const IncludeRelation *relation)
+{
+    return relation_blocks.position_of(relation);
+}
+
 static_assert(sizeof(IncludeNode) == 24, "include nodes are kept small: a run holds tens of millions");
+static_assert(sizeof(IncludeRelation) == 16, "include relations are kept small: a run holds tens of millions");
 
 IncludeNode *include_node_at(uint32_t at)
 {
@@ -362,10 +372,10 @@ RelationIndex *relation_index(FileRecord *owner)
 {
     auto &indexes = relation_indexes();
     auto it = indexes.find(owner);
-    if (it != indexes.end() && it->second.last && !it->second.last->next)
+    if (it != indexes.end() && it->second.last && !it->second.last->next_at)
         return &it->second;
     size_t length = 0;
-    for (IncludeRelation *r = owner->includes; r && length <= RELATION_WALK; r = r->next)
+    for (IncludeRelation *r = owner->includes; r && length <= RELATION_WALK; r = r->next())
         length++;
     if (length <= RELATION_WALK) {
         if (it != indexes.end())
@@ -374,8 +384,8 @@ RelationIndex *relation_index(FileRecord *owner)
     }
     RelationIndex &index = indexes[owner];
     index.by_file.clear();
-    for (IncludeRelation *r = owner->includes; r; r = r->next) {
-        index.by_file.emplace(r->file, r);
+    for (IncludeRelation *r = owner->includes; r; r = r->next()) {
+        index.by_file.emplace(r->file(), r);
         index.last = r;
     }
     return &index;
@@ -388,8 +398,8 @@ static IncludeRelation *find_relation(FileRecord *owner, FileRecord *file)
         auto it = index->by_file.find(file);
         return it == index->by_file.end() ? nullptr : it->second;
     }
-    for (IncludeRelation *r = owner->includes; r; r = r->next)
-        if (r->file == file)
+    for (IncludeRelation *r = owner->includes; r; r = r->next())
+        if (r->file_id == file->id)
             return r;
     return nullptr;
 }
@@ -397,23 +407,26 @@ static IncludeRelation *find_relation(FileRecord *owner, FileRecord *file)
 static IncludeRelation *add_relation(FileRecord *owner, FileRecord *file)
 {
     RelationIndex *index = relation_index(owner);
-    IncludeRelation **tail = &owner->includes;
+    IncludeRelation *last = nullptr;
     if (index) {
         auto it = index->by_file.find(file);
         if (it != index->by_file.end())
             return it->second;
-        tail = &index->last->next;
+        last = index->last;
     } else {
-        for (IncludeRelation *r = owner->includes; r; r = r->next) {
-            if (r->file == file)
+        for (IncludeRelation *r = owner->includes; r; r = r->next()) {
+            if (r->file_id == file->id)
                 return r;
-            tail = &r->next;
+            last = r;
         }
     }
     IncludeRelation *relation = relation_blocks.take();
     run_additions++;
-    relation->file = file;
-    *tail = relation;
+    relation->file_id = file->id;
+    if (last)
+        last->set_next(relation);
+    else
+        owner->includes = relation;
     if (index) {
         index->by_file.emplace(file, relation);
         index->last = relation;
@@ -471,7 +484,7 @@ void src_bump_include_counts(FileRecord *file)
 {
     if (!file)
         return;
-    for (IncludeRelation *r = file->includes; r; r = r->next)
+    for (IncludeRelation *r = file->includes; r; r = r->next())
         count_once_more(r->count);
 }
 
@@ -725,14 +738,15 @@ void src_complete_include_relations()
             continue;
         std::unordered_set<const FileRecord *> in_tree;
         files_in_tree(record->tree_node, in_tree);
-        IncludeRelation **link = &record->includes;
-        while (*link) {
-            IncludeRelation *relation = *link;
-            if (!in_tree.count(relation->file)) {
-                *link = relation->next;
-            } else {
-                link = &relation->next;
-            }
+        IncludeRelation *kept = nullptr;
+        for (IncludeRelation *relation = record->includes, *next; relation; relation = next) {
+            next = relation->next();
+            if (in_tree.count(relation->file()))
+                kept = relation;
+            else if (kept)
+                kept->set_next(next);
+            else
+                record->includes = next;
         }
     }
     for (FileRecord *record = file_table; record; record = record->next) {
@@ -747,30 +761,32 @@ void src_complete_include_relations()
     // the files already in it are kept aside instead of walking the list at
     // every addition.
     struct IncludedBy {
-        IncludedByNode **tail;
+        IncludedByNode *last = nullptr;
         std::unordered_set<const FileRecord *> files;
     };
     std::unordered_map<FileRecord *, IncludedBy> lists;
     for (FileRecord *record = file_table; record; record = record->next) {
         poll_gui_events();
-        for (IncludeRelation *relation = record->includes; relation; relation = relation->next) {
+        for (IncludeRelation *relation = record->includes; relation; relation = relation->next()) {
             if (!relation->direct)
                 continue;
-            FileRecord *file = relation->file;
+            FileRecord *file = relation->file();
             auto [at, added] = lists.try_emplace(file);
             IncludedBy &list = at->second;
             if (added) {
-                list.tail = &file->included_by;
-                for (IncludedByNode *by = file->included_by; by; by = by->next) {
-                    list.files.insert(by->file);
-                    list.tail = &by->next;
+                for (IncludedByNode *by = file->included_by; by; by = by->next()) {
+                    list.files.insert(by->file());
+                    list.last = by;
                 }
             }
             if (list.files.insert(record).second) {
-                IncludedByNode *by = included_by_blocks.take();
-                by->file = record;
-                *list.tail = by;
-                list.tail = &by->next;
+                IncludedByNode *by = relation_blocks.take();
+                by->file_id = record->id;
+                if (list.last)
+                    list.last->set_next(by);
+                else
+                    file->included_by = by;
+                list.last = by;
             }
         }
     }
@@ -888,7 +904,6 @@ void files_free_state()
     node_blocks.free_all();
     shared_lists = SharedLists{};
     relation_blocks.free_all();
-    included_by_blocks.free_all();
     forget_file_index();
     relation_indexes().clear();
     DirectoryStats *stats = directory_stats;

@@ -17,27 +17,36 @@ constexpr uint32_t FILE_INCLUDED = 2;      // included by another file
 constexpr uint32_t FILE_NAME_SHARED = 4;   // name shared with a neighbour, or the pseudo file
 constexpr uint32_t FILE_LOC_HANDED = 0x10; // a context's code-line count was handed to the file once
 
-// A file that the owner includes, with the number of inclusions.
+struct IncludeRelation;
+// The relation at a position in the run's relation blocks (0: none), and a
+// relation's position.
+IncludeRelation *include_relation_at(uint32_t at);
+uint32_t include_relation_position(const IncludeRelation *relation);
+// The file with that id (0: none).
+FileRecord *file_with_id(uint32_t id);
+
+// A file that the owner includes, with the number of inclusions. Every
+// top-level file of a large code base has hundreds, kept to the end of the
+// run, so they name their file by its id and the next relation by its
+// position. The list of the files that include a file directly is made of
+// relations too (count and direct unused).
 struct IncludeRelation {
-    IncludeRelation *next;
-    FileRecord *file;
+    uint32_t next_at;
+    uint32_t file_id;
     uint32_t count;
     uint32_t direct;   // 1 when the owner includes the file directly
-};
 
-// A file that includes the owner directly.
-struct IncludedByNode {
-    IncludedByNode *next;
-    FileRecord *file;
+    IncludeRelation *next() const { return include_relation_at(next_at); }
+    FileRecord *file() const { return file_with_id(file_id); }
+    void set_next(const IncludeRelation *relation) { next_at = include_relation_position(relation); }
 };
+using IncludedByNode = IncludeRelation;
 
 struct IncludeNode;
 // The node at a position in the run's node blocks (0: none), and a node's
 // position.
 IncludeNode *include_node_at(uint32_t at);
 uint32_t include_node_position(const IncludeNode *node);
-// The file with that id (0: none).
-FileRecord *file_with_id(uint32_t id);
 
 // One inclusion in a top-level file's include hierarchy. A large code base
 // makes tens of millions of them, kept to the end of the run, so they live
@@ -67,7 +76,7 @@ struct IncludeNode {
 // Allocated zeroed by file_find_or_add; lives until the end of the run.
 struct FileRecord {
     FileRecord *next;
-    IncludedByNode *included_by;
+    IncludedByNode *included_by;   // files that include this one directly
     IncludeRelation *includes;
     IncludeNode *tree_node;      // root of the file's include hierarchy
     char *name;                  // name and extension (own copy)

@@ -72,9 +72,9 @@ void stats_print_run_summary()
         lines += f->lines;
         scan_bytes_total += f->size;
         scan_lines_total += f->lines;
-        for (IncludeRelation *r = f->includes; r; r = r->next) {
-            scan_bytes_total += uint64_t(r->file->size) * r->count;
-            scan_lines_total += uint64_t(r->file->lines) * std::max<uint32_t>(r->count, 1);
+        for (IncludeRelation *r = f->includes; r; r = r->next()) {
+            scan_bytes_total += uint64_t(r->file()->size) * r->count;
+            scan_lines_total += uint64_t(r->file()->lines) * std::max<uint32_t>(r->count, 1);
         }
     }
     msg_progress("%u source file%s with %lu bytes and %lu lines processed", count, count == 1 ? "" : "s",
@@ -101,9 +101,9 @@ void stats_compute_scan_totals()
         if (is_scanned(f)) {
             f->total_bytes = f->size;
             f->total_lines = f->lines;
-            for (IncludeRelation *r = f->includes; r; r = r->next) {
-                f->total_bytes += uint64_t(r->file->size) * r->count;
-                f->total_lines += uint64_t(r->file->lines) * std::max<uint32_t>(r->count, 1);
+            for (IncludeRelation *r = f->includes; r; r = r->next()) {
+                f->total_bytes += uint64_t(r->file()->size) * r->count;
+                f->total_lines += uint64_t(r->file()->lines) * std::max<uint32_t>(r->count, 1);
                 f->included_files += 1;
                 f->inclusions += r->count;
             }
@@ -160,10 +160,10 @@ FileRow make_file_row(const FileRecord *f, uint32_t number)
     if (r.scanned) {
         r.scan_bytes = f->size;
         r.scan_lines = f->lines;
-        for (IncludeRelation *rel = f->includes; rel; rel = rel->next) {
+        for (IncludeRelation *rel = f->includes; rel; rel = rel->next()) {
             uint32_t c = std::max<uint32_t>(rel->count, 1);
-            r.scan_bytes += uint64_t(rel->file->size) * c;
-            r.scan_lines += uint64_t(rel->file->lines) * c;
+            r.scan_bytes += uint64_t(rel->file()->size) * c;
+            r.scan_lines += uint64_t(rel->file()->lines) * c;
             r.includes += 1;
             r.inclusions += c;
         }

@@ -355,8 +355,8 @@ bool ftree_place_in_current_unit(const char *path)
     const FileRecord *top = main_context->file;
     if (same(top))
         return true;
-    for (IncludeRelation *r = top->includes; r; r = r->next)
-        if (r->file && same(r->file))
+    for (IncludeRelation *r = top->includes; r; r = r->next())
+        if (r->file() && same(r->file()))
             return true;
     return false;
 }

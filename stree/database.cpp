@@ -698,8 +698,8 @@ void check_up_to_date()
             msg_printf("warning: %s%s is not up-to-date\n", file->dir ? file->dir : "", file->name);
             continue;
         }
-        for (IncludeRelation *rel = file->includes; rel; rel = rel->next) {
-            FileRecord *inc = rel->file;
+        for (IncludeRelation *rel = file->includes; rel; rel = rel->next()) {
+            FileRecord *inc = rel->file();
             if (inc && dbf_source_changed(inc->dir, inc->name, inc->ftime, inc->size)) {
                 msg_printf("warning: %s%s (due to include file %s%s) is not up-to-date\n",
                            file->dir ? file->dir : "", file->name, inc->dir ? inc->dir : "",

@@ -238,12 +238,12 @@ TEST_F(FileTableTest, ManyRecordsFoundAgainInOrder)
         EXPECT_TRUE(src_count_include(made[i]));
     EXPECT_FALSE(src_count_include(made[200]));
     k = 1;
-    for (IncludeRelation *r = made[0]->includes; r; r = r->next, k++) {
-        ASSERT_EQ(r->file, made[k]);
+    for (IncludeRelation *r = made[0]->includes; r; r = r->next(), k++) {
+        ASSERT_EQ(r->file(), made[k]);
         EXPECT_EQ(r->count, (100 - k) % 3 == 0 ? 1u : 0u) << k;
     }
     EXPECT_EQ(k, 101u);
-    EXPECT_EQ(src_add_include_relation(made[50])->file, made[50]);
+    EXPECT_EQ(src_add_include_relation(made[50])->file(), made[50]);
 
     file_sort_and_number(0);
     FileRecord *late = file_find_or_add("/p/late.h");
@@ -399,20 +399,20 @@ TEST_F(FileTableTest, IncludeHierarchyCompletionAndDepths)
     src_complete_include_relations();
 
     std::vector<FileRecord *> main_includes;
-    for (IncludeRelation *r = main_c->includes; r; r = r->next)
-        main_includes.push_back(r->file);
+    for (IncludeRelation *r = main_c->includes; r; r = r->next())
+        main_includes.push_back(r->file());
     EXPECT_EQ(main_includes, (std::vector<FileRecord *>{a, b, c}));   // stray.h dropped
-    for (IncludeRelation *r = main_c->includes; r; r = r->next)
-        EXPECT_EQ(r->direct, r->file == b ? 0u : 1u);
+    for (IncludeRelation *r = main_c->includes; r; r = r->next())
+        EXPECT_EQ(r->direct, r->file() == b ? 0u : 1u);
     ASSERT_NE(a->includes, nullptr);
-    EXPECT_EQ(a->includes->file, b);
+    EXPECT_EQ(a->includes->file(), b);
     EXPECT_EQ(a->includes->direct, 1u);
     ASSERT_NE(b->included_by, nullptr);
-    EXPECT_EQ(b->included_by->file, a);
-    EXPECT_EQ(b->included_by->next, nullptr);
+    EXPECT_EQ(b->included_by->file(), a);
+    EXPECT_EQ(b->included_by->next(), nullptr);
     ASSERT_NE(a->included_by, nullptr);
-    EXPECT_EQ(a->included_by->file, main_c);
-    EXPECT_EQ(a->included_by->next, nullptr);   // listed once
+    EXPECT_EQ(a->included_by->file(), main_c);
+    EXPECT_EQ(a->included_by->next(), nullptr);   // listed once
 
     src_compute_include_depths();
     EXPECT_EQ(main_c->max_include_depth, 1u);

@@ -106,8 +106,8 @@ protected:
         c->file->comment_bytes = c->comment_bytes;
         if (c->file->loc > c->file->lines)
             c->file->loc = c->file->lines;
-        for (IncludeRelation *rel = c->file->includes; rel; rel = rel->next)
-            r.include_counts[rel->file->name] = rel->count;
+        for (IncludeRelation *rel = c->file->includes; rel; rel = rel->next())
+            r.include_counts[rel->file()->name] = rel->count;
         r.tree = c->file->name;
         if (c->file->tree_node && c->file->tree_node->child()) {
             r.tree += "(";

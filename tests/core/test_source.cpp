@@ -194,7 +194,7 @@ TEST_F(ReaderTest, IncludeStackRelationsAndResume)
     EXPECT_EQ(src_current_file, inner->file);
     EXPECT_EQ(src_top_file, top->file);
     ASSERT_NE(top->file->includes, nullptr);
-    EXPECT_EQ(top->file->includes->file, inner->file);
+    EXPECT_EQ(top->file->includes->file(), inner->file);
     EXPECT_TRUE(inner->file->flags & FILE_INCLUDED);
     EXPECT_EQ(read_all(inner), "abc");
 
@@ -269,7 +269,7 @@ TEST_F(IncludeSearchTest, QuotedAndAngleIncludes)
     EXPECT_EQ(find(p + "/inc/rel.h", false), p + "/inc/rel.h");
     // Relations from the top file to every file found.
     int relations = 0;
-    for (IncludeRelation *r = src_top_file->includes; r; r = r->next)
+    for (IncludeRelation *r = src_top_file->includes; r; r = r->next())
         relations++;
     EXPECT_EQ(relations, 5);
     EXPECT_TRUE(messages.empty()) << messages;

@@ -164,8 +164,8 @@ std::string dump_model()
             << f->size << " cbytes " << f->comment_bytes << " lines " << f->lines << " loc "
             << f->loc << " cnt " << f->item_count << " mcnt " << f->multi_defs << " flags "
             << f->flags << "\n";
-        for (IncludeRelation *r = f->includes; r; r = r->next)
-            out << "  includes " << file_label(r->file) << " x" << r->count << "\n";
+        for (IncludeRelation *r = f->includes; r; r = r->next())
+            out << "  includes " << file_label(r->file()) << " x" << r->count << "\n";
         dump_tree(out, f->tree_node ? f->tree_node->child() : nullptr, 2);
     }
     std::vector<std::string> names;

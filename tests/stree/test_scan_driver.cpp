@@ -207,10 +207,10 @@ TEST_F(ScanDriverTest, FollowedIncludes)
     EXPECT_FALSE(h1->flags & FILE_SCANNED);
     // Include counts of the top file: h1 once, h2 twice.
     uint32_t c1 = 0, c2 = 0;
-    for (IncludeRelation *r = m->includes; r; r = r->next) {
-        if (r->file == h1)
+    for (IncludeRelation *r = m->includes; r; r = r->next()) {
+        if (r->file() == h1)
             c1 = r->count;
-        if (r->file == h2)
+        if (r->file() == h2)
             c2 = r->count;
     }
     EXPECT_EQ(c1, 1u);

@@ -31,8 +31,16 @@ struct FakeItem {
     std::string return_type;
 };
 
+// A record of the core's file table, which names the files of include
+// relations by id.
+FileRecord &world_file(const char *path)
+{
+    return *file_find_or_add(path);
+}
+
 struct FakeWorld {
-    FileRecord one{}, two{};
+    FileRecord &two = world_file("/p/b/two.h");
+    FileRecord &one = world_file("/p/a/one.c");
     DirectoryStats a{}, b{};
     IncludeRelation include{};
     IncludedByNode included_by{};
@@ -46,25 +54,22 @@ struct FakeWorld {
     FakeWorld()
     {
         // The file table lists two.h before one.c: file lists keep that order.
-        two.name = const_cast<char *>("two.h");
-        two.dir = const_cast<char *>("/p/b/");
         two.size = 50;
         two.comment_bytes = 10;
         two.lines = 5;
         two.loc = 4;
         two.flags = FILE_INCLUDED;
         two.next = &one;
-        one.name = const_cast<char *>("one.c");
-        one.dir = const_cast<char *>("/p/a/");
+        one.next = nullptr;
         one.size = 100;
         one.comment_bytes = 20;
         one.lines = 10;
         one.loc = 8;
         one.flags = FILE_SCANNED;
-        include.file = &two;
+        include.file_id = two.id;
         include.count = include.direct = 1;
         one.includes = &include;
-        included_by.file = &one;
+        included_by.file_id = one.id;
         two.included_by = &included_by;
         a.path = const_cast<char *>("/p/a/");
         a.files = 1;
