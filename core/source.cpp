@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/messages.h"
@@ -71,36 +72,56 @@ bool is_rooted(const std::string &path)
     return !path.empty() && (path[0] == '/' || path[0] == '\\');
 }
 
-// What the include search learned in this run: each candidate tried, with
-// the path found for it (empty when it does not exist). Headers of a run do
-// not come and go while it reads them.
-std::unordered_map<std::string, std::string> &probe_cache()
+// What the include search learned in this run: each candidate tried, by the
+// folder it was looked for in (as the search wrote it) and the name, with the
+// path found for it (null when it does not exist). Headers of a run do not
+// come and go while it reads them. Every unit tries hundreds of names in
+// folders of its own, so a candidate is kept as its name under its folder,
+// and each path found once.
+struct ProbeCache {
+    std::unordered_map<std::string, std::unordered_map<std::string, const std::string *>> folders;
+    std::unordered_set<std::string> found;
+    void clear()
+    {
+        folders.clear();
+        found.clear();
+    }
+};
+
+ProbeCache &probe_cache()
 {
-    static std::unordered_map<std::string, std::string> cache;
+    static ProbeCache cache;
     return cache;
 }
 
-// Internal form of a candidate and the platform's existence test (exact
-// name first, then a case-insensitive match in its directory).
-bool candidate_exists(const std::string &candidate, std::string &found)
+// Internal form of a candidate (the folder's text followed by the name) and
+// the platform's existence test (exact name first, then a case-insensitive
+// match in its directory).
+bool candidate_exists(const std::string &folder, const std::string &name, std::string &found)
 {
     auto &cache = probe_cache();
-    auto it = cache.find(candidate);
-    if (it != cache.end()) {
-        if (it->second.empty())
+    auto &names = cache.folders[folder];
+    auto it = names.find(name);
+    if (it != names.end()) {
+        if (!it->second)
             return false;
-        found = it->second;
+        found = *it->second;
         return true;
     }
-    std::string path = candidate;
+    std::string path = folder + name;
     path_to_slashes(path);
     path_simplify(path);
     bool ok = path_find_existing(path);
-    cache.emplace(candidate, ok ? path : std::string());
+    names.emplace(name, ok ? &*cache.found.insert(path).first : nullptr);
     if (!ok)
         return false;
     found = path;
     return true;
+}
+
+bool candidate_exists(const std::string &candidate, std::string &found)
+{
+    return candidate_exists(std::string(), candidate, found);
 }
 
 unsigned stack_depth()
@@ -164,7 +185,7 @@ bool search_top_relative(const std::string &name, std::string &found)
     FileRecord *top = main_context && main_context->file ? main_context->file : src_top_file;
     if (main_context && top) {
         for (StringNode *d = strlist_next(include_dirs, nullptr); d; d = strlist_next(include_dirs, d))
-            if (candidate_exists(std::string(top->dir) + "/" + d->text + "/" + name, found))
+            if (candidate_exists(std::string(top->dir) + "/" + d->text + "/", name, found))
                 return true;
     }
     return false;
@@ -177,7 +198,7 @@ bool search_top_relative(const std::string &name, std::string &found)
 bool search_include_dirs(const std::string &name, std::string &found, bool *as_given = nullptr)
 {
     for (StringNode *d = strlist_next(include_dirs, nullptr); d; d = strlist_next(include_dirs, d))
-        if (candidate_exists(std::string(d->text) + name, found)) {
+        if (candidate_exists(d->text, name, found)) {
             if (as_given)
                 *as_given = true;
             return true;
@@ -193,7 +214,7 @@ bool search_include_dirs(const std::string &name, std::string &found, bool *as_g
     if (src_current && src_current->file) {
         for (StringNode *d = strlist_next(include_dirs, nullptr); d; d = strlist_next(include_dirs, d))
             if (!is_rooted(d->text) &&
-                candidate_exists(std::string(src_current->file->dir) + "/" + d->text + "/" + name, found))
+                candidate_exists(std::string(src_current->file->dir) + "/" + d->text + "/", name, found))
                 return true;
     }
     return false;
@@ -221,14 +242,14 @@ bool search_include(const std::string &name, bool quoted, std::string &found, bo
         return lasting = candidate_exists(name, found);
     if (quoted) {
         if (dir.empty() && src_current && src_current->file) {
-            if (candidate_exists(std::string(src_current->file->dir) + name, found))
+            if (candidate_exists(src_current->file->dir, name, found))
                 return lasting = true;
         } else if (candidate_exists(name, found)) {
             return lasting = true;
         }
         src_stack_searches++;
         for (SourceContext *c = src_stack; c; c = c->next)
-            if (c->file && candidate_exists(std::string(c->file->dir) + name, found))
+            if (c->file && candidate_exists(c->file->dir, name, found))
                 return true;
         return search_include_dirs(name, found);
     }
@@ -677,15 +698,21 @@ struct IncludeSearchHash {
         return h * 2 + (k.quoted ? 1 : 0);
     }
 };
+// The paths are kept once for all the searches that found them.
 struct IncludeFound {
-    std::string path;
-    std::string real;   // its real path
+    const std::string *path;
+    const std::string *real;   // its real path
     FileRecord *record;
 };
 std::unordered_map<IncludeSearch, IncludeFound, IncludeSearchHash> &include_searches()
 {
     static std::unordered_map<IncludeSearch, IncludeFound, IncludeSearchHash> searches;
     return searches;
+}
+std::unordered_set<std::string> &include_search_paths()
+{
+    static std::unordered_set<std::string> paths;
+    return paths;
 }
 
 bool on_stack(const std::string &path, const std::string &real)
@@ -704,6 +731,7 @@ bool on_stack(const std::string &path, const std::string &real)
 void src_forget_include_searches()
 {
     include_searches().clear();
+    include_search_paths().clear();
     record_paths_cache().clear();
 }
 
@@ -761,7 +789,7 @@ bool src_find_include_file(std::string &name, bool quoted)
     }
     auto known = include_searches().find(search);
     if (known != include_searches().end())
-        return include_found(name, known->second.path, known->second.real, known->second.record);
+        return include_found(name, *known->second.path, *known->second.real, known->second.record);
     std::string found;
     bool ok = false;
     bool lasting = false;
@@ -789,7 +817,9 @@ bool src_find_include_file(std::string &name, bool quoted)
     std::string real = real_path(path);
     bool unread = include_found(name, path, real, record);
     if (record && lasting)
-        include_searches().emplace(std::move(search), IncludeFound{std::move(path), std::move(real), record});
+        include_searches().emplace(std::move(search),
+                                   IncludeFound{&*include_search_paths().insert(std::move(path)).first,
+                                                &*include_search_paths().insert(std::move(real)).first, record});
     return unread;
 }
 
@@ -803,7 +833,7 @@ std::string src_include_name_searched(const std::string &name)
 std::string src_path_in_folder(const FileRecord *file, const std::string &name)
 {
     std::string found;
-    if (!file || !candidate_exists(std::string(file->dir) + name, found))
+    if (!file || !candidate_exists(file->dir, name, found))
         return std::string();
     return path_make_absolute(found);
 }
@@ -831,7 +861,7 @@ bool src_find_on_include_path(std::string &path)
         split_dir_name(work, dir, file);
         std::string found;
         for (StringNode *d = strlist_next(include_dirs, nullptr); d; d = strlist_next(include_dirs, d)) {
-            if (candidate_exists(std::string(d->text) + "/" + file, found)) {
+            if (candidate_exists(std::string(d->text) + "/", file, found)) {
                 path = path_make_absolute(found);
                 return true;
             }
@@ -840,7 +870,7 @@ bool src_find_on_include_path(std::string &path)
                             !(dir.size() > 1 && (dir[1] == '/' || dir[1] == '\\' || dir[1] == ':'));
         if (relative_dir) {
             for (StringNode *d = strlist_next(include_dirs, nullptr); d; d = strlist_next(include_dirs, d)) {
-                if (candidate_exists(std::string(d->text) + "/" + dir + "/" + file, found)) {
+                if (candidate_exists(std::string(d->text) + "/" + dir + "/", file, found)) {
                     path = path_make_absolute(found);
                     return true;
                 }
