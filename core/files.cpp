@@ -639,8 +639,9 @@ void src_share_include_lists(FileRecord *top)
         if (!moved.count(node) && node->first_reading_at)
             node->set_first_reading(stand_in(node->first_reading()));
     readings_move_include_nodes(stand_in);
-    for (const auto &entry : moved)
-        node_blocks.give_back(entry.first);
+    for (IncludeNode *node : visited)
+        if (moved.count(node))
+            node_blocks.give_back(node);
 }
 
 IncludeNode *src_find_include_node(IncludeNode *tree, uint32_t number)
