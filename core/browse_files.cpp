@@ -4,7 +4,6 @@
 
 #include <strings.h>
 
-#include <cstddef>
 #include <cstring>
 
 #include "core/files.h"
@@ -27,32 +26,17 @@ void clear_out(std::string &text, uint32_t &icon, void *&target)
 
 // Delivers the first relation from the given one on whose file has a place
 // (the files a file includes and those that include it are both lists of
-// relations).
-void deliver_file_node(IncludeRelation *start, std::string &text, uint32_t &icon, void *&node, void *&target)
+// relations); with direct_only, the first of the files included directly.
+void deliver_relation(IncludeRelation *start, bool direct_only, std::string &text, uint32_t &icon, void *&node,
+                      void *&target)
 {
     for (IncludeRelation *r = start; r; r = r->next()) {
         FileRecord *file = r->file();
-        if (file_has_place(file)) {
+        if ((r->direct || !direct_only) && file_has_place(file)) {
             text = browse_file_text(file);
             icon = browse_file_icon(file);
             node = r;
             target = file;
-            return;
-        }
-    }
-    icon = BROWSE_ICON_FILE;
-    node = nullptr;
-}
-
-void deliver_tree_include(IncludeRelation *start, std::string &text, uint32_t &icon, void *&node,
-                          void *&target)
-{
-    for (IncludeRelation *r = start; r; r = r->next()) {
-        if (r->direct && file_has_place(r->file())) {
-            text = browse_file_text(r->file());
-            icon = browse_file_icon(r->file());
-            node = r;
-            target = r->file();
             return;
         }
     }
@@ -140,7 +124,7 @@ void browse_first_included_file(FileRecord *file, std::string &text, uint32_t &i
 {
     clear_out(text, icon, target);
     node = nullptr;
-    deliver_file_node(file ? file->includes : nullptr, text, icon, node, target);
+    deliver_relation(file ? file->includes : nullptr, false, text, icon, node, target);
 }
 
 void browse_first_including_file(FileRecord *file, std::string &text, uint32_t &icon, void *&node,
@@ -148,14 +132,14 @@ void browse_first_including_file(FileRecord *file, std::string &text, uint32_t &
 {
     clear_out(text, icon, target);
     node = nullptr;
-    deliver_file_node(file ? file->included_by : nullptr, text, icon, node, target);
+    deliver_relation(file ? file->included_by : nullptr, false, text, icon, node, target);
 }
 
 void browse_next_file_node(std::string &text, uint32_t &icon, void *&node, void *&target)
 {
     clear_out(text, icon, target);
     poll_gui_events();
-    deliver_file_node(node ? static_cast<IncludeRelation *>(node)->next() : nullptr, text, icon, node, target);
+    deliver_relation(node ? static_cast<IncludeRelation *>(node)->next() : nullptr, false, text, icon, node, target);
 }
 
 void browse_first_tree_include(FileRecord *file, std::string &text, uint32_t &icon, void *&node,
@@ -163,14 +147,14 @@ void browse_first_tree_include(FileRecord *file, std::string &text, uint32_t &ic
 {
     clear_out(text, icon, target);
     node = nullptr;
-    deliver_tree_include(file ? file->includes : nullptr, text, icon, node, target);
+    deliver_relation(file ? file->includes : nullptr, true, text, icon, node, target);
 }
 
 void browse_next_tree_include(std::string &text, uint32_t &icon, void *&node, void *&target)
 {
     clear_out(text, icon, target);
     poll_gui_events();
-    deliver_tree_include(node ? static_cast<IncludeRelation *>(node)->next() : nullptr, text, icon,
+    deliver_relation(node ? static_cast<IncludeRelation *>(node)->next() : nullptr, true, text, icon,
                          node, target);
 }
 

@@ -132,7 +132,7 @@ uint64_t last_run_id = 0;
 std::unordered_map<FileRecord *, HeaderReading> body_readings;
 std::vector<IncludeEvent> include_log;
 std::vector<OpenReading> open_readings;
-// The headers whose readings closed in the unit.
+// The headers whose readings closed in the unit and were kept in some way.
 std::vector<FileRecord *> closed_in_unit;
 uint64_t current_unit = 1;
 
@@ -726,12 +726,12 @@ bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp, bool for
         return false;
     OpenReading done = std::move(open_readings.back());
     open_readings.pop_back();
-    if (closed_in_unit.empty() || closed_in_unit.back() != file)
-        closed_in_unit.push_back(file);
     std::vector<IncludeEvent> events = fold_log(done.log_start);
     note_depth(done.depth_below + 1);
     if (!(done.reusable || done.body) || !read_to_end || !done.node)
         return false;
+    if (closed_in_unit.empty() || closed_in_unit.back() != file)
+        closed_in_unit.push_back(file);
     // The count of the header itself is the first event: it belongs to the
     // including reading, not to what the header includes.
     // Kept for the rest of the run: no spare capacity.
@@ -814,9 +814,8 @@ void readings_forget_open()
 
 void readings_move_include_nodes(const std::function<IncludeNode *(IncludeNode *)> &stand_in)
 {
-    // Only a reading that closed in the unit holds one of its nodes.
-    for (OpenReading &o : open_readings)
-        o.node = stand_in(o.node);
+    // Called after a unit: only a reading kept when it closed in the unit
+    // holds one of its nodes.
     for (FileRecord *file : closed_in_unit) {
         if (auto found = header_readings.find(file); found != header_readings.end())
             found->second.node = stand_in(found->second.node);

@@ -110,8 +110,8 @@ void readings_note_undef(const std::string &name);
 bool readings_pass_guarded(FileRecord *file);
 // The open readings end (a new top-level file, an abandoned one).
 void readings_forget_open();
-// Include nodes that were given back: each kept reading's node becomes the
-// one standing for it.
+// After a unit, include nodes that were given back: each kept reading's node
+// becomes the one standing for it.
 void readings_move_include_nodes(const std::function<IncludeNode *(IncludeNode *)> &stand_in);
 // Every kept reading goes (run start and end).
 void readings_clear();

@@ -31,16 +31,11 @@ struct FakeItem {
     std::string return_type;
 };
 
-// A record of the core's file table, which names the files of include
-// relations by id.
-FileRecord &world_file(const char *path)
-{
-    return *file_find_or_add(path);
-}
-
 struct FakeWorld {
-    FileRecord &two = world_file("/p/b/two.h");
-    FileRecord &one = world_file("/p/a/one.c");
+    // Records of the core's file table, which names the files of include
+    // relations by id.
+    FileRecord &two = *file_find_or_add("/p/b/two.h");
+    FileRecord &one = *file_find_or_add("/p/a/one.c");
     DirectoryStats a{}, b{};
     IncludeRelation include{};
     IncludedByNode included_by{};
