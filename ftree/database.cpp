@@ -364,7 +364,7 @@ void ftree_read_database()
                     record->share_count = 0;
                 } else {
                     e = ftree_alloc_function_entry(chain);
-                    e->name = mem_strdup(name.c_str());
+                    e->name = ftree_entry_name(name.c_str());
                 }
                 e->record = record;
                 e->entry_id = j;

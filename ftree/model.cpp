@@ -36,6 +36,94 @@ ReadingTrace *ftree_reading_trace;
 
 namespace {
 
+// Entries, records, calls and callers live until the run ends; a whole
+// kernel makes millions of them, so they come from blocks of zeroed items
+// (a record or caller node that goes is taken again before a new one), and
+// the entries' names are packed into blocks of text.
+template <typename Item> class ItemPool {
+public:
+    Item *take()
+    {
+        if (free_) {
+            Item *item = reinterpret_cast<Item *>(free_);
+            free_ = free_->next;
+            std::memset(static_cast<void *>(item), 0, sizeof(Item));
+            return item;
+        }
+        if (used_ == BLOCK) {
+            blocks_.push_back(static_cast<Item *>(mem_calloc(BLOCK * sizeof(Item))));
+            used_ = 0;
+        }
+        return &blocks_.back()[used_++];
+    }
+    void give_back(Item *item)
+    {
+        auto *link = reinterpret_cast<FreeItem *>(item);
+        link->next = free_;
+        free_ = link;
+    }
+    void free_all()
+    {
+        for (Item *block : blocks_)
+            std::free(block);
+        blocks_.clear();
+        free_ = nullptr;
+        used_ = BLOCK;
+    }
+
+private:
+    struct FreeItem {
+        FreeItem *next;
+    };
+    static_assert(sizeof(Item) >= sizeof(FreeItem));
+    static constexpr size_t BLOCK = 4096;
+    std::vector<Item *> blocks_;
+    FreeItem *free_ = nullptr;
+    size_t used_ = BLOCK;
+};
+ItemPool<FunctionEntry> entry_pool;
+ItemPool<FunctionRecord> record_pool;
+ItemPool<CallNode> call_pool;
+ItemPool<CallerNode> caller_pool;
+
+class NameText {
+public:
+    char *copy(const char *text)
+    {
+        size_t size = std::strlen(text) + 1;
+        if (size > BLOCK / 4) {
+            large_.push_back(static_cast<char *>(mem_calloc(size)));
+            std::memcpy(large_.back(), text, size);
+            return large_.back();
+        }
+        if (blocks_.empty() || used_ + size > BLOCK) {
+            blocks_.push_back(static_cast<char *>(mem_calloc(BLOCK)));
+            used_ = 0;
+        }
+        char *at = blocks_.back() + used_;
+        std::memcpy(at, text, size);
+        used_ += size;
+        return at;
+    }
+    void free_all()
+    {
+        for (char *block : blocks_)
+            std::free(block);
+        for (char *text : large_)
+            std::free(text);
+        blocks_.clear();
+        large_.clear();
+        used_ = 0;
+    }
+
+private:
+    static constexpr size_t BLOCK = 65536;
+    std::vector<char *> blocks_;
+    std::vector<char *> large_;
+    size_t used_ = 0;
+};
+NameText name_text;
+
 // The entries of the table by name, in the order of their chain (the chain
 // of their name's bucket), and the last entry of each chain. Chains only grow
 // at their ends until the whole table goes, so the index takes in the new
@@ -47,32 +135,34 @@ struct NamedEntries {
 };
 
 // Open addressing on the name's hash: a lookup touches one slot and, when
-// the hashes agree, the name.
+// the hash tags agree, the name. A slot is a tag and the place of the name's
+// entries, eight bytes for each of the hundreds of thousands of names of a
+// whole kernel.
 class NameIndex {
 public:
-    NamedEntries *find(const char *name, uint64_t hash) const
+    NamedEntries *find(const char *name, uint64_t hash)
     {
         if (slots.empty())
             return nullptr;
+        uint32_t tag = tag_of(hash);
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot &slot = slots[i];
-            if (!slot.name)
+            if (!slot.place)
                 return nullptr;
-            if (slot.hash == hash && std::strcmp(slot.name, name) == 0)
-                return slot.entries;
+            if (slot.tag == tag && std::strcmp(owned[slot.place - 1].first->name, name) == 0)
+                return &owned[slot.place - 1];
         }
     }
-    NamedEntries &add(const char *name, uint64_t hash)
+    // The entries of the entry's name, the entry first when the name is new.
+    NamedEntries &add(FunctionEntry *entry, uint64_t hash)
     {
-        if (NamedEntries *known = find(name, hash))
+        if (NamedEntries *known = find(entry->name, hash))
             return *known;
         if ((used + 1) * 2 > slots.size())
             grow();
-        size_t i = hash & mask;
-        while (slots[i].name)
-            i = (i + 1) & mask;
         owned.emplace_back();
-        slots[i] = Slot{hash, name, &owned.back()};
+        owned.back().first = entry;
+        place(hash, static_cast<uint32_t>(owned.size()));
         used++;
         return owned.back();
     }
@@ -86,22 +176,23 @@ public:
 
 private:
     struct Slot {
-        uint64_t hash;
-        const char *name;   // the first entry's own name
-        NamedEntries *entries;
+        uint32_t tag;
+        uint32_t place;   // from 1 in owned, 0 for a free slot
     };
+    static uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+    void place(uint64_t hash, uint32_t at)
+    {
+        size_t i = hash & mask;
+        while (slots[i].place)
+            i = (i + 1) & mask;
+        slots[i] = Slot{tag_of(hash), at};
+    }
     void grow()
     {
-        std::vector<Slot> old = std::move(slots);
-        slots.assign(old.empty() ? 4096 : old.size() * 2, Slot{0, nullptr, nullptr});
+        slots.assign(slots.empty() ? 4096 : slots.size() * 2, Slot{0, 0});
         mask = slots.size() - 1;
-        for (const Slot &slot : old)
-            if (slot.name) {
-                size_t i = slot.hash & mask;
-                while (slots[i].name)
-                    i = (i + 1) & mask;
-                slots[i] = slot;
-            }
+        for (size_t at = 0; at < owned.size(); at++)
+            place(hash_of(owned[at].first->name), static_cast<uint32_t>(at + 1));
     }
     std::vector<Slot> slots;
     std::deque<NamedEntries> owned;
@@ -135,10 +226,8 @@ const NamedEntries *entries_named(unsigned bucket, const char *name)
         FunctionEntry *e = last_indexed[bucket] ? last_indexed[bucket]->next : function_table[bucket];
         for (; e; e = e->next) {
             if (e->name) {
-                NamedEntries &named = names_index->add(e->name, NameIndex::hash_of(e->name));
-                if (!named.first)
-                    named.first = e;
-                else
+                NamedEntries &named = names_index->add(e, NameIndex::hash_of(e->name));
+                if (named.first != e)
                     named.more.push_back(e);
             }
             last_indexed[bucket] = e;
@@ -149,23 +238,126 @@ const NamedEntries *entries_named(unsigned bucket, const char *name)
 }
 
 // The calls made so far, by callee name: the index through which a static
-// function entered after its use finds the calls it takes over.
-struct CallRef {
-    FunctionEntry *caller;
-    CallNode *node;
-};
-// Keys view the callee entries' own names, which live until the run ends.
-std::unordered_map<std::string_view, std::vector<CallRef>> *call_index;
-
-// The caller nodes that exist, so that a call from a known caller does not
-// walk the callee's whole caller list.
-struct PairHash {
-    size_t operator()(const std::pair<const void *, const void *> &p) const
+// function entered after its use finds the calls it takes over. The calls
+// of a name are chained in the order they were made, through their places
+// (from 1) in blocks that keep them to the end of the run.
+class CallIndex {
+public:
+    // Twenty bytes: a whole kernel makes millions.
+    struct __attribute__((packed, aligned(4))) Ref {
+        FunctionEntry *caller;
+        CallNode *node;
+        uint32_t next;
+    };
+    static_assert(sizeof(Ref) == 20);
+    struct Chain {
+        uint32_t first = 0, last = 0;
+    };
+    void add(std::string_view callee_name, FunctionEntry *caller, CallNode *node)
     {
-        return std::hash<const void *>()(p.first) * 31 + std::hash<const void *>()(p.second);
+        if (count_ % BLOCK == 0) {
+            if (count_ >= UINT32_MAX - BLOCK)
+                fatal_out_of_memory();
+            blocks_.push_back(static_cast<Ref *>(mem_calloc(BLOCK * sizeof(Ref))));
+        }
+        uint32_t at = static_cast<uint32_t>(++count_);
+        Ref &ref = this->at(at);
+        ref.caller = caller;
+        ref.node = node;
+        Chain &chain = chains_[callee_name];
+        if (chain.last)
+            this->at(chain.last).next = at;
+        else
+            chain.first = at;
+        chain.last = at;
     }
+    // The first call of that name (0: none).
+    uint32_t first(std::string_view callee_name) const
+    {
+        auto found = chains_.find(callee_name);
+        return found == chains_.end() ? 0 : found->second.first;
+    }
+    Ref &at(uint32_t at) { return blocks_[(at - 1) / BLOCK][(at - 1) % BLOCK]; }
+    ~CallIndex()
+    {
+        for (Ref *block : blocks_)
+            std::free(block);
+    }
+
+private:
+    static constexpr size_t BLOCK = 4096;
+    std::vector<Ref *> blocks_;
+    size_t count_ = 0;
+    // Keys view the callee entries' own names, which live until the run ends.
+    std::unordered_map<std::string_view, Chain> chains_;
 };
-std::unordered_set<std::pair<const void *, const void *>, PairHash> *caller_pairs;
+CallIndex *call_index;
+
+// The (callee record, calling record) pairs that were ever given a caller
+// node, so that a call from a new caller does not walk the callee's whole
+// caller list. A whole kernel makes millions of pairs: each is kept as a
+// 64-bit fingerprint. A pair found here is only a hint (its node may have
+// gone, or two pairs may share a fingerprint): the list confirms it; a pair
+// not found here has no node.
+class PairFilter {
+public:
+    bool contains(const void *callee, const void *caller) const
+    {
+        if (slots.empty())
+            return false;
+        uint64_t key = fingerprint(callee, caller);
+        for (size_t i = key & mask;; i = (i + 1) & mask) {
+            if (slots[i] == key)
+                return true;
+            if (slots[i] == 0)
+                return false;
+        }
+    }
+    void insert(const void *callee, const void *caller)
+    {
+        if ((used + 1) * 4 > slots.size() * 3)
+            grow();
+        uint64_t key = fingerprint(callee, caller);
+        size_t i = key & mask;
+        for (; slots[i]; i = (i + 1) & mask)
+            if (slots[i] == key)
+                return;
+        slots[i] = key;
+        used++;
+    }
+
+private:
+    static uint64_t mix(uint64_t x)
+    {
+        x ^= x >> 30;
+        x *= 0xbf58476d1ce4e5b9ull;
+        x ^= x >> 27;
+        x *= 0x94d049bb133111ebull;
+        return x ^ (x >> 31);
+    }
+    static uint64_t fingerprint(const void *callee, const void *caller)
+    {
+        uint64_t key = mix(reinterpret_cast<uintptr_t>(callee) ^ mix(reinterpret_cast<uintptr_t>(caller) + 1));
+        return key ? key : 1;
+    }
+    void grow()
+    {
+        std::vector<uint64_t> old = std::move(slots);
+        slots.assign(old.empty() ? 4096 : old.size() * 2, 0);
+        mask = slots.size() - 1;
+        for (uint64_t key : old)
+            if (key) {
+                size_t i = key & mask;
+                while (slots[i])
+                    i = (i + 1) & mask;
+                slots[i] = key;
+            }
+    }
+    std::vector<uint64_t> slots;
+    size_t mask = 0;
+    size_t used = 0;
+};
+PairFilter *caller_pairs;
 
 // The entries that hold a record shared by several entries, in the order
 // they took it. A list with fewer entries than the record's share_count (a
@@ -284,12 +476,12 @@ void free_record(FunctionRecord *record)
 {
     for (CallNode *c = record->calls; c;) {
         CallNode *next = c->next;
-        std::free(c);
+        call_pool.give_back(c);
         c = next;
     }
     for (CallerNode *c = record->callers; c;) {
         CallerNode *next = c->next;
-        std::free(c);
+        caller_pool.give_back(c);
         c = next;
     }
     forget_caller_order(record);
@@ -299,7 +491,7 @@ void free_record(FunctionRecord *record)
         last->unit_mark = record->unit_mark;
         unit_marked->pop_back();
     }
-    std::free(record);
+    record_pool.give_back(record);
 }
 
 }  // namespace
@@ -368,9 +560,14 @@ void ftree_set_record_place(FunctionRecord *record)
     record->physical_line = src_current ? src_current->input_line : 0;
 }
 
+char *ftree_entry_name(const char *name)
+{
+    return name_text.copy(name);
+}
+
 FunctionEntry *ftree_alloc_function_entry(FunctionEntry **chain)
 {
-    auto *entry = static_cast<FunctionEntry *>(mem_calloc(sizeof(FunctionEntry)));
+    FunctionEntry *entry = entry_pool.take();
     ftree_model_changes++;
     if (chain) {
         FunctionEntry **link = chain;
@@ -560,10 +757,10 @@ void ftree_named_entries(NamedHandle handle, std::vector<FunctionEntry *> &entri
 FunctionEntry *ftree_new_function(const char *name, const char *type_text, FunctionEntry **chain, uint32_t flags)
 {
     FunctionEntry *entry = ftree_alloc_function_entry(chain);
-    entry->name = mem_strdup(name);
+    entry->name = ftree_entry_name(name);
     if ((flags & FUNC_MACRO) && !(flags & FUNC_ENTRY_MODES))
         entry->status |= ALIAS_MARK;
-    auto *record = static_cast<FunctionRecord *>(mem_calloc(sizeof(FunctionRecord)));
+    FunctionRecord *record = record_pool.take();
     entry->record = record;
     const char *type;
     if (type_text && *type_text)
@@ -671,14 +868,14 @@ void ftree_add_caller(FunctionEntry *callee, FunctionEntry *caller)
 {
     FunctionRecord *record = callee->record;
     if (!caller_pairs)
-        caller_pairs = new std::unordered_set<std::pair<const void *, const void *>, PairHash>();
+        caller_pairs = new PairFilter();
     // One caller node per calling record: a macro alias that shares the
     // caller's record (its body calls the same function) is the same caller.
     const FunctionRecord *calling = caller->record;
     auto same_caller = [&](const CallerNode *n) {
         return n->caller == caller || (calling && n->caller->record == calling);
     };
-    if (caller_pairs->count({record, calling})) {
+    if (caller_pairs->contains(record, calling)) {
         // Known pair: confirm, the list may have lost the node since. A long
         // list is sorted by name: the caller's own node is among those of its
         // name, which are looked at first.
@@ -698,9 +895,9 @@ void ftree_add_caller(FunctionEntry *callee, FunctionEntry *caller)
             if (same_caller(n))
                 return;
     }
-    caller_pairs->insert({record, calling});
+    caller_pairs->insert(record, calling);
     ftree_model_changes++;
-    auto *node = static_cast<CallerNode *>(mem_calloc(sizeof(CallerNode)));
+    CallerNode *node = caller_pool.take();
     node->caller = caller;
     // The list stays sorted by caller name; a caller goes after those of its
     // name, or first when its name sorts at or before the first one.
@@ -750,7 +947,7 @@ CallNode *ftree_add_call(const char *callee_name, FunctionEntry *caller, Functio
                 return nullptr;
     }
     ftree_model_changes++;
-    auto *node = static_cast<CallNode *>(mem_calloc(sizeof(CallNode)));
+    CallNode *node = call_pool.take();
     if (record->calls_tail)
         record->calls_tail->next = node;
     else
@@ -761,8 +958,8 @@ CallNode *ftree_add_call(const char *callee_name, FunctionEntry *caller, Functio
     node->line = src_current ? src_current->line : 0;
     ftree_add_caller(callee, caller);
     if (!call_index)
-        call_index = new std::unordered_map<std::string_view, std::vector<CallRef>>();
-    (*call_index)[std::string_view(callee->name)].push_back({caller, node});
+        call_index = new CallIndex();
+    call_index->add(std::string_view(callee->name), caller, node);
     return node;
 }
 
@@ -803,7 +1000,7 @@ void ftree_remove_caller(FunctionEntry *callee, FunctionEntry *caller)
         forget_caller_order(record);
         CallerNode *node = *link;
         *link = node->next;
-        std::free(node);
+        caller_pool.give_back(node);
     }
     if (!record->callers) {
         callee->status &= ~FUNC_CALLED;
@@ -815,12 +1012,10 @@ void ftree_bind_static_calls(FunctionEntry *entry)
 {
     if (!call_index || !src_current)
         return;
-    auto found = call_index->find(std::string_view(entry->name));
-    if (found == call_index->end())
-        return;
     FunctionRecord *record = entry->record;
     FileRecord *file = src_current->file;
-    for (const CallRef &ref : found->second) {
+    for (uint32_t at = call_index->first(std::string_view(entry->name)); at; at = call_index->at(at).next) {
+        const CallIndex::Ref &ref = call_index->at(at);
         FunctionRecord *calling = ref.caller->record;
         if (!calling || calling == record || calling->file != file || calling->line > record->line)
             continue;
@@ -873,7 +1068,7 @@ void ftree_share_record(FunctionEntry *old_entry, FunctionEntry *target_entry)
     for (CallerNode *c = callers; c;) {
         CallerNode *next = c->next;
         ftree_add_caller(target_entry, c->caller);
-        std::free(c);
+        caller_pool.give_back(c);
         c = next;
     }
     if (moved)
@@ -896,7 +1091,7 @@ FunctionEntry *ftree_add_macro_alias(const char *target_name, const char *alias_
     FunctionEntry *alias = ftree_find_function(alias_name, nullptr, *chain, FUNC_DEFINED);
     if (!alias) {
         alias = ftree_alloc_function_entry(chain);
-        alias->name = mem_strdup(alias_name);
+        alias->name = ftree_entry_name(alias_name);
         share_with(alias, target->record, target);
         if (!(flags & FUNC_ENTRY_MODE_A))
             alias->status |= ALIAS_MARK;
@@ -1133,16 +1328,7 @@ void ftree_model_reset_state()
 void ftree_model_free_state()
 {
     forget_name_indexes();
-    // A record shared by several entries goes once.
-    std::unordered_set<FunctionRecord *> freed;
-    for (unsigned b = 0; b < FUNCTION_BUCKETS; b++) {
-        for (FunctionEntry *e = function_table[b]; e; e = e->next) {
-            FunctionRecord *record = e->record;
-            e->record = nullptr;
-            if (record && freed.insert(record).second)
-                free_record(record);
-        }
-    }
+    // Records, calls, callers, entries and names go with their blocks.
     for (unsigned b = 0; b < FUNCTION_BUCKETS; b++) {
         FunctionEntry *e = function_table[b];
         while (e) {
@@ -1153,12 +1339,15 @@ void ftree_model_free_state()
                 std::free(p);
                 p = n;
             }
-            std::free(e->name);
-            std::free(e);
             e = next;
         }
         function_table[b] = nullptr;
     }
+    entry_pool.free_all();
+    record_pool.free_all();
+    call_pool.free_all();
+    caller_pool.free_all();
+    name_text.free_all();
     for (CallDefinition *d = calldef_list; d;) {
         CallDefinition *next = d->next;
         std::free(d->caller);

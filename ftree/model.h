@@ -114,6 +114,8 @@ constexpr const char *FTREE_ASM_TYPE = "<assembler procedure>";
 FunctionEntry *ftree_add_function(const char *name, const char *type_text, uint32_t flags);
 FunctionEntry *ftree_new_function(const char *name, const char *type_text, FunctionEntry **chain, uint32_t flags);
 FunctionEntry *ftree_alloc_function_entry(FunctionEntry **chain);
+// A copy of an entry's name that lives as long as the model.
+char *ftree_entry_name(const char *name);
 FunctionEntry *ftree_find_function(const char *name, const char *type_text, FunctionEntry *chain, uint32_t mode);
 // A call of the callee (found by name when null) by the caller at the
 // current line. With again (a definition read again), none when the caller

@@ -316,12 +316,9 @@ TEST(FtreeCallers, SortedByNameWhateverTheOrderOfCalls)
     std::vector<const FunctionEntry *> expected, actual;
     for (size_t i : order)
         expected.push_back(&entries[i]);
-    for (CallerNode *c = callee_record.callers; c;) {
+    for (CallerNode *c = callee_record.callers; c; c = c->next)
         actual.push_back(c->caller);
-        CallerNode *next = c->next;
-        free(c);
-        c = next;
-    }
     EXPECT_EQ(actual, expected);
+    ftree_model_free_state();
     ftree_model_reset_state();
 }
