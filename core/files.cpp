@@ -111,7 +111,7 @@ uint32_t include_relation_position(const IncludeRelation *relation)
 }
 
 static_assert(sizeof(IncludeNode) == 24, "include nodes are kept small: a run holds tens of millions");
-static_assert(sizeof(IncludeRelation) == 16, "include relations are kept small: a run holds tens of millions");
+static_assert(sizeof(IncludeRelation) == 12, "include relations are kept small: a run holds tens of millions");
 
 IncludeNode *include_node_at(uint32_t at)
 {
@@ -451,10 +451,10 @@ namespace {
 
 // An inclusion count stops at its largest value instead of wrapping, as the
 // sums of replayed readings do, so a header read and one replayed count alike.
-void count_once_more(uint32_t &count)
+void count_once_more(IncludeRelation *relation)
 {
-    if (count != UINT32_MAX)
-        count++;
+    if (relation->count != INCLUDE_COUNT_MAX)
+        relation->count++;
 }
 
 }  // namespace
@@ -466,7 +466,7 @@ bool src_count_include(FileRecord *file)
     IncludeRelation *relation = find_relation(src_top_file, file);
     if (!relation)
         return false;
-    count_once_more(relation->count);
+    count_once_more(relation);
     return true;
 }
 
@@ -485,7 +485,7 @@ void src_bump_include_counts(FileRecord *file)
     if (!file)
         return;
     for (IncludeRelation *r = file->includes; r; r = r->next())
-        count_once_more(r->count);
+        count_once_more(r);
 }
 
 IncludeNode *src_enter_include_node(FileRecord *file)

@@ -25,16 +25,20 @@ uint32_t include_relation_position(const IncludeRelation *relation);
 // The file with that id (0: none).
 FileRecord *file_with_id(uint32_t id);
 
+// The largest inclusion count: counts stop there instead of wrapping.
+constexpr uint32_t INCLUDE_COUNT_MAX = 0x7fffffff;
+
 // A file that the owner includes, with the number of inclusions. Every
 // top-level file of a large code base has hundreds, kept to the end of the
-// run, so they name their file by its id and the next relation by its
-// position. The list of the files that include a file directly is made of
-// relations too (count and direct unused).
+// run (a whole kernel makes eighteen million), so they name their file by its
+// id and the next relation by its position, in twelve bytes. The list of the
+// files that include a file directly is made of relations too (count and
+// direct unused).
 struct IncludeRelation {
     uint32_t next_at;
     uint32_t file_id;
-    uint32_t count;
-    uint32_t direct;   // 1 when the owner includes the file directly
+    uint32_t count : 31;
+    uint32_t direct : 1;   // 1 when the owner includes the file directly
 
     IncludeRelation *next() const { return include_relation_at(next_at); }
     FileRecord *file() const { return file_with_id(file_id); }

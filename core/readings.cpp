@@ -29,7 +29,7 @@ struct IncludeEvent {
 uint32_t add_counts(uint64_t a, uint64_t b)
 {
     uint64_t sum = a + b;
-    return sum > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(sum);
+    return sum > INCLUDE_COUNT_MAX ? INCLUDE_COUNT_MAX : static_cast<uint32_t>(sum);
 }
 
 // An include search in a reading that looked where the files open below the

@@ -447,7 +447,7 @@ void read_includes(ReaderIndex &index)
         FileRecord *included = index.file(included_id);
         if (!included)
             fail_reading();
-        if (IncludeRelation *relation = src_add_include_relation(included))
+        if (IncludeRelation *relation = src_add_include_relation(included); relation && relation->count != INCLUDE_COUNT_MAX)
             relation->count++;
         // A parent node that the rows before did not make marks a damaged table.
         // Rows come in tree order: the parent is the node made last or one of

@@ -343,12 +343,12 @@ TEST_F(FileTableTest, IncludeRelationsOfTheTopFile)
     src_bump_include_counts(top);
     EXPECT_EQ(r->count, 3u);
     // Counts stop at their largest value, the same by reading or by bumping.
-    r->count = UINT32_MAX - 1;
+    r->count = INCLUDE_COUNT_MAX - 1;
     EXPECT_TRUE(src_count_include(h));
     EXPECT_TRUE(src_count_include(h));
-    EXPECT_EQ(r->count, UINT32_MAX);
+    EXPECT_EQ(r->count, INCLUDE_COUNT_MAX);
     src_bump_include_counts(top);
-    EXPECT_EQ(r->count, UINT32_MAX);
+    EXPECT_EQ(r->count, INCLUDE_COUNT_MAX);
 }
 
 TEST_F(FileTableTest, IncludeHierarchyCompletionAndDepths)
