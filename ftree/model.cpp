@@ -9,6 +9,7 @@
 #include <deque>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -129,9 +130,22 @@ NameText name_text;
 // at their ends until the whole table goes, so the index takes in the new
 // entries of a bucket when a name of it is asked for, from the last entry it
 // knows on.
+// Most names have one entry: the others of a name are kept apart.
 struct NamedEntries {
     FunctionEntry *first = nullptr;
-    std::vector<FunctionEntry *> more;
+    std::unique_ptr<std::vector<FunctionEntry *>> others;
+
+    void add_other(FunctionEntry *entry)
+    {
+        if (!others)
+            others = std::make_unique<std::vector<FunctionEntry *>>();
+        others->push_back(entry);
+    }
+    const std::vector<FunctionEntry *> &more() const
+    {
+        static const std::vector<FunctionEntry *> none;
+        return others ? *others : none;
+    }
 };
 
 // Open addressing on the name's hash: a lookup touches one slot and, when
@@ -228,7 +242,7 @@ const NamedEntries *entries_named(unsigned bucket, const char *name)
             if (e->name) {
                 NamedEntries &named = names_index->add(e, NameIndex::hash_of(e->name));
                 if (named.first != e)
-                    named.more.push_back(e);
+                    named.add_other(e);
             }
             last_indexed[bucket] = e;
         }
@@ -250,9 +264,6 @@ public:
         uint32_t next;
     };
     static_assert(sizeof(Ref) == 20);
-    struct Chain {
-        uint32_t first = 0, last = 0;
-    };
     void add(std::string_view callee_name, FunctionEntry *caller, CallNode *node)
     {
         if (count_ % BLOCK == 0) {
@@ -264,18 +275,22 @@ public:
         Ref &ref = this->at(at);
         ref.caller = caller;
         ref.node = node;
-        Chain &chain = chains_[callee_name];
-        if (chain.last)
-            this->at(chain.last).next = at;
-        else
-            chain.first = at;
-        chain.last = at;
+        uint64_t hash = hash_of(callee_name);
+        if (Chain *chain = find(callee_name, hash)) {
+            this->at(chain->last).next = at;
+            chain->last = at;
+            return;
+        }
+        if ((chained_ + 1) * 2 > chains_.size())
+            grow();
+        place(Chain{tag_of(hash), at, at});
+        chained_++;
     }
     // The first call of that name (0: none).
-    uint32_t first(std::string_view callee_name) const
+    uint32_t first(std::string_view callee_name)
     {
-        auto found = chains_.find(callee_name);
-        return found == chains_.end() ? 0 : found->second.first;
+        Chain *chain = find(callee_name, hash_of(callee_name));
+        return chain ? chain->first : 0;
     }
     Ref &at(uint32_t at) { return blocks_[(at - 1) / BLOCK][(at - 1) % BLOCK]; }
     ~CallIndex()
@@ -285,11 +300,51 @@ public:
     }
 
 private:
+    // The calls of one name: the name is that of the callee of its first
+    // call (a call is only ever bound again to an entry of the same name).
+    struct Chain {
+        uint32_t tag;
+        uint32_t first, last;   // 0: a free slot
+    };
+    static uint64_t hash_of(std::string_view name) { return std::hash<std::string_view>()(name); }
+    static uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+    std::string_view name_of(const Chain &chain) { return std::string_view(at(chain.first).node->callee->name); }
+    Chain *find(std::string_view name, uint64_t hash)
+    {
+        if (chains_.empty())
+            return nullptr;
+        uint32_t tag = tag_of(hash);
+        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            Chain &chain = chains_[i];
+            if (!chain.first)
+                return nullptr;
+            if (chain.tag == tag && name_of(chain) == name)
+                return &chain;
+        }
+    }
+    void place(const Chain &chain)
+    {
+        uint64_t hash = hash_of(name_of(chain));
+        size_t i = hash & mask_;
+        while (chains_[i].first)
+            i = (i + 1) & mask_;
+        chains_[i] = chain;
+    }
+    void grow()
+    {
+        std::vector<Chain> old = std::move(chains_);
+        chains_.assign(old.empty() ? 4096 : old.size() * 2, Chain{0, 0, 0});
+        mask_ = chains_.size() - 1;
+        for (const Chain &chain : old)
+            if (chain.first)
+                place(chain);
+    }
     static constexpr size_t BLOCK = 4096;
     std::vector<Ref *> blocks_;
     size_t count_ = 0;
-    // Keys view the callee entries' own names, which live until the run ends.
-    std::unordered_map<std::string_view, Chain> chains_;
+    std::vector<Chain> chains_;
+    size_t mask_ = 0;
+    size_t chained_ = 0;
 };
 CallIndex *call_index;
 
@@ -659,7 +714,7 @@ FunctionEntry *find_function(const char *name, const char *type_text, FunctionEn
         if (!named)
             return nullptr;
         choices.consider(named->first);
-        for (FunctionEntry *e : named->more)
+        for (FunctionEntry *e : named->more())
             choices.consider(e);
     } else {
         for (FunctionEntry *e = chain; e; e = e->next)
@@ -726,7 +781,7 @@ size_t ftree_named_count(NamedHandle handle)
     // Entries added to the bucket since are indexed first.
     if (bucket_grew[handle.bucket])
         entries_named(handle.bucket, named->first->name);
-    return 1 + named->more.size();
+    return 1 + named->more().size();
 }
 
 bool ftree_is_static_type(const char *type)
@@ -751,7 +806,7 @@ void ftree_named_entries(NamedHandle handle, std::vector<FunctionEntry *> &entri
     if (bucket_grew[handle.bucket])
         entries_named(handle.bucket, named->first->name);
     entries.push_back(named->first);
-    entries.insert(entries.end(), named->more.begin(), named->more.end());
+    entries.insert(entries.end(), named->more().begin(), named->more().end());
 }
 
 FunctionEntry *ftree_new_function(const char *name, const char *type_text, FunctionEntry **chain, uint32_t flags)
