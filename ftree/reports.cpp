@@ -143,14 +143,18 @@ FunctionEntry *ftree_lookup_name(const char *name)
 namespace {
 
 // The calls each calling record makes, counted by called record and sorted
-// by it; a record's calls are counted when first asked for.
-using CalleeCounts = std::vector<std::pair<const FunctionRecord *, uint32_t>>;
+// by it; a record's calls are counted when first asked for, and forgotten
+// once every record it calls has asked (counted again if one asks twice).
+struct CalleeCounts {
+    std::vector<std::pair<const FunctionRecord *, uint32_t>> counts;
+    size_t unasked = 0;
+};
 std::unordered_map<const FunctionRecord *, CalleeCounts> callee_counts;
 
 uint32_t calls_between(const FunctionRecord *caller, const FunctionRecord *callee)
 {
     auto [it, added] = callee_counts.try_emplace(caller);
-    CalleeCounts &counts = it->second;
+    auto &counts = it->second.counts;
     if (added) {
         std::vector<const FunctionRecord *> called;
         for (CallNode *n = caller->calls; n; n = n->next)
@@ -162,12 +166,18 @@ uint32_t calls_between(const FunctionRecord *caller, const FunctionRecord *calle
                 counts.back().second++;
             else
                 counts.emplace_back(c, 1);
+        it->second.unasked = counts.size();
     }
     auto found = std::lower_bound(counts.begin(), counts.end(), callee,
                                   [](const auto &entry, const FunctionRecord *key) {
                                       return std::less<const FunctionRecord *>()(entry.first, key);
                                   });
-    return found != counts.end() && found->first == callee ? found->second : 0;
+    if (found == counts.end() || found->first != callee)
+        return 0;
+    uint32_t calls = found->second;
+    if (--it->second.unasked == 0)
+        callee_counts.erase(it);
+    return calls;
 }
 
 }  // namespace
