@@ -129,8 +129,7 @@ NameText name_text;
 // of their name's bucket), and the last entry of each chain. Chains only grow
 // at their ends until the whole table goes, so the index takes in the new
 // entries of a bucket when a name of it is asked for, from the last entry it
-// knows on.
-// Most names have one entry: the others of a name are kept apart.
+// knows on. Most names have one entry: the others of a name are kept apart.
 struct NamedEntries {
     FunctionEntry *first = nullptr;
     std::unique_ptr<std::vector<FunctionEntry *>> others;
