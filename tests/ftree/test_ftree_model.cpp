@@ -159,6 +159,21 @@ const std::vector<ModelCase> &cases()
           {"s3.c", "int f(void) { return 3; }\n"},
           {"s4.c", "int use4(void) { return f(); }\n"}},
          {"-N", "s1.c", "s2.c", "s3.c", "s4.c"}},
+        // Calls of several names made before static functions of those
+        // names, from callers before and after each, in three units.
+        {"c_statics_several_names",
+         {{"s1.c", "int a1(void) { return f() + g(); }\n"
+                   "int a2(void) { return g() + f() + h(); }\n"
+                   "static int g(void) { return f(); }\n"
+                   "int a3(void) { return f() + g(); }\n"
+                   "static int f(void) { return 1; }\n"
+                   "int a4(void) { return h() + f(); }\n"},
+          {"s2.c", "int f(void) { return 2; }\n"
+                   "int h(void) { return g(); }\n"
+                   "int b(void) { return f() + g() + h(); }\n"},
+          {"s3.c", "int c(void) { return f() + g() + h(); }\n"
+                   "static int h(void) { return 4; }\n"}},
+         {"-N", "s1.c", "s2.c", "s3.c"}},
         {"c_two_statics",
          {{"t1.c", "static int f(void) { return 1; }\n"},
           {"t2.c", "static int f(void) { return 2; }\n"},
