@@ -97,8 +97,10 @@ drawn=$(ink 332 204 360 360 "b >= 100 and r < 60")
     bad "the sign-on is not drawn ($drawn of 129600 pixels of its sky)"
 shot signon
 xdotool mousemove --window "$main" 30 40 click 1
-sleep 0.5
-signon_in_centre && bad "the sign-on stays after a click" || ok "a click closes the sign-on"
+# On a loaded machine the window manager may take a while to unmap it; well
+# within the eight seconds after which it closes by itself.
+signon_gone() { ! signon_in_centre; }
+wait_for 2 signon_gone && ok "a click closes the sign-on" || bad "the sign-on stays after a click"
 shot after_click
 
 # ---- Questions: their whole caption ------------------------------------------------
