@@ -154,8 +154,8 @@ void browse_next_tree_include(std::string &text, uint32_t &icon, void *&node, vo
 {
     clear_out(text, icon, target);
     poll_gui_events();
-    deliver_relation(node ? static_cast<IncludeRelation *>(node)->next() : nullptr, true, text, icon,
-                         node, target);
+    deliver_relation(node ? static_cast<IncludeRelation *>(node)->next() : nullptr, true, text, icon, node,
+                     target);
 }
 
 int browse_has_included_files(FileRecord *file)

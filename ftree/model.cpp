@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/files.h"
+#include "core/item_blocks.h"
 #include "core/messages.h"
 #include "core/poll.h"
 #include "core/scanner.h"
@@ -38,54 +39,13 @@ ReadingTrace *ftree_reading_trace;
 namespace {
 
 // Entries, records, calls and callers live until the run ends; a whole
-// kernel makes millions of them, so they come from blocks of zeroed items
-// (a record or caller node that goes is taken again before a new one), and
-// the entries' names are packed into blocks of text.
-template <typename Item> class ItemPool {
-public:
-    Item *take()
-    {
-        if (free_) {
-            Item *item = reinterpret_cast<Item *>(free_);
-            free_ = free_->next;
-            std::memset(static_cast<void *>(item), 0, sizeof(Item));
-            return item;
-        }
-        if (used_ == BLOCK) {
-            blocks_.push_back(static_cast<Item *>(mem_calloc(BLOCK * sizeof(Item))));
-            used_ = 0;
-        }
-        return &blocks_.back()[used_++];
-    }
-    void give_back(Item *item)
-    {
-        auto *link = reinterpret_cast<FreeItem *>(item);
-        link->next = free_;
-        free_ = link;
-    }
-    void free_all()
-    {
-        for (Item *block : blocks_)
-            std::free(block);
-        blocks_.clear();
-        free_ = nullptr;
-        used_ = BLOCK;
-    }
-
-private:
-    struct FreeItem {
-        FreeItem *next;
-    };
-    static_assert(sizeof(Item) >= sizeof(FreeItem));
-    static constexpr size_t BLOCK = 4096;
-    std::vector<Item *> blocks_;
-    FreeItem *free_ = nullptr;
-    size_t used_ = BLOCK;
-};
-ItemPool<FunctionEntry> entry_pool;
-ItemPool<FunctionRecord> record_pool;
-ItemPool<CallNode> call_pool;
-ItemPool<CallerNode> caller_pool;
+// kernel makes millions of them, so they come from blocks (a record or
+// caller node that goes is taken again before a new one), and the entries'
+// names are packed into blocks of text.
+ItemBlocks<FunctionEntry> entry_pool;
+ItemBlocks<FunctionRecord> record_pool;
+ItemBlocks<CallNode> call_pool;
+ItemBlocks<CallerNode> caller_pool;
 
 class NameText {
 public:
@@ -265,15 +225,10 @@ public:
     static_assert(sizeof(Ref) == 20);
     void add(std::string_view callee_name, FunctionEntry *caller, CallNode *node)
     {
-        if (count_ % BLOCK == 0) {
-            if (count_ >= UINT32_MAX - BLOCK)
-                fatal_out_of_memory();
-            blocks_.push_back(static_cast<Ref *>(mem_calloc(BLOCK * sizeof(Ref))));
-        }
-        uint32_t at = static_cast<uint32_t>(++count_);
-        Ref &ref = this->at(at);
-        ref.caller = caller;
-        ref.node = node;
+        Ref *ref = refs_.take();
+        ref->caller = caller;
+        ref->node = node;
+        uint32_t at = refs_.position_of(ref);
         uint64_t hash = hash_of(callee_name);
         if (Chain *chain = find(callee_name, hash)) {
             this->at(chain->last).next = at;
@@ -291,12 +246,8 @@ public:
         Chain *chain = find(callee_name, hash_of(callee_name));
         return chain ? chain->first : 0;
     }
-    Ref &at(uint32_t at) { return blocks_[(at - 1) / BLOCK][(at - 1) % BLOCK]; }
-    ~CallIndex()
-    {
-        for (Ref *block : blocks_)
-            std::free(block);
-    }
+    Ref &at(uint32_t at) { return *refs_.at(at); }
+    ~CallIndex() { refs_.free_all(); }
 
 private:
     // The calls of one name: the name is that of the callee of its first
@@ -338,9 +289,7 @@ private:
             if (chain.first)
                 place(chain);
     }
-    static constexpr size_t BLOCK = 4096;
-    std::vector<Ref *> blocks_;
-    size_t count_ = 0;
+    ItemBlocks<Ref> refs_;
     std::vector<Chain> chains_;
     size_t mask_ = 0;
     size_t chained_ = 0;

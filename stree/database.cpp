@@ -447,8 +447,8 @@ void read_includes(ReaderIndex &index)
         FileRecord *included = index.file(included_id);
         if (!included)
             fail_reading();
-        if (IncludeRelation *relation = src_add_include_relation(included); relation && relation->count != INCLUDE_COUNT_MAX)
-            relation->count++;
+        src_add_include_relation(included);
+        src_count_include(included);
         // A parent node that the rows before did not make marks a damaged table.
         // Rows come in tree order: the parent is the node made last or one of
         // its ancestors, else searched in the whole tree.
