@@ -216,18 +216,22 @@ const NamedEntries *entries_named(unsigned bucket, const char *name)
 // (from 1) in blocks that keep them to the end of the run.
 class CallIndex {
 public:
-    // Twenty bytes: a whole kernel makes millions.
-    struct __attribute__((packed, aligned(4))) Ref {
-        FunctionEntry *caller;
-        CallNode *node;
+    // Twelve bytes: a whole kernel makes millions. The caller and the call
+    // are named by their positions in the model's blocks.
+    struct Ref {
+        uint32_t caller_at;
+        uint32_t node_at;
         uint32_t next;
+
+        FunctionEntry *caller() const { return entry_pool.at(caller_at); }
+        CallNode *node() const { return call_pool.at(node_at); }
     };
-    static_assert(sizeof(Ref) == 20);
+    static_assert(sizeof(Ref) == 12);
     void add(std::string_view callee_name, FunctionEntry *caller, CallNode *node)
     {
         Ref *ref = refs_.take();
-        ref->caller = caller;
-        ref->node = node;
+        ref->caller_at = entry_pool.position_of(caller);
+        ref->node_at = call_pool.position_of(node);
         uint32_t at = refs_.position_of(ref);
         uint64_t hash = hash_of(callee_name);
         if (Chain *chain = find(callee_name, hash)) {
@@ -258,7 +262,7 @@ private:
     };
     static uint64_t hash_of(std::string_view name) { return std::hash<std::string_view>()(name); }
     static uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
-    std::string_view name_of(const Chain &chain) { return std::string_view(at(chain.first).node->callee->name); }
+    std::string_view name_of(const Chain &chain) { return std::string_view(at(chain.first).node()->callee->name); }
     Chain *find(std::string_view name, uint64_t hash)
     {
         if (chains_.empty())
@@ -1019,19 +1023,20 @@ void ftree_bind_static_calls(FunctionEntry *entry)
     FileRecord *file = src_current->file;
     for (uint32_t at = call_index->first(std::string_view(entry->name)); at; at = call_index->at(at).next) {
         const CallIndex::Ref &ref = call_index->at(at);
-        FunctionRecord *calling = ref.caller->record;
+        FunctionEntry *caller = ref.caller();
+        FunctionRecord *calling = caller->record;
         if (!calling || calling == record || calling->file != file || calling->line > record->line)
             continue;
-        CallNode *call = ref.node;
+        CallNode *call = ref.node();
         if (!call->callee || call->callee == entry || std::strcmp(call->callee->name, entry->name) != 0)
             continue;
         FunctionEntry *old_callee = call->callee;
         ftree_model_changes++;
         call->callee = entry;
-        ftree_remove_caller(old_callee, ref.caller);
+        ftree_remove_caller(old_callee, caller);
         entry->status |= FUNC_CALLED;
         record->status |= FUNC_CALLED;
-        ftree_add_caller(entry, ref.caller);
+        ftree_add_caller(entry, caller);
     }
 }
 
