@@ -303,7 +303,7 @@ CallIndex *call_index;
 // The (callee record, calling record) pairs that were ever given a caller
 // node, so that a call from a new caller does not walk the callee's whole
 // caller list. A whole kernel makes millions of pairs: each is kept as a
-// 64-bit fingerprint. A pair found here is only a hint (its node may have
+// 32-bit fingerprint. A pair found here is only a hint (its node may have
 // gone, or two pairs may share a fingerprint): the list confirms it; a pair
 // not found here has no node.
 class PairFilter {
@@ -312,7 +312,7 @@ public:
     {
         if (slots.empty())
             return false;
-        uint64_t key = fingerprint(callee, caller);
+        uint32_t key = fingerprint(callee, caller);
         for (size_t i = key & mask;; i = (i + 1) & mask) {
             if (slots[i] == key)
                 return true;
@@ -324,7 +324,7 @@ public:
     {
         if ((used + 1) * 4 > slots.size() * 3)
             grow();
-        uint64_t key = fingerprint(callee, caller);
+        uint32_t key = fingerprint(callee, caller);
         size_t i = key & mask;
         for (; slots[i]; i = (i + 1) & mask)
             if (slots[i] == key)
@@ -342,17 +342,17 @@ private:
         x *= 0x94d049bb133111ebull;
         return x ^ (x >> 31);
     }
-    static uint64_t fingerprint(const void *callee, const void *caller)
+    static uint32_t fingerprint(const void *callee, const void *caller)
     {
-        uint64_t key = mix(reinterpret_cast<uintptr_t>(callee) ^ mix(reinterpret_cast<uintptr_t>(caller) + 1));
+        uint32_t key = static_cast<uint32_t>(mix(reinterpret_cast<uintptr_t>(callee) ^ mix(reinterpret_cast<uintptr_t>(caller) + 1)));
         return key ? key : 1;
     }
     void grow()
     {
-        std::vector<uint64_t> old = std::move(slots);
+        std::vector<uint32_t> old = std::move(slots);
         slots.assign(old.empty() ? 4096 : old.size() * 2, 0);
         mask = slots.size() - 1;
-        for (uint64_t key : old)
+        for (uint32_t key : old)
             if (key) {
                 size_t i = key & mask;
                 while (slots[i])
@@ -360,7 +360,7 @@ private:
                 slots[i] = key;
             }
     }
-    std::vector<uint64_t> slots;
+    std::vector<uint32_t> slots;
     size_t mask = 0;
     size_t used = 0;
 };
