@@ -29,29 +29,17 @@ IncludeNode *current_include_node = nullptr;
 uint32_t include_node_counter = 0;
 uint32_t max_include_depth_all = 0;
 
-// Include nodes, include relations and included-by links live as long as
-// the file table; a large run makes tens of millions of them, so they come
-// from blocks of zeroed items, freed with the table. An item taken out of a
-// list stays in its block; one given back (a node of a list that a shared
-// one stands for) is taken again before a new one. Nodes link through their
-// 32-bit positions in the blocks.
+// Include nodes live as long as the file table; a large run makes tens of
+// millions of them, so they come from blocks of zeroed items, freed with the
+// table. A node taken out of a list stays in its block; one given back (a
+// node of a list that a shared one stands for) is taken again before a new
+// one. Nodes link through their 32-bit positions in the blocks.
 namespace {
 ItemBlocks<IncludeNode> node_blocks;
-ItemBlocks<IncludeRelation> relation_blocks;
 }  // namespace
 
-IncludeRelation *include_relation_at(uint32_t at)
-{
-    return relation_blocks.at(at);
-}
-
-uint32_t include_relation_position(const IncludeRelation *relation)
-{
-    return relation_blocks.position_of(relation);
-}
-
 static_assert(sizeof(IncludeNode) == 24, "include nodes are kept small: a run holds tens of millions");
-static_assert(sizeof(IncludeRelation) == 12, "include relations are kept small: a run holds tens of millions");
+static_assert(sizeof(IncludeRelation) == 8, "include relations are kept small: a run holds tens of millions");
 
 IncludeNode *include_node_at(uint32_t at)
 {
@@ -289,89 +277,105 @@ void src_prepend_include_dir(const char *dir)
     src_forget_include_searches();
 }
 
-// Relations of an owner with a long list, indexed by file. An index stays
-// valid while relations are only appended; one whose last relation is not
-// the list's last is built again. Removals forget all indexes.
+// An owner's relations are one array that ends with a relation to no file;
+// while relations are added to it, that array is a vector of its own (the
+// owner points at its data, and a relation handed out holds until the next
+// one is added to the same owner). Closing the list cuts it to its length.
+// A long list, open or closed, is indexed by file when it is searched.
 namespace {
-struct RelationIndex {
-    std::unordered_map<const FileRecord *, IncludeRelation *> by_file;
-    IncludeRelation *last = nullptr;
+struct RelationList {
+    std::vector<IncludeRelation> open;   // with the end mark; empty when closed
+    std::unordered_map<const FileRecord *, uint32_t> by_file;   // places, once long
+    bool indexed = false;
 };
 
 // Lists up to this length are walked.
 constexpr size_t RELATION_WALK = 16;
 
-std::unordered_map<const FileRecord *, RelationIndex> &relation_indexes()
+std::unordered_map<const FileRecord *, RelationList> &relation_lists()
 {
-    static std::unordered_map<const FileRecord *, RelationIndex> indexes;
-    return indexes;
+    static std::unordered_map<const FileRecord *, RelationList> lists;
+    return lists;
 }
 
-// The owner's index, null while its list is short.
-RelationIndex *relation_index(FileRecord *owner)
+size_t relation_count(const IncludeRelation *list)
 {
-    auto &indexes = relation_indexes();
-    auto it = indexes.find(owner);
-    if (it != indexes.end() && it->second.last && !it->second.last->next_at)
-        return &it->second;
-    size_t length = 0;
-    for (IncludeRelation *r = owner->includes; r && length <= RELATION_WALK; r = r->next())
-        length++;
-    if (length <= RELATION_WALK) {
-        if (it != indexes.end())
-            indexes.erase(it);
+    size_t count = 0;
+    if (list)
+        while (list[count].file_id)
+            count++;
+    return count;
+}
+
+// An exact copy of the first `count` relations with the end mark, or null.
+IncludeRelation *closed_copy(const IncludeRelation *relations, size_t count)
+{
+    if (!count)
         return nullptr;
+    auto *copy = static_cast<IncludeRelation *>(mem_calloc((count + 1) * sizeof(IncludeRelation)));
+    std::memcpy(static_cast<void *>(copy), relations, count * sizeof(IncludeRelation));
+    return copy;
+}
+
+void close_list(FileRecord *owner, RelationList &list)
+{
+    if (!list.open.empty())
+        owner->includes = closed_copy(list.open.data(), list.open.size() - 1);
+}
+
+// The place of the owner's relation to the file, or -1.
+long find_place(FileRecord *owner, const FileRecord *file)
+{
+    IncludeRelation *relations = owner->includes;
+    if (!relations)
+        return -1;
+    auto &lists = relation_lists();
+    auto it = lists.find(owner);
+    if (it == lists.end() || !it->second.indexed) {
+        size_t count = 0;
+        for (; relations[count].file_id && count <= RELATION_WALK; count++)
+            if (relations[count].file_id == file->id)
+                return static_cast<long>(count);
+        if (!relations[count].file_id)
+            return -1;
+        RelationList &list = it == lists.end() ? lists[owner] : it->second;
+        list.by_file.clear();
+        for (uint32_t at = 0; relations[at].file_id; at++)
+            list.by_file.emplace(relations[at].file(), at);
+        list.indexed = true;
+        it = lists.find(owner);
     }
-    RelationIndex &index = indexes[owner];
-    index.by_file.clear();
-    for (IncludeRelation *r = owner->includes; r; r = r->next()) {
-        index.by_file.emplace(r->file(), r);
-        index.last = r;
-    }
-    return &index;
+    auto found = it->second.by_file.find(file);
+    return found == it->second.by_file.end() ? -1 : static_cast<long>(found->second);
 }
 } // namespace
 
 static IncludeRelation *find_relation(FileRecord *owner, FileRecord *file)
 {
-    if (RelationIndex *index = relation_index(owner)) {
-        auto it = index->by_file.find(file);
-        return it == index->by_file.end() ? nullptr : it->second;
-    }
-    for (IncludeRelation *r = owner->includes; r; r = r->next())
-        if (r->file_id == file->id)
-            return r;
-    return nullptr;
+    long at = find_place(owner, file);
+    return at < 0 ? nullptr : &owner->includes[at];
 }
 
 static IncludeRelation *add_relation(FileRecord *owner, FileRecord *file)
 {
-    RelationIndex *index = relation_index(owner);
-    IncludeRelation *last = nullptr;
-    if (index) {
-        auto it = index->by_file.find(file);
-        if (it != index->by_file.end())
-            return it->second;
-        last = index->last;
-    } else {
-        for (IncludeRelation *r = owner->includes; r; r = r->next()) {
-            if (r->file_id == file->id)
-                return r;
-            last = r;
-        }
+    if (IncludeRelation *relation = find_relation(owner, file))
+        return relation;
+    RelationList &list = relation_lists()[owner];
+    if (list.open.empty()) {
+        size_t count = relation_count(owner->includes);
+        list.open.assign(owner->includes, owner->includes + count);
+        list.open.push_back(IncludeRelation{});
+        std::free(owner->includes);
     }
-    IncludeRelation *relation = relation_blocks.take();
+    uint32_t at = static_cast<uint32_t>(list.open.size() - 1);
+    list.open.back() = IncludeRelation{};
+    list.open.back().file_id = file->id;
+    list.open.push_back(IncludeRelation{});
+    owner->includes = list.open.data();
     run_additions++;
-    relation->file_id = file->id;
-    if (last)
-        last->set_next(relation);
-    else
-        owner->includes = relation;
-    if (index) {
-        index->by_file.emplace(file, relation);
-        index->last = relation;
-    }
-    return relation;
+    if (list.indexed)
+        list.by_file.emplace(file, at);
+    return &list.open[at];
 }
 
 IncludeRelation *src_add_include_relation(FileRecord *file)
@@ -412,7 +416,21 @@ bool src_count_include(FileRecord *file)
 
 void src_forget_relation_index(const FileRecord *owner)
 {
-    relation_indexes().erase(owner);
+    auto &lists = relation_lists();
+    auto it = lists.find(owner);
+    if (it == lists.end())
+        return;
+    close_list(const_cast<FileRecord *>(owner), it->second);
+    lists.erase(it);
+}
+
+// Closes every owner's relations.
+static void close_relation_lists()
+{
+    auto &lists = relation_lists();
+    for (auto &[owner, list] : lists)
+        close_list(const_cast<FileRecord *>(owner), list);
+    lists.clear();
 }
 
 IncludeRelation *src_find_include_relation(FileRecord *owner, FileRecord *file)
@@ -672,22 +690,21 @@ static void add_direct_relations(FileRecord *owner, IncludeNode *children)
 
 void src_complete_include_relations()
 {
-    relation_indexes().clear();
+    close_relation_lists();
     for (FileRecord *record = file_table; record; record = record->next) {
         poll_gui_events();
         if (!record->includes)
             continue;
         std::unordered_set<const FileRecord *> in_tree;
         files_in_tree(record->tree_node, in_tree);
-        IncludeRelation *kept = nullptr;
-        for (IncludeRelation *relation = record->includes, *next; relation; relation = next) {
-            next = relation->next();
-            if (in_tree.count(relation->file()))
-                kept = relation;
-            else if (kept)
-                kept->set_next(next);
-            else
-                record->includes = next;
+        IncludeRelation *relations = record->includes;
+        size_t kept = 0, count = 0;
+        for (; relations[count].file_id; count++)
+            if (in_tree.count(relations[count].file()))
+                relations[kept++] = relations[count];
+        if (kept < count) {
+            record->includes = closed_copy(relations, kept);
+            std::free(relations);
         }
     }
     for (FileRecord *record = file_table; record; record = record->next) {
@@ -698,11 +715,12 @@ void src_complete_include_relations()
         // every file it would outweigh the relations themselves.
         src_forget_relation_index(record);
     }
-    // A header included directly by thousands of files: its list's end and
-    // the files already in it are kept aside instead of walking the list at
-    // every addition.
+    close_relation_lists();
+    // A header included directly by thousands of files: the files already
+    // in its list are kept aside instead of walking the list at every
+    // addition.
     struct IncludedBy {
-        IncludedByNode *last = nullptr;
+        std::vector<IncludedByNode> by;
         std::unordered_set<const FileRecord *> files;
     };
     std::unordered_map<FileRecord *, IncludedBy> lists;
@@ -717,19 +735,19 @@ void src_complete_include_relations()
             if (added) {
                 for (IncludedByNode *by = file->included_by; by; by = by->next()) {
                     list.files.insert(by->file());
-                    list.last = by;
+                    list.by.push_back(*by);
                 }
             }
             if (list.files.insert(record).second) {
-                IncludedByNode *by = relation_blocks.take();
-                by->file_id = record->id;
-                if (list.last)
-                    list.last->set_next(by);
-                else
-                    file->included_by = by;
-                list.last = by;
+                IncludedByNode by{};
+                by.file_id = record->id;
+                list.by.push_back(by);
             }
         }
+    }
+    for (auto &[file, list] : lists) {
+        std::free(file->included_by);
+        file->included_by = closed_copy(list.by.data(), list.by.size());
     }
 }
 
@@ -831,9 +849,12 @@ void files_reset_state()
 
 void files_free_state()
 {
+    close_relation_lists();
     FileRecord *record = file_table;
     while (record) {
         FileRecord *next = record->next;
+        free(record->includes);
+        free(record->included_by);
         free(record->name);
         free(record->dir);
         free(record);
@@ -844,9 +865,7 @@ void files_free_state()
     src_forget_include_searches();
     node_blocks.free_all();
     shared_lists = SharedLists{};
-    relation_blocks.free_all();
     forget_file_index();
-    relation_indexes().clear();
     DirectoryStats *stats = directory_stats;
     while (stats) {
         DirectoryStats *next = stats->next;

@@ -17,11 +17,6 @@ constexpr uint32_t FILE_INCLUDED = 2;      // included by another file
 constexpr uint32_t FILE_NAME_SHARED = 4;   // name shared with a neighbour, or the pseudo file
 constexpr uint32_t FILE_LOC_HANDED = 0x10; // a context's code-line count was handed to the file once
 
-struct IncludeRelation;
-// The relation at a position in the run's relation blocks (0: none), and a
-// relation's position.
-IncludeRelation *include_relation_at(uint32_t at);
-uint32_t include_relation_position(const IncludeRelation *relation);
 // The file with that id (0: none).
 FileRecord *file_with_id(uint32_t id);
 
@@ -30,19 +25,21 @@ constexpr uint32_t INCLUDE_COUNT_MAX = 0x7fffffff;
 
 // A file that the owner includes, with the number of inclusions. Every
 // top-level file of a large code base has hundreds, kept to the end of the
-// run (a whole kernel makes eighteen million), so they name their file by its
-// id and the next relation by its position, in twelve bytes. The list of the
-// files that include a file directly is made of relations too (count and
-// direct unused).
+// run (a whole kernel makes eighteen million), so an owner's relations are
+// one array of eight-byte items that ends with a relation to no file (id 0).
+// The list of the files that include a file directly is such an array too
+// (count and direct unused).
 struct IncludeRelation {
-    uint32_t next_at;
     uint32_t file_id;
     uint32_t count : 31;
     uint32_t direct : 1;   // 1 when the owner includes the file directly
 
-    IncludeRelation *next() const { return include_relation_at(next_at); }
+    IncludeRelation *next() const
+    {
+        IncludeRelation *after = const_cast<IncludeRelation *>(this) + 1;
+        return after->file_id ? after : nullptr;
+    }
     FileRecord *file() const { return file_with_id(file_id); }
-    void set_next(const IncludeRelation *relation) { next_at = include_relation_position(relation); }
 };
 using IncludedByNode = IncludeRelation;
 
@@ -167,8 +164,9 @@ IncludeRelation *src_add_include_relation(FileRecord *file);
 bool src_count_include(FileRecord *file);
 // The owner's relation to the file, or null.
 IncludeRelation *src_find_include_relation(FileRecord *owner, FileRecord *file);
-// Drops the look-up index of the owner's relations (made again when
-// needed): a top-level file's after its unit is read.
+// Closes the owner's relations: a top-level file's after its unit is read.
+// Its array is cut to its length and its look-up index dropped (made again
+// when needed); a relation added later opens it again.
 void src_forget_relation_index(const FileRecord *owner);
 // Adds 1 to the count of every relation of the record.
 void src_bump_include_counts(FileRecord *file);

@@ -37,8 +37,9 @@ struct FakeWorld {
     FileRecord &two = *file_find_or_add("/p/b/two.h");
     FileRecord &one = *file_find_or_add("/p/a/one.c");
     DirectoryStats a{}, b{};
-    IncludeRelation include{};
-    IncludedByNode included_by{};
+    // Relation lists end with a relation to no file.
+    IncludeRelation include[2]{};
+    IncludedByNode included_by[2]{};
     std::vector<FakeItem> items;
     std::vector<int> marks;
     // Closes the model at the n-th next_item call (0: never).
@@ -61,11 +62,11 @@ struct FakeWorld {
         one.lines = 10;
         one.loc = 8;
         one.flags = FILE_SCANNED;
-        include.file_id = two.id;
-        include.count = include.direct = 1;
-        one.includes = &include;
-        included_by.file_id = one.id;
-        two.included_by = &included_by;
+        include[0].file_id = two.id;
+        include[0].count = include[0].direct = 1;
+        one.includes = include;
+        included_by[0].file_id = one.id;
+        two.included_by = included_by;
         a.path = const_cast<char *>("/p/a/");
         a.files = 1;
         a.bytes = 100;
@@ -92,6 +93,12 @@ struct FakeWorld {
             {"struct odd\tname", 'S', &one, 60, {}, "int"},
         };
         marks.assign(items.size(), 0);
+    }
+    ~FakeWorld()
+    {
+        // The records stay in the file table; the lists were this world's.
+        one.includes = nullptr;
+        two.included_by = nullptr;
     }
 };
 FakeWorld *world = nullptr;
