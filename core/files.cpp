@@ -38,7 +38,7 @@ namespace {
 ItemBlocks<IncludeNode> node_blocks;
 }  // namespace
 
-static_assert(sizeof(IncludeNode) == 24, "include nodes are kept small: a run holds tens of millions");
+static_assert(sizeof(IncludeNode) == 20, "include nodes are kept small: a run holds tens of millions");
 static_assert(sizeof(IncludeRelation) == 8, "include relations are kept small: a run holds tens of millions");
 
 IncludeNode *include_node_at(uint32_t at)
@@ -65,6 +65,9 @@ FileRecord *file_with_id(uint32_t id)
 static IncludeNode *make_node(FileRecord *file, uint32_t number)
 {
     IncludeNode *node = node_blocks.take();
+    // A node's position shares a word with the mark of a first reading.
+    if (node_blocks.position_of(node) >= IncludeNode::FIRST_READING)
+        fatal_out_of_memory();
     node->file_id = file ? file->id : 0;
     node->number = number;
     return node;
@@ -494,10 +497,10 @@ struct NodeShape {
 
 NodeShape node_shape(const IncludeNode *node)
 {
-    if (node->child_at)
-        return NodeShape{node->file_id, 1, node->child_at};
-    if (node->first_reading_at)
-        return NodeShape{node->file_id, 2, node->first_reading()->child_at};
+    if (node->child_at())
+        return NodeShape{node->file_id, 1, node->child_at()};
+    if (node->first_reading_at())
+        return NodeShape{node->file_id, 2, node->first_reading()->child_at()};
     return NodeShape{node->file_id, 0, 0};
 }
 
@@ -570,12 +573,12 @@ void share_lists_below(IncludeNode *list, std::unordered_map<IncludeNode *, Incl
             continue;
         share_lists_below(children, moved, visited);
         uint32_t kept = kept_list(children);
-        if (kept == node->child_at)
+        if (kept == node->child_at())
             continue;
         IncludeNode *same = include_node_at(kept);
         for (IncludeNode *given = children; given; given = given->next(), same = same->next())
             moved[given] = same;
-        node->child_at = kept;
+        node->below_at = kept;
     }
 }
 }  // namespace
@@ -594,7 +597,7 @@ void src_share_include_lists(FileRecord *top)
         return found == moved.end() ? node : found->second;
     };
     for (IncludeNode *node : visited)
-        if (!moved.count(node) && node->first_reading_at)
+        if (!moved.count(node) && node->first_reading_at())
             node->set_first_reading(stand_in(node->first_reading()));
     readings_move_include_nodes(stand_in);
     for (IncludeNode *node : visited)

@@ -54,24 +54,33 @@ uint32_t include_node_position(const IncludeNode *node);
 // in blocks and name their file by its id and other nodes by their 32-bit
 // positions in those blocks.
 struct IncludeNode {
+    // Set in `below_at` when it names the node's first reading.
+    static constexpr uint32_t FIRST_READING = 0x80000000u;
+
     uint32_t file_id;
     uint32_t number;       // 0 for a record's root node, else 1, 2, 3 ...
     uint32_t next_at;      // next sibling
-    uint32_t child_at;     // first child
     uint32_t parent_at;
-    // For a header that was not read again: the node of its first reading,
-    // whose children stand for this inclusion's children too.
-    uint32_t first_reading_at;
+    // The first child; or, for a header that was not read again, the node
+    // of its first reading (with FIRST_READING), whose children stand for
+    // this inclusion's children too. A node has one or the other.
+    uint32_t below_at;
 
     FileRecord *file() const { return file_with_id(file_id); }
     IncludeNode *next() const { return include_node_at(next_at); }
-    IncludeNode *child() const { return include_node_at(child_at); }
+    IncludeNode *child() const { return include_node_at(child_at()); }
     IncludeNode *parent() const { return include_node_at(parent_at); }
-    IncludeNode *first_reading() const { return include_node_at(first_reading_at); }
+    IncludeNode *first_reading() const { return include_node_at(first_reading_at()); }
+    uint32_t child_at() const { return below_at & FIRST_READING ? 0 : below_at; }
+    uint32_t first_reading_at() const { return below_at & FIRST_READING ? below_at & ~FIRST_READING : 0; }
     void set_next(const IncludeNode *node) { next_at = include_node_position(node); }
-    void set_child(const IncludeNode *node) { child_at = include_node_position(node); }
+    void set_child(const IncludeNode *node) { below_at = include_node_position(node); }
     void set_parent(const IncludeNode *node) { parent_at = include_node_position(node); }
-    void set_first_reading(const IncludeNode *node) { first_reading_at = include_node_position(node); }
+    void set_first_reading(const IncludeNode *node)
+    {
+        uint32_t at = include_node_position(node);
+        below_at = at ? at | FIRST_READING : child_at();
+    }
 };
 
 // Allocated zeroed by file_find_or_add; lives until the end of the run.
