@@ -393,11 +393,12 @@ const std::vector<FunctionEntry *> *listed_holders(const FunctionRecord *record)
     return found != record_holders->end() && found->second.size() == record->share_count ? &found->second : nullptr;
 }
 
-// The sorted caller list of a function with many callers, indexed by caller
-// name: the last node of each name. It holds while nodes are only inserted
-// by ftree_add_caller; a removal forgets it.
+// The sorted caller list of a function with many callers, sampled: one node
+// in every CALLER_SAMPLE, in list order (and so in name order), from which
+// a search by name goes on. It holds while nodes are only inserted by
+// ftree_add_caller; a removal forgets it.
 struct CallerOrder {
-    std::map<std::string_view, CallerNode *> last_of_name;
+    std::vector<CallerNode *> samples;
     CallerNode *head = nullptr;
 };
 std::unordered_map<const FunctionRecord *, CallerOrder> *caller_orders;
@@ -408,11 +409,24 @@ std::vector<FunctionRecord *> *unit_marked;
 
 // Caller lists up to this length are walked.
 constexpr size_t CALLER_WALK = 32;
+// Nodes between two samples of a long list when they are taken; a search
+// that walks more than twice as many takes them again.
+constexpr size_t CALLER_SAMPLE = 32;
 
 void forget_caller_order(const FunctionRecord *record)
 {
     if (caller_orders)
         caller_orders->erase(record);
+}
+
+void sample_callers(CallerOrder &order, CallerNode *head)
+{
+    order.samples.clear();
+    size_t at = 0;
+    for (CallerNode *n = head; n; n = n->next, at++)
+        if (at % CALLER_SAMPLE == 0)
+            order.samples.push_back(n);
+    order.head = head;
 }
 
 // The record's caller index, null while its list is short.
@@ -432,11 +446,36 @@ CallerOrder *caller_order(FunctionRecord *record)
         return nullptr;
     }
     CallerOrder &order = (*caller_orders)[record];
-    order.last_of_name.clear();
-    for (CallerNode *n = record->callers; n; n = n->next)
-        order.last_of_name[std::string_view(n->caller->name)] = n;
-    order.head = record->callers;
+    sample_callers(order, record->callers);
     return &order;
+}
+
+// The last node of a long list whose caller's name sorts before the name
+// (`or_equal`: at or before it), or null when there is none.
+CallerNode *last_caller_before(CallerOrder &order, const char *name, bool or_equal)
+{
+    auto before = [&](const CallerNode *n) {
+        int order_of = std::strcmp(n->caller->name, name);
+        return order_of < 0 || (or_equal && order_of == 0);
+    };
+    // The samples are in name order: the last one before the name, if any.
+    auto after = std::partition_point(order.samples.begin(), order.samples.end(),
+                                      [&](const CallerNode *n) { return before(n); });
+    CallerNode *last = nullptr;
+    if (after != order.samples.begin())
+        last = *std::prev(after);
+    else if (order.head && before(order.head))
+        last = order.head;
+    if (!last)
+        return nullptr;
+    size_t walked = 0;
+    while (last->next && before(last->next)) {
+        last = last->next;
+        walked++;
+    }
+    if (walked > 2 * CALLER_SAMPLE)
+        sample_callers(order, order.head);
+    return last;
 }
 
 // The file record of the current path text, kept while the path stays.
@@ -887,16 +926,11 @@ void ftree_add_caller(FunctionEntry *callee, FunctionEntry *caller)
         // list is sorted by name: the caller's own node is among those of its
         // name, which are looked at first.
         if (CallerOrder *order = record->callers ? caller_order(record) : nullptr) {
-            auto group = order->last_of_name.find(std::string_view(caller->name));
-            if (group != order->last_of_name.end()) {
-                CallerNode *n = group == order->last_of_name.begin() ? record->callers : std::prev(group)->second->next;
-                for (; n; n = n->next) {
-                    if (same_caller(n))
-                        return;
-                    if (n == group->second)
-                        break;
-                }
-            }
+            CallerNode *before = last_caller_before(*order, caller->name, false);
+            for (CallerNode *n = before ? before->next : record->callers;
+                 n && std::strcmp(n->caller->name, caller->name) == 0; n = n->next)
+                if (same_caller(n))
+                    return;
         }
         for (CallerNode *n = record->callers; n; n = n->next)
             if (same_caller(n))
@@ -910,21 +944,16 @@ void ftree_add_caller(FunctionEntry *callee, FunctionEntry *caller)
     // name, or first when its name sorts at or before the first one.
     CallerNode *first = record->callers;
     CallerOrder *order = first ? caller_order(record) : nullptr;
-    std::string_view name(caller->name);
     if (!first || std::strcmp(caller->name, first->caller->name) <= 0) {
         node->next = first;
         record->callers = node;
-        if (order) {
+        if (order)
             order->head = node;
-            order->last_of_name.emplace(name, node);
-        }
         return;
     }
     CallerNode *prev = first;
     if (order) {
-        auto it = order->last_of_name.upper_bound(name);
-        prev = std::prev(it)->second;
-        order->last_of_name[name] = node;
+        prev = last_caller_before(*order, caller->name, true);
     } else {
         while (prev->next && std::strcmp(prev->next->caller->name, caller->name) <= 0)
             prev = prev->next;

@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Snippets, FtreeModel, ::testing::Range<size_t>(0, cases
 
 // The callers of a function stay sorted by name however the calls come in,
 // callers of one name in the order they came, also past a removal; enough
-// callers that the list is long.
+// callers that the list is long. A caller already listed is not listed twice.
 TEST(FtreeCallers, SortedByNameWhateverTheOrderOfCalls)
 {
     ftree_model_reset_state();
@@ -327,6 +327,10 @@ TEST(FtreeCallers, SortedByNameWhateverTheOrderOfCalls)
             order.erase(std::find(order.begin(), order.end(), 40));
         }
     }
+    // Calls made again by callers already in the list (the last first, so
+    // that names are looked for all along the list) add no node.
+    for (size_t k = order.size(); k-- > 0;)
+        ftree_add_caller(&callee, &entries[order[k]]);
     std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return names[x] < names[y]; });
     std::vector<const FunctionEntry *> expected, actual;
     for (size_t i : order)
