@@ -184,6 +184,10 @@ void run_steps(int argc, char **argv)
 
     src_scan_file_arguments(argc, argv);
     GuiDisableStop();
+    // The kept readings and the calls by callee name served the reading
+    // alone: the reports take their room.
+    ftree_forget_readings();
+    ftree_forget_call_index();
 
     if (pp_report_failed_files()) {
         run_result = 1;

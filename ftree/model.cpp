@@ -1335,6 +1335,12 @@ void ftree_warn_type_mismatch(FunctionEntry *entry, const char *type, uint32_t s
 
 // ---------------------------------------------------------------- run state
 
+void ftree_forget_call_index()
+{
+    delete call_index;
+    call_index = nullptr;
+}
+
 void ftree_model_reset_state()
 {
     for (auto &head : function_table)

@@ -214,5 +214,8 @@ bool ftree_is_static_type(const char *type);
 FunctionEntry *ftree_lookup_pick(const std::vector<FunctionEntry *> &entries, uint8_t kind);
 
 // Run state of the model.
+// After the last unit: the index of the calls by callee name only served to
+// bind calls to static functions entered after them, and goes.
+void ftree_forget_call_index();
 void ftree_model_reset_state();
 void ftree_model_free_state();
