@@ -244,6 +244,24 @@ TEST_F(FileTableTest, ManyRecordsFoundAgainInOrder)
     }
     EXPECT_EQ(k, 101u);
     EXPECT_EQ(src_add_include_relation(made[50])->file(), made[50]);
+    // Closed after its unit, the list keeps its relations; relations added
+    // later (the file read again) go after them, and every one is found.
+    src_forget_relation_index(made[0]);
+    for (int i = 101; i <= 110; i++)
+        src_add_include_relation(made[i]);
+    EXPECT_TRUE(src_count_include(made[105]));
+    EXPECT_TRUE(src_count_include(made[4]));
+    src_forget_relation_index(made[0]);
+    k = 1;
+    for (IncludeRelation *r = made[0]->includes; r; r = r->next(), k++) {
+        ASSERT_EQ(r->file(), made[k]);
+        uint32_t count = k <= 100 && (100 - k) % 3 == 0 ? 1u : 0u;
+        EXPECT_EQ(r->count, count + (k == 4 || k == 105 ? 1u : 0u)) << k;
+    }
+    EXPECT_EQ(k, 111u);
+    for (int i = 1; i <= 110; i++)
+        ASSERT_EQ(src_find_include_relation(made[0], made[i]), src_add_include_relation(made[i])) << i;
+    EXPECT_EQ(src_find_include_relation(made[0], made[200]), nullptr);
 
     file_sort_and_number(0);
     FileRecord *late = file_find_or_add("/p/late.h");
