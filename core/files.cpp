@@ -35,7 +35,8 @@ uint32_t max_include_depth_all = 0;
 // node of a list that a shared one stands for) is taken again before a new
 // one. Nodes link through their 32-bit positions in the blocks.
 namespace {
-ItemBlocks<IncludeNode> node_blocks;
+// A node's position shares a word with the mark of a first reading.
+ItemBlocks<IncludeNode> node_blocks(IncludeNode::FIRST_READING - 1);
 }  // namespace
 
 static_assert(sizeof(IncludeNode) == 20, "include nodes are kept small: a run holds tens of millions");
@@ -65,9 +66,6 @@ FileRecord *file_with_id(uint32_t id)
 static IncludeNode *make_node(FileRecord *file, uint32_t number)
 {
     IncludeNode *node = node_blocks.take();
-    // A node's position shares a word with the mark of a first reading.
-    if (node_blocks.position_of(node) >= IncludeNode::FIRST_READING)
-        fatal_out_of_memory();
     node->file_id = file ? file->id : 0;
     node->number = number;
     return node;

@@ -1,9 +1,9 @@
 #pragma once
 // Blocks of zeroed items for the many small records a run keeps to its end
-// (include nodes and relations, the function model): no allocator header on
-// each, and an item given back is taken again before a new one. Items are
-// also known by their 32-bit positions (block x BLOCK + place + 1, 0 for
-// none), through which they can link.
+// (include nodes, the function model, the calls by callee name): no
+// allocator header on each, and an item given back is taken again before a
+// new one. Items are also known by their 32-bit positions (block x BLOCK +
+// place + 1, 0 for none), through which they can link.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +15,8 @@
 
 template <typename Item> class ItemBlocks {
   public:
+    // Positions stay at or below `largest` (a run past it is out of memory).
+    explicit ItemBlocks(uint32_t largest = UINT32_MAX - 1) : largest_(largest) {}
     Item *take()
     {
         if (!given_back_.empty()) {
@@ -24,7 +26,7 @@ template <typename Item> class ItemBlocks {
             return item;
         }
         if (used_ == BLOCK) {
-            if (blocks_.size() >= (UINT32_MAX - 1) / BLOCK)
+            if (blocks_.size() >= largest_ / BLOCK)
                 fatal_out_of_memory();
             Item *block = static_cast<Item *>(mem_calloc(BLOCK * sizeof(Item)));
             auto entry = std::make_pair(static_cast<const Item *>(block), blocks_.size());
@@ -67,6 +69,7 @@ template <typename Item> class ItemBlocks {
 
   private:
     static constexpr size_t BLOCK = 4096;
+    uint32_t largest_;
     std::vector<Item *> blocks_;
     // The blocks by address, with their places in blocks_.
     std::vector<std::pair<const Item *, size_t>> by_address_;

@@ -4,11 +4,11 @@
 // declarations (further definition places, return type mismatches).
 #include "ftree/model.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
