@@ -134,7 +134,9 @@ question() {
 stop_app
 read -ra run_sources <<< "${OPENBOX_RUN_SOURCES:-${big_sources}list.c}"
 start_main -Iinclude "${run_sources[@]}"
+# (Keys sent while the sign-on still shows may go astray on a loaded machine.)
 xdotool mousemove --window "$main" 30 40 click 1
+wait_for 8 signon_gone
 focus "$main"; xdotool key F5
 sleep 0.3
 xdotool key alt+a; sleep 0.3; xdotool key t
@@ -153,6 +155,7 @@ if [ $asked = 0 ]; then
     stop_app
     start_main -Iinclude list.c
     xdotool mousemove --window "$main" 30 40 click 1
+    wait_for 8 signon_gone
     sleep 0.5
 fi
 
@@ -169,6 +172,9 @@ if wait_for 10 window_named "$engine Option Selection" > /dev/null; then
     # selected row, framed on its colour, is measured on the other pages.
     list_rows() { text_rows $((dx + 11)) $((dy + 33)) $((dw - 40)) $((dh - 80)) | awk '$2 - $1 >= 3'; }
     plain_rows() { awk '$6 >= 600' "$work/rows"; }
+    # (On a loaded machine the list may be drawn a while after the dialog shows.)
+    rows_drawn() { [ -n "$(list_rows)" ]; }
+    wait_for 10 rows_drawn
     : > "$work/rows"
     last=
     for page in $(seq 12); do
