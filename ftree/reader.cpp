@@ -441,6 +441,9 @@ struct FoundEntry {
 struct Update {
     FunctionEntry *entry;
     const char *type;
+    // The type the reading found: read again from another, its
+    // declarations may give another type (or leave that one).
+    const char *type_before;
     FileRecord *file;
     uint32_t line;
     uint32_t physical_line;
@@ -523,7 +526,7 @@ bool reading_updates(const ReadingTrace &trace, std::vector<Update> &updates)
         const FunctionRecord *r = b.entry->record;
         if (r != b.record || (b.status & ~r->status) || (b.entry_status & ~b.entry->status))
             return false;
-        updates.push_back(Update{b.entry, r->return_type, r->file, r->line, r->physical_line, r->status & ~b.status,
+        updates.push_back(Update{b.entry, r->return_type, b.type, r->file, r->line, r->physical_line, r->status & ~b.status,
                                  b.entry->status & ~b.entry_status});
     }
     return true;
@@ -563,24 +566,28 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
     if (keep) {
         files.push_back(file);
         // Scratch tables kept from one reading to the next.
-        static PointerTable<char> own, names_seen, updated, looked_at;
+        static PointerTable<char> own, names_seen, updated, updated_records, looked_at;
         static PointerTable<uint8_t> kinds_found;
         static std::vector<FunctionEntry *> named;
         own.clear();
         names_seen.clear();
         updated.clear();
+        updated_records.clear();
         looked_at.clear();
         kinds_found.clear();
         for (const ReadingTrace::Found &f : done.trace.found)
             *kinds_found.emplace(f.entry, 0).first |= f.kind;
         for (FileRecord *f : files)
             own.insert(f);
-        for (const Update &u : run.updates)
+        for (const Update &u : run.updates) {
             updated.insert(u.entry);
+            updated_records.insert(u.entry->record);
+        }
         // A definition met again compares its place with the record's, as
-        // it stood then: the reading must not move that record itself.
+        // it stood then: the reading must not move that record itself,
+        // through that entry or another that shares the record.
         for (FunctionEntry *e : done.trace.placed)
-            keep = keep && !updated.contains(e);
+            keep = keep && !updated_records.contains(e->record);
         auto look_at = [&](FunctionEntry *entry) {
             if (!keep || !looked_at.insert(entry))
                 return;
@@ -682,6 +689,13 @@ bool take_over(FileRecord *file, RunReading &run)
     for (RunReading *r : readings)
         if (!run_reading_holds(*r))
             return false;
+    // The types it set come out the same where each record has the type
+    // the reading found or the one it left.
+    for (const Update &u : run.updates) {
+        const char *type = u.entry->record->return_type;
+        if (type != u.type && type != u.type_before)
+            return false;
+    }
     if (!readings_replay_for_run(file, ftree_include_level, run.id))
         return false;
     for (RunReading *r : readings)

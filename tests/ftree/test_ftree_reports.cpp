@@ -7,6 +7,7 @@
 // call paths gives a list that grows with the number of calls.
 //
 // KAL_UPDATE_EXPECTED=1 writes the expected files instead of comparing.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -395,6 +396,53 @@ TEST(FtreeReports, ReadingsOfEachKindOfUnitTakenOver)
     std::string list = read_file("ZOK.LST");
     for (const char *unit : {"a4", "b4"})
         EXPECT_NE(list.find(std::string("<") + unit + ".c, 3>\n └ int H()"), std::string::npos) << unit;
+}
+
+// k.h defines f where it declared it, then the macro g that later shares
+// f's record (a name for f from the second unit on). The second unit meets
+// f's definition at its record's place, and g's definition moves that
+// record: the third unit finds the record elsewhere and counts a second
+// definition. So the second unit's reading holds nowhere else; each unit
+// reads k.h, and the list counts f as defined twice.
+TEST(FtreeReports, ReadingThatMovesADefinitionsRecordNotTakenOver)
+{
+    FixedScratch scratch("");
+    write_file("k.h", "void f(int a);\nstatic inline void f(int a) { }\n#define g(x) do { } while (0)\n#define g f\n");
+    std::vector<std::string> args{"-I", "-M", "-inctrace"};
+    for (const char *unit : {"u1", "u2", "u3", "u4"}) {
+        write_file(std::string(unit) + ".c", std::string("#include \"k.h\"\nvoid ") + unit + "(void) { f(1); g(2); }\n");
+        args.push_back(std::string(unit) + ".c");
+    }
+    EngineRun run = run_engine(args);
+    ASSERT_EQ(run.result, 0) << run.output;
+    std::string list = read_file("ZOK.LST");
+    EXPECT_NE(list.find("static void f()  (1) <DMPC> <k.h, 3> <2 * defined>"), std::string::npos) << list;
+    EXPECT_NE(list.find("total number of functions defined: 6 (5+1)"), std::string::npos) << list;
+    for (const char *unit : {"u2.c:k.h", "u3.c:k.h"}) {
+        std::vector<std::string> reads = header_readings(run.output);
+        EXPECT_NE(std::find(reads.begin(), reads.end(), unit), reads.end()) << unit;
+    }
+}
+
+// h.h defines the macro M again where m2.h moved it, so the reading kept in
+// u2.c sets M's place; p.h, read before h.h in u3.c, declares M void. Read
+// again there, h.h moves M back and leaves that type, so a reading that
+// would give M the type it had in u2.c is not taken over.
+TEST(FtreeReports, ReadingNotTakenOverWhereItWouldGiveAnotherType)
+{
+    FixedScratch scratch("");
+    write_file("m2.h", "#define M(x) do { g2(x); } while (0)\n");
+    write_file("p.h", "void M(int);\n");
+    write_file("h.h", "#define M(x) do { g(x); } while (0)\n");
+    write_file("u1.c", "#include \"h.h\"\nvoid u1(void) { M(1); }\n");
+    write_file("u2.c", "#include \"m2.h\"\n#include \"h.h\"\nvoid u2(void) { M(2); }\n");
+    write_file("u3.c", "#include \"p.h\"\n#include \"h.h\"\nvoid u3(void) { M(3); }\n");
+    EngineRun run = run_engine({"-I", "-M", "-inctrace", "u1.c", "u2.c", "u3.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(header_readings(run.output),
+              (std::vector<std::string>{"u1.c:h.h", "u2.c:m2.h", "u2.c:h.h", "u3.c:p.h", "u3.c:h.h"}));
+    std::string list = read_file("ZOK.LST");
+    EXPECT_NE(list.find(" └ void M()  (2) <MPC> <h.h, 1>"), std::string::npos) << list;
 }
 
 // The rows of a dBASE table, each a list of its fields' texts (trimmed).
