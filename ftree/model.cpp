@@ -906,7 +906,7 @@ FunctionEntry *ftree_add_function(const char *name, const char *type_text, uint3
     if (is_static && is_new)
         ftree_bind_static_calls(entry);
     if (ftree_reading_trace)
-        ftree_reading_trace->found.push_back({entry, 0});
+        ftree_reading_trace->found.push_back({entry, FOUND_ADDED});
     return entry;
 }
 

@@ -169,7 +169,8 @@ struct ReadingTrace {
         const FunctionRecord *r = e->record;
         return Before{e, e->record, r->return_type, r->file, r->line, r->physical_line, r->status, e->status};
     }
-    // An entry found, with the kind of lookup that found it (0: none).
+    // An entry found, with the kind of lookup that found it (or
+    // FOUND_ADDED).
     struct Found {
         FunctionEntry *entry;
         uint8_t kind;
@@ -207,6 +208,10 @@ void ftree_named_entries(NamedHandle handle, std::vector<FunctionEntry *> &entri
 // whether they are static and in the unit. LOOKUP_ANY: one that the name's
 // entries alone do not tell.
 constexpr uint8_t LOOKUP_CALLED = 1, LOOKUP_STATIC = 2, LOOKUP_OTHER = 4, LOOKUP_ANY = 8;
+constexpr uint8_t LOOKUP_KINDS = LOOKUP_CALLED | LOOKUP_STATIC | LOOKUP_OTHER | LOOKUP_ANY;
+// A reading trace's kind, besides those of lookups, of an entry that
+// ftree_add_function found or made.
+constexpr uint8_t FOUND_ADDED = 0x10;
 // True for a type text of a static function ("static ...").
 bool ftree_is_static_type(const char *type);
 // The entry a lookup of that kind finds among a name's entries (in table

@@ -414,6 +414,10 @@ struct FoundEntry {
     // lookups of its name decide (NameLookup; none where they find the
     // name's one entry either way).
     int8_t in_unit;
+    // The reading only looked it up, and its lookups find it wherever it
+    // stands: reading the header again leaves its place and type as they
+    // are, whatever they are.
+    bool placed_anywhere;
 
     // A lookup of its name finds the same entry where all of them are in
     // the unit or not as before.
@@ -430,8 +434,11 @@ struct FoundEntry {
         // Calls made since (a first call of a declared function) change
         // nothing a declaration read again does.
         uint32_t called = FUNC_CALLED | FUNC_CALLED_FROM_ASM;
-        return same_place && r->return_type == was.type && (was.status & ~r->status) == 0 &&
-               (r->status & ~called) == (was.status & ~called) && was.entry->status == was.entry_status;
+        bool same_status = (was.status & ~r->status) == 0 && (r->status & ~called) == (was.status & ~called) &&
+                           was.entry->status == was.entry_status;
+        if (placed_anywhere)
+            return same_status && ftree_is_static_type(r->return_type) == ftree_is_static_type(was.type);
+        return same_place && r->return_type == was.type && same_status;
     }
 };
 // What a reading (with the headers it read) leaves in a record it updated:
@@ -566,7 +573,7 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
     if (keep) {
         files.push_back(file);
         // Scratch tables kept from one reading to the next.
-        static PointerTable<char> own, names_seen, updated, updated_records, looked_at;
+        static PointerTable<char> own, names_seen, updated, updated_records, looked_at, placed;
         static PointerTable<uint8_t> kinds_found;
         static std::vector<FunctionEntry *> named;
         own.clear();
@@ -574,6 +581,7 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
         updated.clear();
         updated_records.clear();
         looked_at.clear();
+        placed.clear();
         kinds_found.clear();
         for (const ReadingTrace::Found &f : done.trace.found)
             *kinds_found.emplace(f.entry, 0).first |= f.kind;
@@ -586,8 +594,10 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
         // A definition met again compares its place with the record's, as
         // it stood then: the reading must not move that record itself,
         // through that entry or another that shares the record.
-        for (FunctionEntry *e : done.trace.placed)
+        for (FunctionEntry *e : done.trace.placed) {
             keep = keep && !updated_records.contains(e->record);
+            placed.insert(e);
+        }
         auto look_at = [&](FunctionEntry *entry) {
             if (!keep || !looked_at.insert(entry))
                 return;
@@ -614,15 +624,25 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
             }
             if (kinds & LOOKUP_ANY)
                 by_lookups = false;
+            kinds &= LOOKUP_KINDS;
             // The one entry of a name is found whether in the unit or not,
             // but by a lookup for a static one, or for no call when it is
             // static: nothing to look up again.
             bool fixed = by_lookups && named.size() == 1 && !(kinds & LOOKUP_STATIC) &&
                          (!(kinds & LOOKUP_OTHER) || !ftree_is_static_type(named[0]->record->return_type));
+            // A name's one entry that is not static is found by a lookup for
+            // a call or for another declaration wherever it is.
+            bool found_anywhere = named.size() == 1 && !(kinds & (LOOKUP_STATIC | LOOKUP_ANY)) &&
+                                  !ftree_is_static_type(named[0]->record->return_type);
             for (FunctionEntry *e : named) {
                 int8_t in_unit = own.contains(e->record->file) ? -1 : by_lookups ? -2 : ftree_file_in_unit(e->record->file);
-                run.found.push_back(
-                    FoundEntry{ReadingTrace::state_of(e), handle, (uint32_t)named.size(), updated.contains(e), in_unit});
+                // An entry the reading added to, or whose place a
+                // definition met again compared with, keeps its place.
+                const uint8_t *k = kinds_found.find(e);
+                bool anywhere = found_anywhere && !(k && (*k & FOUND_ADDED)) && !updated.contains(e) &&
+                                !placed.contains(e);
+                run.found.push_back(FoundEntry{ReadingTrace::state_of(e), handle, (uint32_t)named.size(),
+                                               updated.contains(e), in_unit, anywhere});
             }
             if (by_lookups && kinds && !fixed) {
                 NameLookup lookup{handle, kinds, {}};

@@ -445,6 +445,27 @@ TEST(FtreeReports, ReadingNotTakenOverWhereItWouldGiveAnotherType)
     EXPECT_NE(list.find(" └ void M()  (2) <MPC> <h.h, 1>"), std::string::npos) << list;
 }
 
+// h.h's macro calls the macro B, which b1.h defines in the first two units
+// and b2.h in the third. Read again there, h.h would find B where b2.h put
+// it, as its kept reading found it where b1.h did: the third unit takes the
+// reading over, and the list is that of reading it (B stands in b2.h).
+TEST(FtreeReports, ReadingTakenOverWhereAnotherHeaderMovedAMacroItCalls)
+{
+    FixedScratch scratch("");
+    write_file("b1.h", "#define B(x) do { fb1(x); } while (0)\n");
+    write_file("b2.h", "#define B(x) do { fb2(x); } while (0)\n");
+    write_file("h.h", "#define H(x) do { B(x); } while (0)\n");
+    for (const char *unit : {"u1", "u2", "u3"})
+        write_file(std::string(unit) + ".c", std::string("#include \"") + (unit[1] == '3' ? "b2.h" : "b1.h") +
+                                                 "\"\n#include \"h.h\"\nvoid " + unit + "(void) { H(1); }\n");
+    EngineRun run = run_engine({"-I", "-M", "-inctrace", "u1.c", "u2.c", "u3.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(header_readings(run.output),
+              (std::vector<std::string>{"u1.c:b1.h", "u1.c:h.h", "u2.c:b1.h", "u2.c:h.h", "u3.c:b2.h"}));
+    std::string list = read_file("ZOK.LST");
+    EXPECT_NE(list.find("    └ int B()  (3) <MC> <b2.h, 1>"), std::string::npos) << list;
+}
+
 // The rows of a dBASE table, each a list of its fields' texts (trimmed).
 std::vector<std::vector<std::string>> table_rows(const std::string &path)
 {
