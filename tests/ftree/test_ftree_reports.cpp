@@ -418,10 +418,9 @@ TEST(FtreeReports, ReadingThatMovesADefinitionsRecordNotTakenOver)
     std::string list = read_file("ZOK.LST");
     EXPECT_NE(list.find("static void f()  (1) <DMPC> <k.h, 3> <2 * defined>"), std::string::npos) << list;
     EXPECT_NE(list.find("total number of functions defined: 6 (5+1)"), std::string::npos) << list;
-    for (const char *unit : {"u2.c:k.h", "u3.c:k.h"}) {
-        std::vector<std::string> reads = header_readings(run.output);
+    std::vector<std::string> reads = header_readings(run.output);
+    for (const char *unit : {"u2.c:k.h", "u3.c:k.h"})
         EXPECT_NE(std::find(reads.begin(), reads.end(), unit), reads.end()) << unit;
-    }
 }
 
 // h.h defines the macro M again where m2.h moved it, so the reading kept in
