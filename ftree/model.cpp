@@ -888,8 +888,11 @@ FunctionEntry *ftree_add_function(const char *name, const char *type_text, uint3
                         record->status |= FUNC_STATIC;
                 }
             }
-            if (flags & (FUNC_DEFINED | FUNC_MACRO))
+            if (flags & (FUNC_DEFINED | FUNC_MACRO)) {
                 ftree_set_record_place(record);
+                if (ftree_reading_trace)
+                    ftree_reading_trace->moved.push_back(record);
+            }
             record->status |= flags & ~FUNC_ENTRY_MODES;
         }
         if (record->status != before.status || record->return_type != before.return_type ||
@@ -905,8 +908,11 @@ FunctionEntry *ftree_add_function(const char *name, const char *type_text, uint3
     entry->status |= flags;
     if (is_static && is_new)
         ftree_bind_static_calls(entry);
+    // Only a declaration, definition or macro can set the record's place or
+    // type; other flags (a call, a macro that forwards to it) add status
+    // bits, the same wherever the record stands.
     if (ftree_reading_trace)
-        ftree_reading_trace->found.push_back({entry, FOUND_ADDED});
+        ftree_reading_trace->found.push_back({entry, (flags & 0x8015) ? FOUND_ADDED : uint8_t(0)});
     return entry;
 }
 

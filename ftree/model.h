@@ -179,6 +179,7 @@ struct ReadingTrace {
     std::vector<FunctionEntry *> marked;
     std::vector<Before> before;
     std::vector<FunctionEntry *> placed;   // definitions met again at the record's own place
+    std::vector<FunctionRecord *> moved;   // records the reading gave a place
 };
 extern ReadingTrace *ftree_reading_trace;
 // Grow with every unit mark set and with every change of a record's type,
@@ -210,7 +211,8 @@ void ftree_named_entries(NamedHandle handle, std::vector<FunctionEntry *> &entri
 constexpr uint8_t LOOKUP_CALLED = 1, LOOKUP_STATIC = 2, LOOKUP_OTHER = 4, LOOKUP_ANY = 8;
 constexpr uint8_t LOOKUP_KINDS = LOOKUP_CALLED | LOOKUP_STATIC | LOOKUP_OTHER | LOOKUP_ANY;
 // A reading trace's kind, besides those of lookups, of an entry that
-// ftree_add_function found or made.
+// ftree_add_function found or made as a declaration, definition or macro
+// (one whose place or type it may set).
 constexpr uint8_t FOUND_ADDED = 0x10;
 // True for a type text of a static function ("static ...").
 bool ftree_is_static_type(const char *type);

@@ -456,6 +456,9 @@ struct Update {
     uint32_t physical_line;
     uint32_t status_added;
     uint32_t entry_status_added;
+    // The reading gave the record its place (a definition or macro of one
+    // of its names); else reading it again leaves the place as it finds it.
+    bool sets_place;
 };
 
 // The lookups of a name whose entries are all outside the files the header
@@ -525,8 +528,11 @@ uint64_t other_changes()
 // status bit away.
 bool reading_updates(const ReadingTrace &trace, std::vector<Update> &updates)
 {
-    static PointerTable<char> seen;
+    static PointerTable<char> seen, moved;
     seen.clear();
+    moved.clear();
+    for (const FunctionRecord *r : trace.moved)
+        moved.insert(r);
     for (const ReadingTrace::Before &b : trace.before) {
         if (!seen.insert(b.entry))
             continue;
@@ -534,7 +540,7 @@ bool reading_updates(const ReadingTrace &trace, std::vector<Update> &updates)
         if (r != b.record || (b.status & ~r->status) || (b.entry_status & ~b.entry->status))
             return false;
         updates.push_back(Update{b.entry, r->return_type, b.type, r->file, r->line, r->physical_line, r->status & ~b.status,
-                                 b.entry->status & ~b.entry_status});
+                                 b.entry->status & ~b.entry_status, moved.contains(r)});
     }
     return true;
 }
@@ -555,6 +561,7 @@ TracedReading close_trace()
         ReadingTrace &outer = *ftree_reading_trace;
         outer.before.insert(outer.before.end(), done.trace.before.begin(), done.trace.before.end());
         outer.placed.insert(outer.placed.end(), done.trace.placed.begin(), done.trace.placed.end());
+        outer.moved.insert(outer.moved.end(), done.trace.moved.begin(), done.trace.moved.end());
     }
     return done;
 }
@@ -636,8 +643,8 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
                                   !ftree_is_static_type(named[0]->record->return_type);
             for (FunctionEntry *e : named) {
                 int8_t in_unit = own.contains(e->record->file) ? -1 : by_lookups ? -2 : ftree_file_in_unit(e->record->file);
-                // An entry the reading added to, or whose place a
-                // definition met again compared with, keeps its place.
+                // An entry the reading declared or defined, or whose place
+                // a definition met again compared with, keeps its place.
                 const uint8_t *k = kinds_found.find(e);
                 bool anywhere = found_anywhere && !(k && (*k & FOUND_ADDED)) && !updated.contains(e) &&
                                 !placed.contains(e);
@@ -724,15 +731,20 @@ bool take_over(FileRecord *file, RunReading &run)
     for (const Update &u : run.updates) {
         FunctionEntry *e = u.entry;
         FunctionRecord *r = e->record;
-        if (r->return_type == u.type && r->file == u.file && r->line == u.line && r->physical_line == u.physical_line &&
-            !(u.status_added & ~r->status) && !(u.entry_status_added & ~e->status))
+        bool same_place = !u.sets_place || (r->file == u.file && r->line == u.line && r->physical_line == u.physical_line);
+        if (u.sets_place && ftree_reading_trace)
+            ftree_reading_trace->moved.push_back(r);
+        if (r->return_type == u.type && same_place && !(u.status_added & ~r->status) &&
+            !(u.entry_status_added & ~e->status))
             continue;
         if (ftree_reading_trace)
             ftree_reading_trace->before.push_back(ReadingTrace::state_of(e));
         r->return_type = u.type;
-        r->file = u.file;
-        r->line = u.line;
-        r->physical_line = u.physical_line;
+        if (u.sets_place) {
+            r->file = u.file;
+            r->line = u.line;
+            r->physical_line = u.physical_line;
+        }
         r->status |= u.status_added;
         e->status |= u.entry_status_added;
         ftree_model_changes++;

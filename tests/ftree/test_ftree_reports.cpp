@@ -465,6 +465,49 @@ TEST(FtreeReports, ReadingTakenOverWhereAnotherHeaderMovedAMacroItCalls)
     EXPECT_NE(list.find("    └ int B()  (3) <MC> <b2.h, 1>"), std::string::npos) << list;
 }
 
+// The same where h.h's macro only forwards to B (`#define H(x) B(x)`: H
+// shares B's record and gives it no place): read again in the third unit,
+// h.h would leave B where b2.h put it, so the third unit takes it over.
+TEST(FtreeReports, ReadingTakenOverWhereAnotherHeaderMovedAMacroItForwardsTo)
+{
+    FixedScratch scratch("");
+    write_file("b1.h", "#define B(x) do { fb1(x); } while (0)\n");
+    write_file("b2.h", "#define B(x) do { fb2(x); } while (0)\n");
+    write_file("h.h", "#define H(x) B(x)\nint h(int);\n");
+    for (const char *unit : {"u1", "u2", "u3"})
+        write_file(std::string(unit) + ".c", std::string("#include \"") + (unit[1] == '3' ? "b2.h" : "b1.h") +
+                                                 "\"\n#include \"h.h\"\nvoid " + unit + "(void) { H(1); h(2); }\n");
+    EngineRun run = run_engine({"-I", "-M", "-inctrace", "u1.c", "u2.c", "u3.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(header_readings(run.output),
+              (std::vector<std::string>{"u1.c:b1.h", "u1.c:h.h", "u2.c:b1.h", "u2.c:h.h", "u3.c:b2.h"}));
+    std::string list = read_file("ZOK.LST");
+    EXPECT_NE(list.find("<b2.h, 1>"), std::string::npos) << list;
+    EXPECT_EQ(list.find("<b1.h, 1>"), std::string::npos) << list;
+}
+
+// t.h's macro forwards to A, which p.h made an alias of T1 in the first
+// unit: in the second, t.h only adds a status bit to A's record (standing in
+// a1.h). In the third, a2.h moves the record before t.h is taken over; read
+// again, t.h would leave it there, and so does the take-over.
+TEST(FtreeReports, ReadingTakenOverLeavesThePlaceItDidNotSet)
+{
+    FixedScratch scratch("");
+    write_file("a1.h", "#define A(x) do { fa1(x); } while (0)\n");
+    write_file("a2.h", "#define A(x) do { fa2(x); } while (0)\n");
+    write_file("p.h", "#define T1 A\n");
+    write_file("t.h", "#define T1(x) A(x)\n");
+    write_file("u1.c", "#include \"a1.h\"\n#include \"p.h\"\nvoid u1(void) { T1(1); }\n");
+    write_file("u2.c", "#include \"a1.h\"\n#include \"t.h\"\nvoid u2(void) { T1(1); }\n");
+    write_file("u3.c", "#include \"a2.h\"\n#include \"t.h\"\nvoid u3(void) { T1(1); }\n");
+    EngineRun run = run_engine({"-I", "-M", "-inctrace", "u1.c", "u2.c", "u3.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(header_readings(run.output),
+              (std::vector<std::string>{"u1.c:a1.h", "u1.c:p.h", "u2.c:a1.h", "u2.c:t.h", "u3.c:a2.h"}));
+    std::string list = read_file("ZOK.LST");
+    EXPECT_NE(list.find(" └ int T1()  (2) <MC> <a2.h, 1>"), std::string::npos) << list;
+}
+
 // The rows of a dBASE table, each a list of its fields' texts (trimmed).
 std::vector<std::vector<std::string>> table_rows(const std::string &path)
 {
