@@ -732,13 +732,17 @@ bool take_over(FileRecord *file, RunReading &run)
         FunctionEntry *e = u.entry;
         FunctionRecord *r = e->record;
         bool same_place = !u.sets_place || (r->file == u.file && r->line == u.line && r->physical_line == u.physical_line);
-        if (u.sets_place && ftree_reading_trace)
-            ftree_reading_trace->moved.push_back(r);
+        // The reading that includes this one sets what it sets, where it
+        // changes nothing here too: taken over in turn, it finds the record
+        // as this one left it only through its own updates.
+        if (ftree_reading_trace) {
+            if (u.sets_place)
+                ftree_reading_trace->moved.push_back(r);
+            ftree_reading_trace->before.push_back(ReadingTrace::state_of(e));
+        }
         if (r->return_type == u.type && same_place && !(u.status_added & ~r->status) &&
             !(u.entry_status_added & ~e->status))
             continue;
-        if (ftree_reading_trace)
-            ftree_reading_trace->before.push_back(ReadingTrace::state_of(e));
         r->return_type = u.type;
         if (u.sets_place) {
             r->file = u.file;

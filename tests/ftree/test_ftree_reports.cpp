@@ -508,6 +508,26 @@ TEST(FtreeReports, ReadingTakenOverLeavesThePlaceItDidNotSet)
     EXPECT_NE(list.find(" └ int T1()  (2) <MC> <a2.h, 1>"), std::string::npos) << list;
 }
 
+// r.h only includes p.h, which defines MAPX as s.h does. In the second unit
+// r.h is read and p.h inside it taken over, finding MAPX's record already in
+// p.h; in the third, s.h moves the record before r.h is taken over. Read
+// again, p.h would put it back in p.h, and so does the take-over.
+TEST(FtreeReports, ReadingTakenOverGivesPlacesAHeaderItTookOverGave)
+{
+    FixedScratch scratch("");
+    write_file("s.h", "#define MAPX(x) (x + 1)\n");
+    write_file("p.h", "#define MAPX(x) (x)\n");
+    write_file("r.h", "#include \"p.h\"\n");
+    write_file("u1.c", "#include \"s.h\"\n#include \"p.h\"\nint u1(void) { return MAPX(1); }\n");
+    write_file("u2.c", "#include \"r.h\"\nint u2(void) { return MAPX(2); }\n");
+    write_file("u3.c", "#include \"s.h\"\n#include \"r.h\"\nint u3(void) { return MAPX(3); }\n");
+    EngineRun run = run_engine({"-I", "-M", "-inctrace", "u1.c", "u2.c", "u3.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(header_readings(run.output), (std::vector<std::string>{"u1.c:s.h", "u1.c:p.h", "u2.c:r.h", "u3.c:s.h"}));
+    std::string list = read_file("ZOK.LST");
+    EXPECT_NE(list.find(" └ int MAPX()  (2) <MC> <p.h, 1>"), std::string::npos) << list;
+}
+
 // The rows of a dBASE table, each a list of its fields' texts (trimmed).
 std::vector<std::vector<std::string>> table_rows(const std::string &path)
 {
