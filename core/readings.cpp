@@ -399,17 +399,22 @@ FileRecord *readings_find_include(std::string &name, bool quoted)
     uint32_t refusals = src_include_refusals;
     uint32_t stack_searches = src_stack_searches;
     uint32_t top_searches = src_top_searches;
-    bool found = src_find_include_file(name, quoted);
+    FileRecord *file = nullptr;
+    bool found = src_find_include_file(name, quoted, &file);
     readings_note_refusals(refusals);
     readings_note_search(stack_searches, top_searches, quoted, written);
+    // The search names the record of the path it gave.
+    if (!file && name != written)
+        file = file_find_or_add(name.c_str());
     if (!found) {
         // A file found but scanned as a top-level source still has its
         // relation.
         if (name != written)
-            readings_log_include(file_find_or_add(name.c_str()), 0, false);
+            readings_log_include(file, 0, false);
         return nullptr;
     }
-    FileRecord *file = file_find_or_add(name.c_str());
+    if (!file)
+        file = file_find_or_add(name.c_str());
     readings_log_include(file, 0, false);
     return file;
 }

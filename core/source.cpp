@@ -747,7 +747,8 @@ namespace {
 // The end of an include search that found the file at path: refused when
 // the file is open already or the nesting is too deep, else its relation
 // is counted and the name becomes the path.
-bool include_found(std::string &name, const std::string &path, const std::string &real, FileRecord *&record)
+bool include_found(std::string &name, const std::string &path, const std::string &real, FileRecord *&record,
+                   FileRecord **found_record)
 {
     if (on_stack(path, real)) {
         src_include_refusals++;
@@ -771,13 +772,17 @@ bool include_found(std::string &name, const std::string &path, const std::string
     name = path;
     if (!record)
         record = file_find_or_add(name.c_str());
+    if (found_record)
+        *found_record = record;
     src_add_include_relation(record);
     return !(record->flags & FILE_SCANNED);
 }
 } // namespace
 
-bool src_find_include_file(std::string &name, bool quoted)
+bool src_find_include_file(std::string &name, bool quoted, FileRecord **found_record)
 {
+    if (found_record)
+        *found_record = nullptr;
     const std::string saved = name;
     IncludeSearch search{saved, nullptr, quoted};
     if (quoted && src_current) {
@@ -789,7 +794,7 @@ bool src_find_include_file(std::string &name, bool quoted)
     }
     auto known = include_searches().find(search);
     if (known != include_searches().end())
-        return include_found(name, *known->second.path, *known->second.real, known->second.record);
+        return include_found(name, *known->second.path, *known->second.real, known->second.record, found_record);
     std::string found;
     bool ok = false;
     bool lasting = false;
@@ -815,7 +820,7 @@ bool src_find_include_file(std::string &name, bool quoted)
     std::string path = path_make_absolute(found);
     FileRecord *record = nullptr;
     std::string real = real_path(path);
-    bool unread = include_found(name, path, real, record);
+    bool unread = include_found(name, path, real, record, found_record);
     if (record && lasting)
         include_searches().emplace(std::move(search),
                                    IncludeFound{&*include_search_paths().insert(std::move(path)).first,

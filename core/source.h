@@ -115,8 +115,9 @@ bool src_is_on_stack(const char *path);
 // table or the include directories changed).
 void src_forget_include_searches();
 // Include search; the name is replaced by the found path. True when found,
-// not open on the stack and not scanned as a top-level file yet.
-bool src_find_include_file(std::string &name, bool quoted);
+// not open on the stack and not scanned as a top-level file yet. Where the
+// name was replaced, `record` (when given) receives the found file's record.
+bool src_find_include_file(std::string &name, bool quoted, FileRecord **record = nullptr);
 // Includes refused because the file was open on the stack or the nesting was
 // too deep; a reading during which this grows depended on its stack.
 extern uint32_t src_include_refusals;
