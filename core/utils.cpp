@@ -224,6 +224,10 @@ char *str_trim_collapse(char *text)
 
 void str_trim_collapse(std::string &text)
 {
+    // Most texts (declarations gathered token by token) are already in
+    // shape: nothing to move.
+    if (text.empty() || (text.front() != ' ' && text.back() != ' ' && text.find("  ") == std::string::npos))
+        return;
     // In place: the text only loses characters.
     size_t out = 0;
     bool pending_blank = false;

@@ -162,7 +162,10 @@ TEST(Utils, Trims)
     EXPECT_EQ(str_trim_collapse(static_cast<char *>(nullptr)), nullptr);
     EXPECT_EQ(str_trim_left(nullptr), nullptr);
     // The string form agrees with the in-place one on the same texts.
-    for (const char *text : {"  x   y ", "  two   words  \tx ", "     ", "", "a", " a  b  c"}) {
+    // Texts already in shape, and those with one blank too many at the
+    // start, inside or at the end.
+    for (const char *text : {"  x   y ", "  two   words  \tx ", "     ", "", "a", " a  b  c", "a b", "a  b", " a", "a ",
+                             "x y  z", "int *f"}) {
         std::string s = text;
         std::vector<char> buffer(text, text + std::strlen(text) + 1);
         str_trim_collapse(s);
