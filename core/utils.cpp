@@ -37,10 +37,11 @@ unsigned hash_name(const char *text)
     uint32_t h = 0;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {
         h = (h << 4) + *p;
+        // The top four bits fold into bits 4..7 and are cleared (no branch:
+        // with none set, both steps change nothing).
         uint32_t g = h & 0xF0000000u;
-        if (g)
-            h ^= g >> 24;
-        h &= ~g;
+        h ^= g >> 24;
+        h ^= g;
     }
     return h % HASH_BUCKETS;
 }
