@@ -242,6 +242,18 @@ std::vector<std::string> header_readings(const std::string &output)
     return reads;
 }
 
+// Runs u1.c, u2.c and u3.c in one run (-M, with the include trace), checks
+// which headers it read, and gives its list (empty where the run failed).
+std::string three_units_list(const std::vector<std::string> &readings)
+{
+    EngineRun run = run_engine({"-I", "-M", "-inctrace", "u1.c", "u2.c", "u3.c"});
+    EXPECT_EQ(run.result, 0) << run.output;
+    if (run.result != 0)
+        return std::string();
+    EXPECT_EQ(header_readings(run.output), readings);
+    return read_file("ZOK.LST");
+}
+
 // The header is read by the first unit, read again by the second (which
 // finds that it gives nothing new), and taken over by the later ones.
 TEST(FtreeReports, LaterUnitsTakeHeaderReadingOver)
@@ -436,11 +448,7 @@ TEST(FtreeReports, ReadingNotTakenOverWhereItWouldGiveAnotherType)
     write_file("u1.c", "#include \"h.h\"\nvoid u1(void) { M(1); }\n");
     write_file("u2.c", "#include \"m2.h\"\n#include \"h.h\"\nvoid u2(void) { M(2); }\n");
     write_file("u3.c", "#include \"p.h\"\n#include \"h.h\"\nvoid u3(void) { M(3); }\n");
-    EngineRun run = run_engine({"-I", "-M", "-inctrace", "u1.c", "u2.c", "u3.c"});
-    ASSERT_EQ(run.result, 0) << run.output;
-    EXPECT_EQ(header_readings(run.output),
-              (std::vector<std::string>{"u1.c:h.h", "u2.c:m2.h", "u2.c:h.h", "u3.c:p.h", "u3.c:h.h"}));
-    std::string list = read_file("ZOK.LST");
+    std::string list = three_units_list({"u1.c:h.h", "u2.c:m2.h", "u2.c:h.h", "u3.c:p.h", "u3.c:h.h"});
     EXPECT_NE(list.find(" └ void M()  (2) <MPC> <h.h, 1>"), std::string::npos) << list;
 }
 
@@ -457,11 +465,7 @@ TEST(FtreeReports, ReadingTakenOverWhereAnotherHeaderMovedAMacroItCalls)
     for (const char *unit : {"u1", "u2", "u3"})
         write_file(std::string(unit) + ".c", std::string("#include \"") + (unit[1] == '3' ? "b2.h" : "b1.h") +
                                                  "\"\n#include \"h.h\"\nvoid " + unit + "(void) { H(1); }\n");
-    EngineRun run = run_engine({"-I", "-M", "-inctrace", "u1.c", "u2.c", "u3.c"});
-    ASSERT_EQ(run.result, 0) << run.output;
-    EXPECT_EQ(header_readings(run.output),
-              (std::vector<std::string>{"u1.c:b1.h", "u1.c:h.h", "u2.c:b1.h", "u2.c:h.h", "u3.c:b2.h"}));
-    std::string list = read_file("ZOK.LST");
+    std::string list = three_units_list({"u1.c:b1.h", "u1.c:h.h", "u2.c:b1.h", "u2.c:h.h", "u3.c:b2.h"});
     EXPECT_NE(list.find("    └ int B()  (3) <MC> <b2.h, 1>"), std::string::npos) << list;
 }
 
@@ -477,11 +481,7 @@ TEST(FtreeReports, ReadingTakenOverWhereAnotherHeaderMovedAMacroItForwardsTo)
     for (const char *unit : {"u1", "u2", "u3"})
         write_file(std::string(unit) + ".c", std::string("#include \"") + (unit[1] == '3' ? "b2.h" : "b1.h") +
                                                  "\"\n#include \"h.h\"\nvoid " + unit + "(void) { H(1); h(2); }\n");
-    EngineRun run = run_engine({"-I", "-M", "-inctrace", "u1.c", "u2.c", "u3.c"});
-    ASSERT_EQ(run.result, 0) << run.output;
-    EXPECT_EQ(header_readings(run.output),
-              (std::vector<std::string>{"u1.c:b1.h", "u1.c:h.h", "u2.c:b1.h", "u2.c:h.h", "u3.c:b2.h"}));
-    std::string list = read_file("ZOK.LST");
+    std::string list = three_units_list({"u1.c:b1.h", "u1.c:h.h", "u2.c:b1.h", "u2.c:h.h", "u3.c:b2.h"});
     EXPECT_NE(list.find("<b2.h, 1>"), std::string::npos) << list;
     EXPECT_EQ(list.find("<b1.h, 1>"), std::string::npos) << list;
 }
@@ -500,11 +500,7 @@ TEST(FtreeReports, ReadingTakenOverLeavesThePlaceItDidNotSet)
     write_file("u1.c", "#include \"a1.h\"\n#include \"p.h\"\nvoid u1(void) { T1(1); }\n");
     write_file("u2.c", "#include \"a1.h\"\n#include \"t.h\"\nvoid u2(void) { T1(1); }\n");
     write_file("u3.c", "#include \"a2.h\"\n#include \"t.h\"\nvoid u3(void) { T1(1); }\n");
-    EngineRun run = run_engine({"-I", "-M", "-inctrace", "u1.c", "u2.c", "u3.c"});
-    ASSERT_EQ(run.result, 0) << run.output;
-    EXPECT_EQ(header_readings(run.output),
-              (std::vector<std::string>{"u1.c:a1.h", "u1.c:p.h", "u2.c:a1.h", "u2.c:t.h", "u3.c:a2.h"}));
-    std::string list = read_file("ZOK.LST");
+    std::string list = three_units_list({"u1.c:a1.h", "u1.c:p.h", "u2.c:a1.h", "u2.c:t.h", "u3.c:a2.h"});
     EXPECT_NE(list.find(" └ int T1()  (2) <MC> <a2.h, 1>"), std::string::npos) << list;
 }
 
@@ -521,10 +517,7 @@ TEST(FtreeReports, ReadingTakenOverGivesPlacesAHeaderItTookOverGave)
     write_file("u1.c", "#include \"s.h\"\n#include \"p.h\"\nint u1(void) { return MAPX(1); }\n");
     write_file("u2.c", "#include \"r.h\"\nint u2(void) { return MAPX(2); }\n");
     write_file("u3.c", "#include \"s.h\"\n#include \"r.h\"\nint u3(void) { return MAPX(3); }\n");
-    EngineRun run = run_engine({"-I", "-M", "-inctrace", "u1.c", "u2.c", "u3.c"});
-    ASSERT_EQ(run.result, 0) << run.output;
-    EXPECT_EQ(header_readings(run.output), (std::vector<std::string>{"u1.c:s.h", "u1.c:p.h", "u2.c:r.h", "u3.c:s.h"}));
-    std::string list = read_file("ZOK.LST");
+    std::string list = three_units_list({"u1.c:s.h", "u1.c:p.h", "u2.c:r.h", "u3.c:s.h"});
     EXPECT_NE(list.find(" └ int MAPX()  (2) <MC> <p.h, 1>"), std::string::npos) << list;
 }
 
