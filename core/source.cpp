@@ -1092,7 +1092,7 @@ void src_store_file_counts(SourceContext *ctx, const char *path, bool preprocess
     SourceContext *cur = src_current ? src_current : ctx;
     FileRecord *own = ctx->file;
     if (src_current_file == own || !src_current_file) {
-        own->size = (uint32_t)stat_file_size(path);
+        own->size = ctx->file_size ? ctx->file_size : (uint32_t)stat_file_size(path);
         own->lines = cur->line;
         own->comment_bytes = cur->comment_bytes;
         if (!preprocessed) {

@@ -17,6 +17,7 @@ struct SourceContext {
     FILE *stream;
     FileRecord *file;
     uint32_t size;                // bytes of the input
+    uint32_t file_size;           // bytes of the file as opened (0: not known)
     uint32_t saved_pos;           // position kept while a nested input is read
     uint32_t comment_bytes;
     uint32_t line;                // starts at 1

@@ -54,6 +54,14 @@ unsigned long stat_file_size(const char *name)
     return static_cast<unsigned long>(st.st_size);
 }
 
+unsigned long open_file_size(FILE *stream)
+{
+    struct stat st;
+    if (!stream || fstat(fileno(stream), &st) != 0)
+        return 0;
+    return static_cast<unsigned long>(st.st_size);
+}
+
 unsigned long stream_length(FILE *stream)
 {
     if (!stream)

@@ -15,6 +15,8 @@ unsigned hash_name(const char *text);
 
 // Size of a file in bytes, 0 when it cannot be examined.
 unsigned long stat_file_size(const char *name);
+// Size of the file an open stream reads, 0 when it cannot be examined.
+unsigned long open_file_size(FILE *stream);
 // Length of an open stream (0 for null); the position is kept.
 unsigned long stream_length(FILE *stream);
 // Time key of the file's modification time (GMT), 0 when it cannot be examined.

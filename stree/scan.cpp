@@ -339,7 +339,9 @@ static void scan_opened_file(SourceContext *ctx, const std::string &file_text)
     }
     model_from_database = 0;
 
-    ctx->size = (uint32_t)stat_file_size(file_text.c_str());
+    // Files stay as they are during a run: the size taken from the open
+    // file also serves the counts at its end.
+    ctx->size = ctx->file_size = (uint32_t)open_file_size(stream);
     msg_progress("processing %s", file_text.c_str());
     if (include_level > 0)
         msg_progress(" [include level %u]", include_level);

@@ -82,6 +82,11 @@ TEST(Utils, TimeKey)
     EXPECT_EQ(stat_file_time("missing.txt"), 0u);
     EXPECT_EQ(stat_file_size("missing.txt"), 0u);
     EXPECT_EQ(stat_file_size("f.txt"), 1u);
+    FILE *open = fopen("f.txt", "rb");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open_file_size(open), 1u);
+    fclose(open);
+    EXPECT_EQ(open_file_size(nullptr), 0u);
     struct stat st;
     ASSERT_EQ(stat("f.txt", &st), 0);
     struct tm g;
