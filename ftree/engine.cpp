@@ -278,15 +278,21 @@ void scan_opened_file(SourceContext *ctx, const std::string &file_text)
     GuiProgressResetLabels();
     GuiProgressFile(file_text.c_str());
     src_current_path = file_text;
-    std::setvbuf(stream, nullptr, _IOFBF, STREAM_BUFFER_SIZE);
+    bool assembler = is_assembler_name(ctx->file->name ? ctx->file->name : "") ||
+                     (ftree_asm_include_mark && ftree_include_level > 0);
+    // A C file with text is read into memory in one piece and the stream is
+    // not read again: stdio's own buffer would only add a copy and a status
+    // call for its size.
+    if (!assembler && !preprocess && ctx->size > 0)
+        std::setvbuf(stream, nullptr, _IONBF, 0);
+    else
+        std::setvbuf(stream, nullptr, _IOFBF, STREAM_BUFFER_SIZE);
 
     if (ftree_include_level == 0)
         ftree_clear_unit_marks();
     else if (!preprocess)
         readings_log_include(ctx->file, src_count_include(ctx->file) ? 1 : 0, true);
 
-    bool assembler = is_assembler_name(ctx->file->name ? ctx->file->name : "") ||
-                     (ftree_asm_include_mark && ftree_include_level > 0);
     int status = 0;
     if (assembler) {
         if (ftree_include_level == 0)
