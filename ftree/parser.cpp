@@ -280,15 +280,36 @@ int read_to_semicolon_or_comma()
     }
 }
 
+// The text and names of a parameter list. Lists come by the million: one
+// set of buffers serves them all, and a list read while another is open (a
+// header included inside it) has buffers of its own.
+struct ListText {
+    std::string parameters;
+    std::vector<std::string> names;
+    bool busy = false;
+};
+struct ListTextUse {
+    ListText &text;
+    explicit ListTextUse(ListText &t) : text(t)
+    {
+        text.busy = true;
+        text.parameters.clear();
+        text.names.clear();
+    }
+    ~ListTextUse() { text.busy = false; }
+};
 }  // namespace
 
 int ftree_parse_parameter_list(uint32_t *result)
 {
     *result = 0;
     int depth = 1;
-    std::string parameters;
+    static ListText shared;
+    ListText own;
+    ListTextUse use(shared.busy ? own : shared);
+    std::string &parameters = use.text.parameters;
     bool nested = false, comma = false;
-    std::vector<std::string> names;
+    std::vector<std::string> &names = use.text.names;
     bool plain = true, expect_name = true;
     while (depth > 0) {
         if (ftree_next_token() < 0)
