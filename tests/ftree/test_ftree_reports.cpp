@@ -719,6 +719,32 @@ TEST(FtreeReports, NoItemsFound)
     EXPECT_FALSE(fs::exists("named.lst"));
 }
 
+// The four spellings of "inline" are dropped before a declaration is read;
+// names that only begin or end like them are names.
+TEST(FtreeReports, InlineWordsDroppedNamesLikeThemKept)
+{
+    FixedScratch scratch("");
+    write_file("i.c", "inline int f1(void) { g1(); }\n"
+                      "static _inline int f2(void) { g2(); }\n"
+                      "static __inline int f3(void) { g3(); }\n"
+                      "static __inline__ int f4(void) { g4(); }\n"
+                      "int __inlined(void) { g5(); }\n"
+                      "int _inline_(void) { g6(); }\n"
+                      "int __i(void) { g7(); }\n"
+                      "int inlines(void) { g8(); }\n"
+                      "int __inline_x(void) { g9(); }\n");
+    EngineRun run = run_engine({"i.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    std::string list = read_file("ZOK.LST");
+    for (const char *line : {"int f1()  (9) <D> <i.c, 1>", "static int f2()  (11) <D> <i.c, 2>",
+                             "static int f3()  (13) <D> <i.c, 3>", "static int f4()  (15) <D> <i.c, 4>",
+                             "int __inlined()  (5) <D> <i.c, 5>", "int _inline_()  (7) <D> <i.c, 6>",
+                             "int __i()  (1) <D> <i.c, 7>", "int inlines()  (17) <D> <i.c, 8>",
+                             "int __inline_x()  (3) <D> <i.c, 9>"})
+        EXPECT_NE(list.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << list;
+    EXPECT_NE(list.find("NUMBER OF FUNCTION DEFINITIONS       :    9"), std::string::npos) << list;
+}
+
 // A layered graph: 40 layers of two functions, each calling both of the
 // next layer, has 2^40 call paths. Every record is expanded once, so the
 // list stays linear in the number of calls.
