@@ -403,14 +403,12 @@ FileRecord *readings_find_include(std::string &name, bool quoted)
     bool found = src_find_include_file(name, quoted, &file);
     readings_note_refusals(refusals);
     readings_note_search(stack_searches, top_searches, quoted, written);
-    // The search names the record of the path it gave.
-    if (!file && name != written)
-        file = file_find_or_add(name.c_str());
+    // The search hands back the record of the path it gave, where it has one.
     if (!found) {
         // A file found but scanned as a top-level source still has its
         // relation.
         if (name != written)
-            readings_log_include(file, 0, false);
+            readings_log_include(file ? file : file_find_or_add(name.c_str()), 0, false);
         return nullptr;
     }
     if (!file)
