@@ -109,8 +109,9 @@ bool find_case_insensitive(const std::string &dir, const std::string &component,
 // Rewrites every component of the path in its stored form: the exact name
 // when it exists, else a case-insensitive match in its directory. A
 // component that cannot be found keeps its spelling when keep_missing is
-// set; otherwise the result is false.
-bool resolve_case(const std::string &path, std::string &out, bool keep_missing)
+// set; otherwise the result is false, and missing_end (where given) is the
+// end of that component in the path.
+bool resolve_case(const std::string &path, std::string &out, bool keep_missing, size_t *missing_end = nullptr)
 {
     out.clear();
     size_t pos = 0;
@@ -134,6 +135,8 @@ bool resolve_case(const std::string &path, std::string &out, bool keep_missing)
                 out += component;
                 missing = true;
             } else {
+                if (missing_end)
+                    *missing_end = last ? n : slash;
                 return false;
             }
         }
@@ -346,8 +349,10 @@ void path_fix_dir_case(std::string &dir)
     dir = fixed;
 }
 
-bool path_find_existing(std::string &path)
+bool path_find_existing(std::string &path, size_t *missing_end)
 {
+    if (missing_end)
+        *missing_end = 0;
     struct stat st;
     if (exists(path, &st))
         return S_ISREG(st.st_mode);
@@ -362,7 +367,9 @@ bool path_find_existing(std::string &path)
         if (name.empty() || name == "." || name == ".." || !find_case_insensitive(dir, name, found))
             return false;
         fixed = dir + found;
-    } else if (!resolve_case(path, fixed, false)) {
+    } else if (!resolve_case(path, fixed, false, missing_end)) {
+        if (missing_end && *missing_end >= path.size())
+            *missing_end = 0;
         return false;
     }
     if (!exists(fixed, &st) || !S_ISREG(st.st_mode))

@@ -41,7 +41,10 @@ void path_fix_dir_case(std::string &dir);
 // regular file (symbolic links followed), either exactly or through
 // case-insensitive matches of its components; then the path is replaced by
 // the stored form. Directories, devices and pipes do not count.
-bool path_find_existing(std::string &path);
+// missing_end, where given, is 0 or, when a component in front of the name
+// matches nothing stored, the end of the first such component: no path
+// beginning with the text up to there (and a separator) exists either.
+bool path_find_existing(std::string &path, size_t *missing_end = nullptr);
 // True when the path names an existing directory (exact name).
 bool path_is_directory(const std::string &path);
 // True when the path names an existing entry that is neither a directory nor

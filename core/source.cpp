@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <string_view>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -77,14 +78,32 @@ bool is_rooted(const std::string &path)
 // path found for it (null when it does not exist). Headers of a run do not
 // come and go while it reads them. Every unit tries hundreds of names in
 // folders of its own, so a candidate is kept as its name under its folder,
-// and each path found once.
+// and each path found once. Folders tried below every unit's own folder
+// mostly do not exist: the leading part of a path found to name nothing is
+// kept too, and a candidate beginning with it is known missing without a
+// look at the disk.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
 struct ProbeCache {
     std::unordered_map<std::string, std::unordered_map<std::string, const std::string *>> folders;
     std::unordered_set<std::string> found;
+    std::unordered_set<std::string, TextHash, std::equal_to<>> missing;
     void clear()
     {
         folders.clear();
         found.clear();
+        missing.clear();
+    }
+    bool under_missing(const std::string &path) const
+    {
+        if (missing.empty())
+            return false;
+        for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+            if (missing.find(std::string_view(path.data(), slash)) != missing.end())
+                return true;
+        return false;
     }
 };
 
@@ -111,8 +130,11 @@ bool candidate_exists(const std::string &folder, const std::string &name, std::s
     std::string path = folder + name;
     path_to_slashes(path);
     path_simplify(path);
-    bool ok = path_find_existing(path);
+    size_t missing_end = 0;
+    bool ok = !cache.under_missing(path) && path_find_existing(path, &missing_end);
     names.emplace(name, ok ? &*cache.found.insert(path).first : nullptr);
+    if (missing_end)
+        cache.missing.emplace(path, 0, missing_end);
     if (!ok)
         return false;
     found = path;

@@ -164,6 +164,37 @@ TEST(Paths, StoredLetterCase)
     EXPECT_FALSE(path_find_existing(p));
 }
 
+// A path that does not exist tells where it stops matching anything stored:
+// at a folder in front of its name, or nowhere when only the name is
+// missing. Folders matched in another letter case, or a file taken for a
+// folder, count as they are found.
+TEST(Paths, WhereAMissingPathStops)
+{
+    ScratchDir scratch;
+    write_file(scratch.path() / "Program Files" / "X.H", "x\n");
+    std::filesystem::create_directories(scratch.path() / "Program Files" / "Sub");
+    struct Case {
+        const char *path;
+        bool found;
+        const char *missing;   // the text up to where it stops, or "" for none
+    } cases[] = {
+        {"program files/x.h", true, ""},
+        {"Program Files/missing.h", false, ""},
+        {"program files/sub/missing.h", false, ""},
+        {"nodir/x.h", false, "nodir"},
+        {"PROGRAM FILES/nodir/deeper/x.h", false, "PROGRAM FILES/nodir"},
+        {"Program Files/X.H/y.h", false, ""},
+        {"Program Files/X.H/sub/y.h", false, "Program Files/X.H/sub"},
+        {"Program/Files/x.h", false, "Program"},
+    };
+    for (const Case &c : cases) {
+        std::string p = c.path;
+        size_t end = 99;
+        EXPECT_EQ(path_find_existing(p, &end), c.found) << c.path;
+        EXPECT_EQ(std::string(c.path).substr(0, end), c.missing) << c.path;
+    }
+}
+
 TEST(Paths, WindowsWildcards)
 {
     struct Case {

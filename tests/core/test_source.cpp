@@ -281,6 +281,23 @@ TEST_F(IncludeSearchTest, QuotedAndAngleIncludes)
     EXPECT_EQ(find("mixed.h", true), p + "/other/Mixed.H");
 }
 
+// A folder of the search that does not exist hides no other: not one whose
+// name begins with the same letters, nor the folder in front of it.
+TEST_F(IncludeSearchTest, FoldersThatDoNotExistHideNoOther)
+{
+    src_append_include_dir((p + "/in/deep").c_str());
+    src_append_include_dir((p + "/src/nope").c_str());
+    src_append_include_dir((p + "/inc").c_str());
+    src_append_include_dir((p + "/src").c_str());
+    find("none.h", false, false);
+    find("sub/none.h", false, false);
+    EXPECT_EQ(find("only.h", false), p + "/inc/only.h");
+    EXPECT_EQ(find("hdr/n.h", false), p + "/src/hdr/n.h");
+    EXPECT_EQ(find("s.h", true, false), "s.h");
+    EXPECT_EQ(find("sub/s.h", false), p + "/src/sub/s.h");
+    EXPECT_EQ(find("nope.h", false, false), "nope.h");
+}
+
 TEST_F(IncludeSearchTest, RelativeIncludeDirectories)
 {
     // Step 6: a relative directory is tried from the current file's directory.
