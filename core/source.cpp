@@ -628,6 +628,67 @@ void src_load_image(SourceContext *context)
     context->image_cur = image;
 }
 
+namespace {
+struct KeptTexts {
+    struct Text {
+        uint32_t size;       // the file's size when it was read
+        std::string bytes;   // what was read of it
+    };
+    std::unordered_map<const FileRecord *, uint32_t> readings;
+    std::unordered_map<const FileRecord *, Text> texts;
+    size_t bytes = 0;
+};
+KeptTexts &kept_texts()
+{
+    static KeptTexts kept;
+    return kept;
+}
+} // namespace
+
+void src_keep_image(SourceContext *context)
+{
+    if (!context || !context->file || !context->in_memory || context->image_window)
+        return;
+    KeptTexts &kept = kept_texts();
+    size_t length = static_cast<size_t>(context->image_end - context->image_start);
+    if (++kept.readings[context->file] < 2 || kept.bytes + length > SRC_KEPT_TEXT_BYTES)
+        return;
+    auto [at, added] = kept.texts.try_emplace(context->file);
+    if (!added)
+        return;
+    at->second.size = context->size;
+    at->second.bytes.assign(reinterpret_cast<const char *>(context->image_start), length);
+    kept.bytes += length;
+}
+
+bool src_load_kept_image(SourceContext *context)
+{
+    if (!context || !context->file)
+        return false;
+    KeptTexts &kept = kept_texts();
+    auto at = kept.texts.find(context->file);
+    if (at == kept.texts.end())
+        return false;
+    const KeptTexts::Text &text = at->second;
+    free_image(context);
+    context->size = context->file_size = text.size;
+    auto *image = static_cast<unsigned char *>(mem_alloc(static_cast<size_t>(text.size) + 10));
+    std::memcpy(image, text.bytes.data(), text.bytes.size());
+    context->in_memory = 1;
+    context->image_size = text.size;
+    context->image_start = image;
+    context->image_end = image + text.bytes.size();
+    context->image_cur = image;
+    return true;
+}
+
+void src_forget_kept_texts()
+{
+    KeptTexts().readings.swap(kept_texts().readings);
+    KeptTexts().texts.swap(kept_texts().texts);
+    kept_texts().bytes = 0;
+}
+
 void src_open_window(SourceContext *context, size_t window)
 {
     if (!context || !context->stream)
@@ -752,6 +813,7 @@ bool on_stack(const std::string &path, const std::string &real)
 
 void src_forget_include_searches()
 {
+    src_forget_kept_texts();
     include_searches().clear();
     include_search_paths().clear();
     record_paths_cache().clear();

@@ -95,6 +95,16 @@ bool src_eof(SourceContext *context, FILE *stream);
 void src_close(SourceContext *context, FILE *stream);
 // Reads the whole input (stream open, size set) into a memory image.
 void src_load_image(SourceContext *context);
+// Headers read in unit after unit: the text of a file read a second time is
+// kept for the run (up to SRC_KEPT_TEXT_BYTES in all), and a later reading
+// of it gets its size and memory image from there, no stream opened.
+constexpr size_t SRC_KEPT_TEXT_BYTES = size_t(32) << 20;
+// After src_load_image: counts the reading and keeps the text where due.
+void src_keep_image(SourceContext *context);
+// True, with size and image set, when the context's file has a kept text.
+bool src_load_kept_image(SourceContext *context);
+// Frees the kept texts (the end of the reading; the file table goes).
+void src_forget_kept_texts();
 // Bytes a read window holds; a window keeps a few bytes more of what was read
 // before, so that a character just read can always be stepped back over.
 constexpr size_t SRC_WINDOW_SIZE = 65536;

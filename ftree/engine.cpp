@@ -188,6 +188,7 @@ void run_steps(int argc, char **argv)
     // alone: the reports take their room.
     ftree_forget_readings();
     ftree_forget_call_index();
+    src_forget_kept_texts();
 
     if (pp_report_failed_files()) {
         run_result = 1;
@@ -259,18 +260,24 @@ bool is_assembler_name(const std::string &name)
 
 void scan_opened_file(SourceContext *ctx, const std::string &file_text)
 {
-    FILE *stream = src_open_scan_file(file_text);
-    if (!stream)
+    bool preprocess = (option_word_a & FOPT_PREPROCESS) != 0;
+    bool assembler = is_assembler_name(ctx->file->name ? ctx->file->name : "") ||
+                     (ftree_asm_include_mark && ftree_include_level > 0);
+    // A header read in earlier units may come from memory: files stay as
+    // they are during a run.
+    bool kept = !assembler && !preprocess && ftree_include_level > 0 && src_load_kept_image(ctx);
+    FILE *stream = kept ? nullptr : src_open_scan_file(file_text);
+    if (!stream && !kept)
         return;
     ctx->stream = stream;
-    bool preprocess = (option_word_a & FOPT_PREPROCESS) != 0;
     if (first_file_of_run) {
         msg_progress("ZOK analysis with%s preprocessing\n", preprocess ? "" : "out");
         first_file_of_run = false;
     }
     // Files stay as they are during a run: the size taken from the open
     // file also serves the counts at its end.
-    ctx->size = ctx->file_size = (uint32_t)open_file_size(stream);
+    if (stream)
+        ctx->size = ctx->file_size = (uint32_t)open_file_size(stream);
     msg_progress("processing %s", file_text.c_str());
     if (ftree_include_level > 0)
         msg_progress(" [include level %u]", ftree_include_level);
@@ -278,14 +285,12 @@ void scan_opened_file(SourceContext *ctx, const std::string &file_text)
     GuiProgressResetLabels();
     GuiProgressFile(file_text.c_str());
     src_current_path = file_text;
-    bool assembler = is_assembler_name(ctx->file->name ? ctx->file->name : "") ||
-                     (ftree_asm_include_mark && ftree_include_level > 0);
     // A C file with text is read into memory in one piece and the stream is
     // not read again: stdio's own buffer would only add a copy and a status
     // call for its size.
-    if (!assembler && !preprocess && ctx->size > 0)
+    if (stream && !assembler && !preprocess && ctx->size > 0)
         std::setvbuf(stream, nullptr, _IONBF, 0);
-    else
+    else if (stream)
         std::setvbuf(stream, nullptr, _IOFBF, STREAM_BUFFER_SIZE);
 
     if (ftree_include_level == 0)
@@ -305,8 +310,11 @@ void scan_opened_file(SourceContext *ctx, const std::string &file_text)
     } else {
         // The whole file is read into memory: the look-aheads of the
         // parsers step back cheaply.
-        if (ctx->size > 0)
+        if (!kept && ctx->size > 0) {
             src_load_image(ctx);
+            if (ftree_include_level > 0)
+                src_keep_image(ctx);
+        }
         if (ftree_include_level == 0)
             main_context = ctx;
         ftree_parse_c_file();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/files.h"
@@ -212,6 +213,41 @@ TEST_F(ReaderTest, IncludeStackRelationsAndResume)
     EXPECT_EQ(current_include_node, nullptr);
     EXPECT_TRUE(src_current_path.empty());
     EXPECT_EQ(src_pop_file(), nullptr);
+}
+
+// A file read a second time has its text kept: later readings get the same
+// bytes and size from memory. A file read once, an empty one and the texts
+// after they are forgotten are read from the disk.
+TEST_F(ReaderTest, TextsOfFilesReadAgainAreKept)
+{
+    ScratchDir scratch;
+    std::string text = long_line_and_every_byte(3000);
+    write_file("h.h", text);
+    write_file("once.h", "x\n");
+    write_file("empty.h", "");
+    auto read_through = [&](const char *name) {
+        SourceContext *context = open_file(name);
+        bool kept = src_load_kept_image(context);
+        if (!kept) {
+            src_load_image(context);
+            src_keep_image(context);
+        }
+        std::string bytes = read_all(context);
+        uint32_t size = context->size;
+        src_close(context, context->stream);
+        src_pop_file();
+        return std::make_tuple(kept, bytes, size);
+    };
+    EXPECT_EQ(read_through("h.h"), std::make_tuple(false, text, (uint32_t)text.size()));
+    EXPECT_EQ(read_through("once.h"), std::make_tuple(false, std::string("x\n"), 2u));
+    EXPECT_EQ(read_through("h.h"), std::make_tuple(false, text, (uint32_t)text.size()));
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(read_through("h.h"), std::make_tuple(true, text, (uint32_t)text.size()));
+        EXPECT_EQ(read_through("empty.h"), std::make_tuple(false, std::string(), 0u));
+    }
+    EXPECT_EQ(read_through("once.h"), std::make_tuple(false, std::string("x\n"), 2u));
+    src_forget_kept_texts();
+    EXPECT_EQ(read_through("h.h"), std::make_tuple(false, text, (uint32_t)text.size()));
 }
 
 TEST_F(ReaderTest, MessagePositionOfTheCurrentContext)
