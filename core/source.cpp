@@ -607,6 +607,19 @@ void src_close(SourceContext *context, FILE *stream)
     }
 }
 
+namespace {
+// The context reads the image (room for size bytes, length of them filled)
+// from its start.
+void take_image(SourceContext *context, unsigned char *image, size_t length)
+{
+    context->in_memory = 1;
+    context->image_size = context->size;
+    context->image_start = image;
+    context->image_end = image + length;
+    context->image_cur = image;
+}
+} // namespace
+
 void src_load_image(SourceContext *context)
 {
     if (!context || context->size == 0)
@@ -621,11 +634,7 @@ void src_load_image(SourceContext *context)
             break;
         total += got;
     }
-    context->in_memory = 1;
-    context->image_size = context->size;
-    context->image_start = image;
-    context->image_end = image + total;
-    context->image_cur = image;
+    take_image(context, image, total);
 }
 
 namespace {
@@ -674,19 +683,13 @@ bool src_load_kept_image(SourceContext *context)
     context->size = context->file_size = text.size;
     auto *image = static_cast<unsigned char *>(mem_alloc(static_cast<size_t>(text.size) + 10));
     std::memcpy(image, text.bytes.data(), text.bytes.size());
-    context->in_memory = 1;
-    context->image_size = text.size;
-    context->image_start = image;
-    context->image_end = image + text.bytes.size();
-    context->image_cur = image;
+    take_image(context, image, text.bytes.size());
     return true;
 }
 
 void src_forget_kept_texts()
 {
-    KeptTexts().readings.swap(kept_texts().readings);
-    KeptTexts().texts.swap(kept_texts().texts);
-    kept_texts().bytes = 0;
+    kept_texts() = KeptTexts();
 }
 
 void src_open_window(SourceContext *context, size_t window)

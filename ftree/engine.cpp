@@ -288,10 +288,12 @@ void scan_opened_file(SourceContext *ctx, const std::string &file_text)
     // A C file with text is read into memory in one piece and the stream is
     // not read again: stdio's own buffer would only add a copy and a status
     // call for its size.
-    if (stream && !assembler && !preprocess && ctx->size > 0)
-        std::setvbuf(stream, nullptr, _IONBF, 0);
-    else if (stream)
-        std::setvbuf(stream, nullptr, _IOFBF, STREAM_BUFFER_SIZE);
+    if (stream) {
+        if (!assembler && !preprocess && ctx->size > 0)
+            std::setvbuf(stream, nullptr, _IONBF, 0);
+        else
+            std::setvbuf(stream, nullptr, _IOFBF, STREAM_BUFFER_SIZE);
+    }
 
     if (ftree_include_level == 0)
         ftree_clear_unit_marks();
