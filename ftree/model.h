@@ -180,6 +180,7 @@ struct ReadingTrace {
     std::vector<Before> before;
     std::vector<FunctionEntry *> placed;   // definitions met again at the record's own place
     std::vector<FunctionRecord *> moved;   // records the reading gave a place
+    std::vector<FunctionRecord *> offset_set;   // records the reading gave a definition's offset
 };
 extern ReadingTrace *ftree_reading_trace;
 // Grow with every unit mark set and with every change of a record's type,

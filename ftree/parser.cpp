@@ -488,8 +488,12 @@ int ftree_scan_body(FunctionEntry *entry)
 {
     FunctionRecord *record = entry->record;
     ftree_model_changes++;
-    if (std::strcmp(entry->name, FTREE_NONAME) == 0)
+    // A body without a name adds nothing: its record took the place and
+    // offset of the definition, as an update of the record.
+    if (std::strcmp(entry->name, FTREE_NONAME) == 0) {
+        ftree_record_updates++;
         return ftree_skip_block();
+    }
     if (src_current_file)
         src_current_file->item_count++;
     else if (src_current && src_current->file)
@@ -777,8 +781,16 @@ int candidate(ParseState &state)
         if (defaulted && (record->status & FUNC_DEFINED) && (warning_mask & 8))
             msg_warning("function '%s' return-type defaults to 'int'", name.c_str());
         ftree_mark_entry_in_unit(entry);
+        // The offset goes with the place, as an update of the record: a
+        // definition without a name meets the one record of all of them
+        // again at every reading.
+        if (ftree_reading_trace) {
+            ftree_reading_trace->before.push_back(ReadingTrace::state_of(entry));
+            ftree_reading_trace->offset_set.push_back(record);
+        }
         record->offset = offset;
         ftree_model_changes++;
+        ftree_record_updates++;
         decl.clear();
         state.pending = result;
         state.pending_entry = entry;

@@ -459,6 +459,9 @@ struct Update {
     // The reading gave the record its place (a definition or macro of one
     // of its names); else reading it again leaves the place as it finds it.
     bool sets_place;
+    // The reading gave the record a definition's offset (the one it left).
+    bool sets_offset;
+    uint32_t offset;
 };
 
 // The lookups of a name whose entries are all outside the files the header
@@ -528,11 +531,14 @@ uint64_t other_changes()
 // status bit away.
 bool reading_updates(const ReadingTrace &trace, std::vector<Update> &updates)
 {
-    static PointerTable<char> seen, moved;
+    static PointerTable<char> seen, moved, offset_set;
     seen.clear();
     moved.clear();
+    offset_set.clear();
     for (const FunctionRecord *r : trace.moved)
         moved.insert(r);
+    for (const FunctionRecord *r : trace.offset_set)
+        offset_set.insert(r);
     for (const ReadingTrace::Before &b : trace.before) {
         if (!seen.insert(b.entry))
             continue;
@@ -540,7 +546,8 @@ bool reading_updates(const ReadingTrace &trace, std::vector<Update> &updates)
         if (r != b.record || (b.status & ~r->status) || (b.entry_status & ~b.entry->status))
             return false;
         updates.push_back(Update{b.entry, r->return_type, b.type, r->file, r->line, r->physical_line, r->status & ~b.status,
-                                 b.entry->status & ~b.entry_status, moved.contains(r)});
+                                 b.entry->status & ~b.entry_status, moved.contains(r), offset_set.contains(r),
+                                 r->offset});
     }
     return true;
 }
@@ -562,6 +569,7 @@ TracedReading close_trace()
         outer.before.insert(outer.before.end(), done.trace.before.begin(), done.trace.before.end());
         outer.placed.insert(outer.placed.end(), done.trace.placed.begin(), done.trace.placed.end());
         outer.moved.insert(outer.moved.end(), done.trace.moved.begin(), done.trace.moved.end());
+        outer.offset_set.insert(outer.offset_set.end(), done.trace.offset_set.begin(), done.trace.offset_set.end());
     }
     return done;
 }
@@ -738,10 +746,12 @@ bool take_over(FileRecord *file, RunReading &run)
         if (ftree_reading_trace) {
             if (u.sets_place)
                 ftree_reading_trace->moved.push_back(r);
+            if (u.sets_offset)
+                ftree_reading_trace->offset_set.push_back(r);
             ftree_reading_trace->before.push_back(ReadingTrace::state_of(e));
         }
         if (r->return_type == u.type && same_place && !(u.status_added & ~r->status) &&
-            !(u.entry_status_added & ~e->status))
+            !(u.entry_status_added & ~e->status) && (!u.sets_offset || r->offset == u.offset))
             continue;
         r->return_type = u.type;
         if (u.sets_place) {
@@ -749,6 +759,8 @@ bool take_over(FileRecord *file, RunReading &run)
             r->line = u.line;
             r->physical_line = u.physical_line;
         }
+        if (u.sets_offset)
+            r->offset = u.offset;
         r->status |= u.status_added;
         e->status |= u.entry_status_added;
         ftree_model_changes++;

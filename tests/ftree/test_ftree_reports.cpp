@@ -563,6 +563,42 @@ std::vector<std::string> include_rows_of(const std::string &unit)
     return rows;
 }
 
+// The row of the nameless function in the database (definition, offset).
+std::vector<std::string> nameless_row()
+{
+    auto names = table_rows("KALFS.DBF");
+    auto definitions = table_rows("KALFD.DBF");
+    for (const auto &name : names)
+        if (name.at(0) == "<possible error?>") {
+            size_t id = std::stoul(name.at(1));
+            return id >= 1 && id <= definitions.size() ? definitions[id - 1] : std::vector<std::string>{"?"};
+        }
+    return {};
+}
+
+// A definition whose name the parser cannot make out is one record for all
+// of them, and every reading of it gives that record the definition's place
+// and offset again: a header holding one is read in the first two units and
+// taken over by the later ones, which leave the record as reading it does.
+TEST(FtreeReports, HeaderWithANamelessDefinitionTakenOver)
+{
+    FixedScratch scratch("");
+    write_file("h.h", "int h(int);\nint *(void) { return 0; }\n");
+    std::vector<std::string> args{"-I", "-M", "-G", "-inctrace"};
+    for (const char *unit : {"u1", "u2", "u3", "u4"}) {
+        write_file(std::string(unit) + ".c", std::string("#include \"h.h\"\nvoid ") + unit + "(void) { h(1); }\n");
+        args.push_back(std::string(unit) + ".c");
+    }
+    EngineRun one = run_engine({"-I", "-M", "-G", "u1.c"});
+    ASSERT_EQ(one.result, 0) << one.output;
+    std::vector<std::string> row = nameless_row();
+    ASSERT_FALSE(row.empty());
+    EngineRun run = run_engine(args);
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(header_readings(run.output), (std::vector<std::string>{"u1.c:h.h", "u2.c:h.h"}));
+    EXPECT_EQ(nameless_row(), row);
+}
+
 // A header's quoted #include that its own folder does not hold is looked for
 // in the folders of the files open below it, the top-level file's first:
 // what that finds holds only under them. Units in gt/ find no act.h for t.h,
