@@ -24,6 +24,9 @@ struct IncludeEvent {
     uint32_t count;
     bool entered;
     bool skipped = false;   // passed over as a guarded header already read in the unit
+    // Entered only where it was read inside a body of the reading: what that
+    // reading gave is part of the reading around it.
+    bool in_bodies = false;
 };
 
 uint32_t add_counts(uint64_t a, uint64_t b)
@@ -177,6 +180,8 @@ std::vector<IncludeEvent> fold_log(size_t start)
         } else {
             IncludeEvent &f = folded[*place];
             f.count = add_counts(f.count, e.count);
+            if (e.entered)
+                f.in_bodies = f.entered ? f.in_bodies && e.in_bodies : e.in_bodies;
             f.entered = f.entered || e.entered;
             f.skipped = f.skipped || e.skipped;
         }
@@ -592,7 +597,7 @@ bool readings_replay_for_run(FileRecord *file, uint32_t include_level, uint64_t 
         found->second.used = id;
         size_t i = 0;
         for (const IncludeEvent &e : reading->events) {
-            if (!e.entered)
+            if (!e.entered || e.in_bodies)
                 continue;
             uint64_t nested_id = i < reading->nested.size() ? reading->nested[i] : 0;
             i++;
@@ -636,7 +641,7 @@ uint64_t readings_used_in_unit(FileRecord *file)
 }
 
 bool readings_entered_files(FileRecord *file, uint64_t id, std::vector<FileRecord *> &files,
-                            std::vector<uint64_t> *ids)
+                            std::vector<uint64_t> *ids, std::vector<FileRecord *> *read_in_bodies)
 {
     auto found = run_readings.find(file);
     if (found == run_readings.end())
@@ -645,8 +650,10 @@ bool readings_entered_files(FileRecord *file, uint64_t id, std::vector<FileRecor
     if (!reading)
         return false;
     for (const IncludeEvent &e : reading->events)
-        if (e.entered)
+        if (e.entered && !e.in_bodies)
             files.push_back(e.file);
+        else if (e.entered && read_in_bodies)
+            read_in_bodies->push_back(e.file);
     if (ids)
         *ids = reading->nested;
     return true;
@@ -665,7 +672,7 @@ uint64_t readings_keep_for_run(FileRecord *file, bool for_run)
     // It stands for the readings of the headers it read as they were read
     // or taken over in this unit.
     for (const IncludeEvent &e : fresh.events) {
-        if (!e.entered)
+        if (!e.entered || e.in_bodies)
             continue;
         uint64_t nested = readings_used_in_unit(e.file);
         if (!nested)
@@ -731,6 +738,14 @@ bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp, bool for
     open_readings.pop_back();
     std::vector<IncludeEvent> events = fold_log(done.log_start);
     note_depth(done.depth_below + 1);
+    // Read inside a body, the header is entered there only: the readings
+    // around it take what it gave as their own.
+    if (!for_unit && done.reusable)
+        for (size_t i = done.log_start; i < include_log.size(); i++)
+            if (include_log[i].file == file && include_log[i].entered) {
+                include_log[i].in_bodies = true;
+                break;
+            }
     if (!(done.reusable || done.body) || !read_to_end || !done.node)
         return false;
     if (closed_in_unit.empty() || closed_in_unit.back() != file)

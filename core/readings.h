@@ -69,8 +69,11 @@ uint64_t readings_used_in_unit(FileRecord *file);
 // The files that the header's file-level reading with that number read
 // (each once, not the header itself), with the numbers of their readings it
 // stands for; id 0: the reading that just closed. False when there is none.
+// Files it read only inside bodies have no readings of their own (what they
+// gave is the header's): they go to read_in_bodies where given.
 bool readings_entered_files(FileRecord *file, uint64_t id, std::vector<FileRecord *> &files,
-                            std::vector<uint64_t> *ids = nullptr);
+                            std::vector<uint64_t> *ids = nullptr,
+                            std::vector<FileRecord *> *read_in_bodies = nullptr);
 // Replays the reading of the file kept for this body (a nonzero number the
 // engine gives each body it reads), when there is one that holds here.
 bool readings_replay_in_body(FileRecord *file, uint32_t include_level, uint64_t body);

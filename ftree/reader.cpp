@@ -558,14 +558,20 @@ void open_trace()
     ftree_reading_trace = &traced.back().trace;
 }
 
-TracedReading close_trace()
+TracedReading close_trace(bool in_body)
 {
     TracedReading done = std::move(traced.back());
     traced.pop_back();
     ftree_reading_trace = traced.empty() ? nullptr : &traced.back().trace;
-    // What the header updated, the reading that included it updated.
+    // What the header updated, the reading that included it updated. A
+    // header read inside a body is kept with no reading of its own: what it
+    // found and marked, the reading around it did.
     if (ftree_reading_trace) {
         ReadingTrace &outer = *ftree_reading_trace;
+        if (in_body) {
+            outer.found.insert(outer.found.end(), done.trace.found.begin(), done.trace.found.end());
+            outer.marked.insert(outer.marked.end(), done.trace.marked.begin(), done.trace.marked.end());
+        }
         outer.before.insert(outer.before.end(), done.trace.before.begin(), done.trace.before.end());
         outer.placed.insert(outer.placed.end(), done.trace.placed.begin(), done.trace.placed.end());
         outer.moved.insert(outer.moved.end(), done.trace.moved.begin(), done.trace.moved.end());
@@ -581,12 +587,13 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
     RunReading run;
     bool keep = other_changes() == done.changes && ftree_noname_count == done.nonames &&
                 reading_updates(done.trace, run.updates);
-    std::vector<FileRecord *> files;
-    keep = keep && readings_entered_files(file, 0, files);
+    std::vector<FileRecord *> files, read_in_bodies;
+    keep = keep && readings_entered_files(file, 0, files, nullptr, &read_in_bodies);
     for (size_t i = 0; keep && i < files.size(); i++)
         keep = readings_used_in_unit(files[i]) != 0;
     if (keep) {
         files.push_back(file);
+        files.insert(files.end(), read_in_bodies.begin(), read_in_bodies.end());
         // Scratch tables kept from one reading to the next.
         static PointerTable<char> own, names_seen, updated, updated_records, looked_at, placed;
         static PointerTable<uint8_t> kinds_found;
@@ -831,7 +838,7 @@ int handle_include()
     engine_scan_file(name.c_str());
     src_leave_include_node();
     ftree_include_level--;
-    TracedReading done = close_trace();
+    TracedReading done = close_trace(!file_level);
     bool unchanged = model_stamp() == stamp;
     bool kept = readings_close(file, ftree_read_to_end && (unchanged || file_level),
                                unchanged ? stamp : READINGS_UNIT_ONLY, file_level);

@@ -599,6 +599,54 @@ TEST(FtreeReports, HeaderWithANamelessDefinitionTakenOver)
     EXPECT_EQ(nameless_row(), row);
 }
 
+// h.h includes x.h in two enum bodies (with another macro each time) and y.h
+// in a function's body. Those readings are part of h.h's: h.h is read in the
+// first two units (its second reading finds nothing new, x.h and y.h
+// included) and taken over by the later ones, which list what reading gives.
+TEST(FtreeReports, HeaderIncludingHeadersInBodiesTakenOver)
+{
+    FixedScratch scratch("");
+    write_file("h.h", "#define F(n) n,\nenum e1 {\n#include \"x.h\"\n};\n#undef F\n#define F(n) n##_bit = 1 << n,\n"
+                      "enum e2 {\n#include \"x.h\"\n};\nstatic inline int hh(int a)\n{\n#include \"y.h\"\n}\n");
+    write_file("x.h", "F(one)\nF(two)\n");
+    write_file("y.h", "return g(a);\n");
+    std::vector<std::string> args{"-I", "-M", "-inctrace"};
+    for (const char *unit : {"u1", "u2", "u3", "u4"}) {
+        write_file(std::string(unit) + ".c", std::string("#include \"h.h\"\nvoid ") + unit + "(void) { hh(1); }\n");
+        args.push_back(std::string(unit) + ".c");
+    }
+    EngineRun run = run_engine(args);
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(header_readings(run.output),
+              (std::vector<std::string>{"u1.c:h.h", "u1.c:x.h", "u1.c:x.h", "u1.c:y.h", "u2.c:h.h", "u2.c:x.h",
+                                        "u2.c:x.h", "u2.c:y.h"}));
+    std::string list = read_file("ZOK.LST");
+    for (const char *unit : {"u3", "u4"})
+        EXPECT_NE(list.find(std::string("void ") + unit + "()  "), std::string::npos) << list;
+    EXPECT_NE(list.find("static int hh()  (1) <DC> <h.h, 11>"), std::string::npos) << list;
+    EXPECT_NE(list.find("DIRECTED CALL GRAPH WITH 5 NODES AND 4 CONNECTIONS"), std::string::npos) << list;
+}
+
+// m.h, read inside a struct's body in h.h, declares k: the units that take
+// h.h's reading over have k declared, as reading it gives (no implicit
+// declaration where they call it).
+TEST(FtreeReports, DeclarationsOfAHeaderReadInABodyTakenOverWithIt)
+{
+    FixedScratch scratch("");
+    write_file("h.h", "struct s {\n#include \"m.h\"\n};\n");
+    write_file("m.h", "int k(int);\n");
+    std::vector<std::string> args{"-I", "-M", "-inctrace"};
+    for (const char *unit : {"u1", "u2", "u3", "u4"}) {
+        write_file(std::string(unit) + ".c", std::string("#include \"h.h\"\nint ") + unit + "(void) { return k(1); }\n");
+        args.push_back(std::string(unit) + ".c");
+    }
+    EngineRun run = run_engine(args);
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(header_readings(run.output),
+              (std::vector<std::string>{"u1.c:h.h", "u1.c:m.h", "u2.c:h.h", "u2.c:m.h"}));
+    EXPECT_EQ(run.output.find("implicit declaration"), std::string::npos) << run.output;
+}
+
 // A header's quoted #include that its own folder does not hold is looked for
 // in the folders of the files open below it, the top-level file's first:
 // what that finds holds only under them. Units in gt/ find no act.h for t.h,
