@@ -497,6 +497,14 @@ struct RunReading {
 // (oldest first).
 std::unordered_map<FileRecord *, std::vector<RunReading>> run_readings;
 
+// A header whose readings were kept this many times and never taken over
+// (alone or with a header that read it) is not kept again: what it finds
+// differs from unit to unit, and keeping it costs more than reading it.
+constexpr uint32_t RUN_KEEPS_UNTAKEN = 16;
+// Per header: its readings kept so far while none was taken over; a header
+// with one taken over is not counted (UINT32_MAX).
+std::unordered_map<FileRecord *, uint32_t> keeps_untaken;
+
 RunReading *find_run_reading(FileRecord *file, uint64_t id)
 {
     auto found = run_readings.find(file);
@@ -584,6 +592,11 @@ TracedReading close_trace(bool in_body)
 // when reading it again gives nothing new in any unit; else forgotten.
 void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &left)
 {
+    uint32_t &untaken = keeps_untaken[file];
+    if (untaken >= RUN_KEEPS_UNTAKEN && untaken != UINT32_MAX) {
+        readings_keep_for_run(file, false);
+        return;
+    }
     RunReading run;
     bool keep = other_changes() == done.changes && ftree_noname_count == done.nonames &&
                 reading_updates(done.trace, run.updates);
@@ -685,6 +698,8 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
         run.left = left;
     }
     run.id = readings_keep_for_run(file, keep);
+    if (run.id && untaken != UINT32_MAX)
+        untaken++;
     if (run.id) {
         std::vector<RunReading> &kept = run_readings[file];
         kept.push_back(std::move(run));
@@ -774,6 +789,9 @@ bool take_over(FileRecord *file, RunReading &run)
         ftree_record_updates++;
     }
     take_left_state(run.left);
+    keeps_untaken[file] = UINT32_MAX;
+    for (FileRecord *f : files)
+        keeps_untaken[f] = UINT32_MAX;
     return true;
 }
 
@@ -1091,6 +1109,7 @@ void ftree_forget_readings()
     readings_follow_guards(true);
     left_states.clear();
     run_readings.clear();
+    keeps_untaken.clear();
     traced.clear();
     ftree_reading_trace = nullptr;
 }
