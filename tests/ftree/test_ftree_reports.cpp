@@ -563,6 +563,22 @@ std::vector<std::string> include_rows_of(const std::string &unit)
     return rows;
 }
 
+// Writes u1.c to u4.c, each including h.h and then text with "@" standing
+// for the unit's name, and runs them in one run (-I -M -inctrace and the
+// extra words).
+EngineRun four_units(const std::string &text, std::vector<std::string> words = {})
+{
+    words.insert(words.begin(), {"-I", "-M", "-inctrace"});
+    for (const char *unit : {"u1", "u2", "u3", "u4"}) {
+        std::string body = text;
+        for (size_t at = body.find('@'); at != std::string::npos; at = body.find('@', at))
+            body.replace(at, 1, unit);
+        write_file(std::string(unit) + ".c", "#include \"h.h\"\n" + body);
+        words.push_back(std::string(unit) + ".c");
+    }
+    return run_engine(words);
+}
+
 // The row of the nameless function in the database (definition, offset).
 std::vector<std::string> nameless_row()
 {
@@ -584,16 +600,12 @@ TEST(FtreeReports, HeaderWithANamelessDefinitionTakenOver)
 {
     FixedScratch scratch("");
     write_file("h.h", "int h(int);\nint *(void) { return 0; }\n");
-    std::vector<std::string> args{"-I", "-M", "-G", "-inctrace"};
-    for (const char *unit : {"u1", "u2", "u3", "u4"}) {
-        write_file(std::string(unit) + ".c", std::string("#include \"h.h\"\nvoid ") + unit + "(void) { h(1); }\n");
-        args.push_back(std::string(unit) + ".c");
-    }
+    write_file("u1.c", "#include \"h.h\"\nvoid u1(void) { h(1); }\n");
     EngineRun one = run_engine({"-I", "-M", "-G", "u1.c"});
     ASSERT_EQ(one.result, 0) << one.output;
     std::vector<std::string> row = nameless_row();
     ASSERT_FALSE(row.empty());
-    EngineRun run = run_engine(args);
+    EngineRun run = four_units("void @(void) { h(1); }\n", {"-G"});
     ASSERT_EQ(run.result, 0) << run.output;
     EXPECT_EQ(header_readings(run.output), (std::vector<std::string>{"u1.c:h.h", "u2.c:h.h"}));
     EXPECT_EQ(nameless_row(), row);
@@ -610,12 +622,7 @@ TEST(FtreeReports, HeaderIncludingHeadersInBodiesTakenOver)
                       "enum e2 {\n#include \"x.h\"\n};\nstatic inline int hh(int a)\n{\n#include \"y.h\"\n}\n");
     write_file("x.h", "F(one)\nF(two)\n");
     write_file("y.h", "return g(a);\n");
-    std::vector<std::string> args{"-I", "-M", "-inctrace"};
-    for (const char *unit : {"u1", "u2", "u3", "u4"}) {
-        write_file(std::string(unit) + ".c", std::string("#include \"h.h\"\nvoid ") + unit + "(void) { hh(1); }\n");
-        args.push_back(std::string(unit) + ".c");
-    }
-    EngineRun run = run_engine(args);
+    EngineRun run = four_units("void @(void) { hh(1); }\n");
     ASSERT_EQ(run.result, 0) << run.output;
     EXPECT_EQ(header_readings(run.output),
               (std::vector<std::string>{"u1.c:h.h", "u1.c:x.h", "u1.c:x.h", "u1.c:y.h", "u2.c:h.h", "u2.c:x.h",
@@ -635,12 +642,7 @@ TEST(FtreeReports, DeclarationsOfAHeaderReadInABodyTakenOverWithIt)
     FixedScratch scratch("");
     write_file("h.h", "struct s {\n#include \"m.h\"\n};\n");
     write_file("m.h", "int k(int);\n");
-    std::vector<std::string> args{"-I", "-M", "-inctrace"};
-    for (const char *unit : {"u1", "u2", "u3", "u4"}) {
-        write_file(std::string(unit) + ".c", std::string("#include \"h.h\"\nint ") + unit + "(void) { return k(1); }\n");
-        args.push_back(std::string(unit) + ".c");
-    }
-    EngineRun run = run_engine(args);
+    EngineRun run = four_units("int @(void) { return k(1); }\n");
     ASSERT_EQ(run.result, 0) << run.output;
     EXPECT_EQ(header_readings(run.output),
               (std::vector<std::string>{"u1.c:h.h", "u1.c:m.h", "u2.c:h.h", "u2.c:m.h"}));
