@@ -685,11 +685,22 @@ uint64_t readings_keep_for_run(FileRecord *file, bool for_run)
     fresh.run_from = current_unit + 1;
     fresh.id = ++last_run_id;
     readings.kept.push_back(std::move(fresh));
-    if (readings.kept.size() > READINGS_RUN_KEPT)
-        readings.kept.erase(readings.kept.begin());
     readings.used_unit = current_unit;
     readings.used = last_run_id;
     return last_run_id;
+}
+
+void readings_drop_run_reading(FileRecord *file, uint64_t id)
+{
+    auto found = run_readings.find(file);
+    if (found == run_readings.end())
+        return;
+    std::vector<HeaderReading> &kept = found->second.kept;
+    for (size_t i = 0; i < kept.size(); i++)
+        if (kept[i].id == id) {
+            kept.erase(kept.begin() + i);
+            return;
+        }
 }
 
 bool readings_replay_in_body(FileRecord *file, uint32_t include_level, uint64_t body)

@@ -47,9 +47,9 @@ constexpr uint64_t READINGS_UNIT_ONLY = UINT64_MAX;
 // here (include_level is the nesting of the including file). False when the
 // file has to be read.
 bool readings_replay(FileRecord *file, uint32_t include_level, uint64_t stamp, bool file_level = false);
-// How many file-level readings of a header are kept for the run: the last
-// ones kept. The engine keeps what it needs of each beside them, under the
-// same numbers.
+// How many file-level readings of a header are kept for the run. The engine
+// keeps what it needs of each beside them, under the same numbers, and drops
+// one (readings_drop_run_reading) when a header has more.
 constexpr size_t READINGS_RUN_KEPT = 3;
 // At a file-level inclusion: replays the header's file-level reading with
 // that number when it is kept for the run (and this is a later unit) or was
@@ -90,6 +90,8 @@ bool readings_close(FileRecord *file, bool read_to_end, uint64_t stamp, bool for
 // number when it is kept so (the readings of the headers it read must be
 // kept too), else 0.
 uint64_t readings_keep_for_run(FileRecord *file, bool for_run);
+// The header's reading with that number is kept no longer.
+void readings_drop_run_reading(FileRecord *file, uint64_t id);
 // A new translation unit starts: the readings kept for the last one are
 // replayed only by their stamps.
 void readings_new_unit();

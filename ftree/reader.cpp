@@ -492,9 +492,10 @@ struct RunReading {
     LeftState left;
     uint64_t checked_at = UINT64_MAX;   // model state at the last check that held
     uint64_t id = 0;                    // the number the readings gave it
+    bool taken = false;                 // taken over in a unit, alone or with one that read it
 };
 // The readings of a header kept for the run, as the readings keep theirs
-// (oldest first).
+// (oldest first): at most READINGS_RUN_KEPT.
 std::unordered_map<FileRecord *, std::vector<RunReading>> run_readings;
 
 // A header whose readings were kept this many times and never taken over
@@ -703,8 +704,17 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
     if (run.id) {
         std::vector<RunReading> &kept = run_readings[file];
         kept.push_back(std::move(run));
-        if (kept.size() > READINGS_RUN_KEPT)
-            kept.erase(kept.begin());
+        // One too many: the oldest never taken over goes (the oldest of all
+        // where each was), not the one just kept, which this unit counts on.
+        if (kept.size() > READINGS_RUN_KEPT) {
+            size_t victim = 0;
+            while (victim + 1 < kept.size() && kept[victim].taken)
+                victim++;
+            if (victim + 1 == kept.size())
+                victim = 0;
+            readings_drop_run_reading(file, kept[victim].id);
+            kept.erase(kept.begin() + victim);
+        }
     }
 }
 
@@ -789,6 +799,8 @@ bool take_over(FileRecord *file, RunReading &run)
         ftree_record_updates++;
     }
     take_left_state(run.left);
+    for (RunReading *r : readings)
+        r->taken = true;
     keeps_untaken[file] = UINT32_MAX;
     for (FileRecord *f : files)
         keeps_untaken[f] = UINT32_MAX;

@@ -680,6 +680,32 @@ TEST(FtreeReports, HeaderWhoseIncludeSearchDependsOnTheUnitReadAgain)
         << list;
 }
 
+// h.h's "act.h" is found beside the unit: each folder's units read h.h
+// twice and keep a reading of their own. The one the third unit in a/ took
+// over outlives the newer ones of b/, c/ and d/ (one more than are kept):
+// the fourth unit in a/ takes it over again.
+TEST(FtreeReports, ReadingTakenOverKeptBeforeNewerOnes)
+{
+    FixedScratch scratch("");
+    fs::create_directories("inc");
+    write_file("inc/h.h", "#include \"act.h\"\nint h(int);\n");
+    std::vector<std::string> words{"-Iinc", "-M", "-inctrace"};
+    for (const char *folder : {"a", "b", "c", "d"}) {
+        fs::create_directories(folder);
+        write_file(std::string(folder) + "/act.h", std::string("#define ACT_") + folder + "(x) (x)\n");
+    }
+    for (const char *unit : {"a/a1", "a/a2", "a/a3", "b/b1", "b/b2", "c/c1", "c/c2", "d/d1", "d/d2", "a/a4"}) {
+        std::string name = fs::path(unit).filename().string();
+        write_file(std::string(unit) + ".c", "#include <h.h>\nint " + name + "(void) { return h(1); }\n");
+        words.push_back(std::string(unit) + ".c");
+    }
+    EngineRun run = run_engine(words);
+    ASSERT_EQ(run.result, 0) << run.output;
+    std::vector<std::string> reads = header_readings(run.output);
+    for (const char *read : {"d2.c:h.h", "a3.c:h.h", "a4.c:h.h"})
+        EXPECT_EQ(std::count(reads.begin(), reads.end(), read), read[1] == '2' ? 1 : 0) << read;
+}
+
 // An include in angle brackets that the include directories do not hold is
 // looked for below the top-level file's folder too: the units in a/ find no
 // cfg.h for h.h, so a3.c takes the reading over; b.c finds b/cfg.h and reads
