@@ -737,14 +737,16 @@ bool run_reading_holds(RunReading &run)
 }
 
 // Takes the kept reading over (with the readings of the headers it read)
-// where it holds.
-bool take_over(FileRecord *file, RunReading &run)
+// where it holds. A reading that stands for one no longer kept can never be
+// taken over: dead is set.
+bool take_over(FileRecord *file, RunReading &run, bool &dead)
 {
     static std::vector<RunReading *> readings;
     static std::vector<FileRecord *> files;
     static std::vector<uint64_t> ids;
     readings.assign(1, &run);
     files.clear();
+    dead = true;
     if (!readings_entered_files(file, run.id, files, &ids) || ids.size() != files.size())
         return false;
     for (size_t i = 0; i < files.size(); i++) {
@@ -753,6 +755,7 @@ bool take_over(FileRecord *file, RunReading &run)
             return false;
         readings.push_back(nested);
     }
+    dead = false;
     for (RunReading *r : readings)
         if (!run_reading_holds(*r))
             return false;
@@ -820,10 +823,17 @@ bool take_over_reading(FileRecord *file)
         take_left_state(taken->left);
         return true;
     }
-    // The last kept first.
-    for (size_t i = run->second.size(); i-- > 0;)
-        if (take_over(file, run->second[i]))
+    // The last kept first; a dead one goes, making room for the next kept.
+    std::vector<RunReading> &kept = run->second;
+    for (size_t i = kept.size(); i-- > 0;) {
+        bool dead = false;
+        if (take_over(file, kept[i], dead))
             return true;
+        if (dead) {
+            readings_drop_run_reading(file, kept[i].id);
+            kept.erase(kept.begin() + i);
+        }
+    }
     return false;
 }
 
