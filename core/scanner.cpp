@@ -984,7 +984,7 @@ enum { QUICK_NONE, QUICK_TOKEN, QUICK_NEWLINE, QUICK_DROPPED };
 // The common tokens taken straight from the memory image: a name that a
 // plain character ends, a one-character operator or brace, a newline.
 // QUICK_NONE leaves the rest to the general reading, which goes on from
-// where this stopped: only spaces were passed over. QUICK_DROPPED: a word
+// where this stopped: only blanks were passed over. QUICK_DROPPED: a word
 // dropped or a newline passed over, the next token is to be read.
 // The next character of an operator at *r, spaces passed over as
 // next_nonblank passes them; -1 when it is no printable character or not
@@ -1060,6 +1060,15 @@ static int quick_operator(SourceContext *ctx, const unsigned char *p, const unsi
             text[n++] = (char)d, r++;
         }
         break;
+    case '#':
+        // "##", else a directive starts.
+        if ((d = quick_next_nonblank(r, e)) < 0)
+            return QUICK_NONE;
+        if (d == '#')
+            text[n++] = (char)d, r++;
+        else
+            ctx->in_directive = 1;
+        break;
     default:
         // '*' and '.' join any number of their own kind: the general
         // reading takes the longer ones.
@@ -1080,10 +1089,21 @@ static int quick_operator(SourceContext *ctx, const unsigned char *p, const unsi
 
 static inline int quick_token(SourceContext *ctx)
 {
-    if (ctx->pushback_pending || !ctx->in_memory)
+    if (!ctx->in_memory)
         return QUICK_NONE;
+    if (ctx->pushback_pending) {
+        // A printable character pushed back is the one before the reading
+        // position: it is read from there again.
+        unsigned char b = ctx->pushback_char;
+        if (b < ' ' || b >= 0x7F || ctx->image_cur == ctx->image_start || ctx->image_cur[-1] != b)
+            return QUICK_NONE;
+        ctx->pushback_pending = 0;
+        ctx->image_cur--;
+    }
     const unsigned char *p = ctx->image_cur, *e = ctx->image_end;
-    while (p < e && *p == ' ')
+    // A tab is passed over as a blank, unless each one is warned about.
+    unsigned char tab = (option_word_c & OPT_TABWARN) ? ' ' : '\t';
+    while (p < e && (*p == ' ' || *p == tab))
         p++;
     ctx->image_cur = (unsigned char *)p;
     if (p == e)
@@ -1093,10 +1113,11 @@ static inline int quick_token(SourceContext *ctx)
         const unsigned char *from;
         size_t n = class_run(ctx, CC_IDENT, TOKEN_TEXT_MAX, &from);
         const unsigned char *q = p + n;
-        // The character after the name is looked at, not taken.
+        // The character after the name is looked at, not taken: a newline,
+        // or a tab passed over as a blank, ends it too.
         if (q == e)
             return QUICK_NONE;
-        if (!plain_word_end(*q))
+        if (!plain_word_end(*q) && *q != '\n' && *q != tab)
             return QUICK_NONE;
 #ifdef __SSE2__
         // Most names fit one 16-byte copy (token_text has room for it).
@@ -1131,8 +1152,16 @@ static inline int quick_token(SourceContext *ctx)
         token_kind = TOKEN_OPERATOR;
         return QUICK_NEWLINE;
     case '=': case '!': case '%': case '^': case '~': case '&': case '+': case '|': case '-': case '*':
-    case '.': case ':': case '<': case '>':
+    case '.': case ':': case '<': case '>': case '#':
         return quick_operator(ctx, p, e);
+    case '\\':
+        // A continued line: passed over, its newline counted.
+        if (e - p < 2 || p[1] != '\n')
+            return QUICK_NONE;
+        ctx->image_cur = (unsigned char *)p + 2;
+        if (counting(ctx))
+            count_newline(ctx);
+        return QUICK_DROPPED;
     default:
         return QUICK_NONE;
     }

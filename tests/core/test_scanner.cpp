@@ -165,6 +165,16 @@ TEST_F(ScannerTest, SuspiciousBytesBecomeBlanksWithWarnings)
     option_word_c |= OPT_TABWARN;
     chars("\tx");
     EXPECT_NE(messages.find("warning: tabulator character '0x09' found"), std::string::npos) << messages;
+
+    // Read as tokens, every tab is warned about too, at its line.
+    warning_mask = 63;
+    messages.clear();
+    EXPECT_EQ(tokens("\tint\tx;\n\t\ty =\t1;\n").size(), 9u);
+    size_t count = 0;
+    for (size_t at = 0; (at = messages.find("tabulator character", at)) != std::string::npos; at++)
+        count++;
+    EXPECT_EQ(count, 5u) << messages;
+    EXPECT_NE(messages.find("/tmp/t.c(2): warning: tabulator"), std::string::npos) << messages;
 }
 
 TEST_F(ScannerTest, PushedBackNewlineUndoesItsCount)
@@ -581,6 +591,8 @@ TEST_F(ScannerTest, StreamBufferEndsChangeNothing)
         "/* a * b / c ** d // e\n   x/y */ int/**/z; /* */ */ q\n",
         "// a line comment \\\n continued here\nnext_word \\\nsplit_wo\\\nrd\n",
         "a\r\nb /* c\r\n d */ e\t\tf \xc3\xa9t\xc3\xa9 g // h\r\n",
+        "\tif (a)\t{\n\t\treturn\tb;\t} \t\n#define\tX\t(1)\t/* c */\n\t\t\n\t",
+        "#define A(x) \\\n\tf(x) \\\n\t+ 1 \\\n\n# if\tB\n#\tinclude <a.h>\n##c ==d\\\n-> e\\\r\nf\\\\\n",
         "#define LONG_MACRO_NAME(x) ((x) + 1)\n#include \"file.h\"\n  x = 1'000 + 0x2'0;\n",
         "x " + name.substr(0, 3999) + " y /" + std::string(300, ' ') + "/ z\n",
         "a = = b; c ==d; e != f; g -> * h; i ->j; k - > l; m::~n; o : : * p; q<<=r; s > > t; u >>= v;\n"
