@@ -31,7 +31,11 @@ static uint64_t run_clock_base = 0;
 
 unsigned hash_name(const char *text)
 {
-    poll_gui_events();
+    // Names are hashed by the thousand between tokens: the clock is read at
+    // every 16th.
+    static unsigned hashed;
+    if ((++hashed & 15) == 0)
+        poll_gui_events();
     if (!text)
         return 0;
     uint32_t h = 0;
