@@ -1186,8 +1186,10 @@ int scan_next_token()
         start_token();
         int quick = quick_token(ctx);
         if (quick == QUICK_TOKEN) {
+            // A flag, not a count: a byte counting the tokens of a line
+            // came back to 0 at the 256th.
             if (counting(ctx) && !ctx->in_directive)
-                ctx->code_on_line++;
+                ctx->code_on_line = 1;
             return 1;
         }
         if (quick == QUICK_NEWLINE)
@@ -1246,7 +1248,7 @@ int scan_next_token()
             char f = token_text[0];
             bool skip = token_length == 1 && (f == '\n' || f == '\r' || f == '#');
             if (!skip)
-                ctx->code_on_line++;
+                ctx->code_on_line = 1;
         }
         return 1;
     }

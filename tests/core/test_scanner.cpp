@@ -177,6 +177,23 @@ TEST_F(ScannerTest, SuspiciousBytesBecomeBlanksWithWarnings)
     EXPECT_NE(messages.find("/tmp/t.c(2): warning: tabulator"), std::string::npos) << messages;
 }
 
+// A line of code counts once however many tokens it has: 256 of them (a
+// name last, or an operator) too, read from memory or from a stream.
+TEST_F(ScannerTest, LongLinesCountAsCode)
+{
+    std::string names, operators;
+    for (int i = 0; i < 255; i++)
+        names += "a ";
+    names += "b\nc\n";
+    for (int i = 0; i < 128; i++)
+        operators += "x;";
+    operators += "\n";
+    for (const std::string &text : {names, operators}) {
+        tokens(text);
+        EXPECT_EQ(ctx->loc, text == names ? 2u : 1u) << text.substr(0, 20);
+    }
+}
+
 TEST_F(ScannerTest, PushedBackNewlineUndoesItsCount)
 {
     open_input("int a\nb");
