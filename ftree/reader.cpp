@@ -517,6 +517,13 @@ RunReading *find_run_reading(FileRecord *file, uint64_t id)
     return nullptr;
 }
 
+// Drops the header's kept reading at that place, in the readings too.
+void drop_run_reading(FileRecord *file, std::vector<RunReading> &kept, size_t at)
+{
+    readings_drop_run_reading(file, kept[at].id);
+    kept.erase(kept.begin() + at);
+}
+
 // A header being read, with the model state when it started.
 struct TracedReading {
     ReadingTrace trace;
@@ -712,8 +719,7 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
                 victim++;
             if (victim + 1 == kept.size())
                 victim = 0;
-            readings_drop_run_reading(file, kept[victim].id);
-            kept.erase(kept.begin() + victim);
+            drop_run_reading(file, kept, victim);
         }
     }
 }
@@ -829,10 +835,8 @@ bool take_over_reading(FileRecord *file)
         bool dead = false;
         if (take_over(file, kept[i], dead))
             return true;
-        if (dead) {
-            readings_drop_run_reading(file, kept[i].id);
-            kept.erase(kept.begin() + i);
-        }
+        if (dead)
+            drop_run_reading(file, kept, i);
     }
     return false;
 }

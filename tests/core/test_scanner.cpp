@@ -178,19 +178,21 @@ TEST_F(ScannerTest, SuspiciousBytesBecomeBlanksWithWarnings)
 }
 
 // A line of code counts once however many tokens it has: 256 of them (a
-// name last, or an operator) too, read from memory or from a stream.
+// name last, or an operator) too.
 TEST_F(ScannerTest, LongLinesCountAsCode)
 {
     std::string names, operators;
     for (int i = 0; i < 255; i++)
         names += "a ";
-    names += "b\nc\n";
     for (int i = 0; i < 128; i++)
         operators += "x;";
-    operators += "\n";
-    for (const std::string &text : {names, operators}) {
-        tokens(text);
-        EXPECT_EQ(ctx->loc, text == names ? 2u : 1u) << text.substr(0, 20);
+    const struct {
+        std::string text;
+        uint32_t loc;
+    } cases[] = {{names + "b\nc\n", 2}, {operators + "\n", 1}};
+    for (const auto &c : cases) {
+        tokens(c.text);
+        EXPECT_EQ(ctx->loc, c.loc) << c.text.substr(0, 20);
     }
 }
 
