@@ -238,9 +238,14 @@ char *str_trim_collapse(char *text)
 void str_trim_collapse(std::string &text)
 {
     // Most texts (declarations gathered token by token) are already in
-    // shape: nothing to move.
-    if (text.empty() || (text.front() != ' ' && text.back() != ' ' && text.find("  ") == std::string::npos))
+    // shape, but for the one blank a word leaves after it: nothing to move.
+    if (text.empty())
         return;
+    if (text.front() != ' ' && text.find("  ") == std::string::npos) {
+        if (text.back() == ' ')
+            text.pop_back();
+        return;
+    }
     // In place: the text only loses characters.
     size_t out = 0;
     bool pending_blank = false;

@@ -169,8 +169,10 @@ TEST(Utils, Trims)
     // The string form agrees with the in-place one on the same texts.
     // Texts already in shape, and those with one blank too many at the
     // start, inside or at the end.
+    // A declaration gathered token by token ends with the blank after its
+    // last word.
     for (const char *text : {"  x   y ", "  two   words  \tx ", "     ", "", "a", " a  b  c", "a b", "a  b", " a", "a ",
-                             "x y  z", "int *f"}) {
+                             "x y  z", "int *f", "static int f ", "a  ", "a b  ", " ", "a\t "}) {
         std::string s = text;
         std::vector<char> buffer(text, text + std::strlen(text) + 1);
         str_trim_collapse(s);
