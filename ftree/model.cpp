@@ -688,8 +688,9 @@ uint8_t lookup_kind(const char *type_text, uint32_t mode)
 
 // `kind`: the kind of the lookup, LOOKUP_ANY on another chain than the
 // name's bucket (the name's entries alone do not tell it again).
+// The name's bucket may be given (>= 0) where the caller hashed the name.
 FunctionEntry *find_function(const char *name, const char *type_text, FunctionEntry *chain, uint32_t mode,
-                             uint8_t &kind)
+                             uint8_t &kind, int known_bucket = -1)
 {
     kind = LOOKUP_ANY;
     if (!name)
@@ -698,7 +699,7 @@ FunctionEntry *find_function(const char *name, const char *type_text, FunctionEn
     LookupChoices choices;
     // The chain's entries of that name, in order: from the index when the
     // chain is the name's bucket.
-    unsigned bucket = hash_name(name);
+    unsigned bucket = known_bucket >= 0 ? (unsigned)known_bucket : hash_name(name);
     if (chain && chain == function_table[bucket]) {
         kind = chosen;
         const NamedEntries *named = entries_named(bucket, name);
@@ -730,9 +731,8 @@ struct DefinitionKeyHash {
 };
 std::unordered_set<DefinitionKey, DefinitionKeyHash> *definitions_met;
 
-}  // namespace
-
-FunctionEntry *ftree_find_function(const char *name, const char *type_text, FunctionEntry *chain, uint32_t mode)
+FunctionEntry *find_traced(const char *name, const char *type_text, FunctionEntry *chain, uint32_t mode,
+                           int known_bucket)
 {
     // Lookups come by the thousand between tokens: the clock is read at
     // every 64th.
@@ -740,10 +740,22 @@ FunctionEntry *ftree_find_function(const char *name, const char *type_text, Func
     if ((++lookups & 63) == 0)
         poll_gui_events();
     uint8_t kind;
-    FunctionEntry *found = find_function(name, type_text, chain, mode, kind);
+    FunctionEntry *found = find_function(name, type_text, chain, mode, kind, known_bucket);
     if (found && ftree_reading_trace)
         ftree_reading_trace->found.push_back({found, kind});
     return found;
+}
+
+}  // namespace
+
+FunctionEntry *ftree_find_function(const char *name, const char *type_text, FunctionEntry *chain, uint32_t mode)
+{
+    return find_traced(name, type_text, chain, mode, -1);
+}
+
+FunctionEntry *ftree_find_in_bucket(const char *name, const char *type_text, unsigned bucket, uint32_t mode)
+{
+    return find_traced(name, type_text, function_table[bucket], mode, (int)bucket);
 }
 
 bool ftree_first_definition_at(const FunctionEntry *entry, const FileRecord *file, uint32_t line)
@@ -835,7 +847,8 @@ FunctionEntry *ftree_add_function(const char *name, const char *type_text, uint3
     bool is_static = is_static_type(type_text);
     if (!name || !*name)
         name = FTREE_NONAME;
-    FunctionEntry **chain = &function_table[hash_name(name)];
+    unsigned bucket = hash_name(name);
+    FunctionEntry **chain = &function_table[bucket];
     FunctionEntry *entry = nullptr;
     bool is_new = false;
     if (!*chain) {
@@ -843,7 +856,7 @@ FunctionEntry *ftree_add_function(const char *name, const char *type_text, uint3
         is_new = true;
     } else {
         if (!force_new)
-            entry = ftree_find_function(name, type_text, *chain, flags & 0x8017);
+            entry = ftree_find_in_bucket(name, type_text, bucket, flags & 0x8017);
         if (!entry) {
             entry = ftree_new_function(name, type_text, chain, flags);
             is_new = true;
@@ -978,7 +991,7 @@ CallNode *ftree_add_call(const char *callee_name, FunctionEntry *caller, Functio
         call_flags |= FUNC_CALLED_FROM_ASM;
     if (!callee) {
         const char *name = callee_name ? callee_name : "";
-        callee = ftree_find_function(name, nullptr, function_table[hash_name(name)], FUNC_CALLED);
+        callee = ftree_find_in_bucket(name, nullptr, hash_name(name), FUNC_CALLED);
         if (!callee)
             callee = ftree_add_function(name, "", call_flags);
     }
@@ -1130,8 +1143,9 @@ FunctionEntry *ftree_add_macro_alias(const char *target_name, const char *alias_
         src_current->line = saved_line;
     if (!alias_name || !*alias_name)
         alias_name = FTREE_NONAME;
-    FunctionEntry **chain = &function_table[hash_name(alias_name)];
-    FunctionEntry *alias = ftree_find_function(alias_name, nullptr, *chain, FUNC_DEFINED);
+    unsigned bucket = hash_name(alias_name);
+    FunctionEntry **chain = &function_table[bucket];
+    FunctionEntry *alias = ftree_find_in_bucket(alias_name, nullptr, bucket, FUNC_DEFINED);
     if (!alias) {
         alias = ftree_alloc_function_entry(chain);
         alias->name = ftree_entry_name(alias_name);

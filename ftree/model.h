@@ -117,6 +117,8 @@ FunctionEntry *ftree_alloc_function_entry(FunctionEntry **chain);
 // A copy of an entry's name that lives as long as the model.
 char *ftree_entry_name(const char *name);
 FunctionEntry *ftree_find_function(const char *name, const char *type_text, FunctionEntry *chain, uint32_t mode);
+// The same lookup in the name's bucket, hashed by the caller (hash_name).
+FunctionEntry *ftree_find_in_bucket(const char *name, const char *type_text, unsigned bucket, uint32_t mode);
 // A call of the callee (found by name when null) by the caller at the
 // current line. With again (a definition read again), none when the caller
 // has that call already.

@@ -758,7 +758,7 @@ int candidate(ParseState &state)
     }
     if (result & DECL_DEFINITION) {
         FunctionEntry *found =
-            ftree_find_function(name.c_str(), type.c_str(), function_table[hash_name(name.c_str())], FUNC_DEFINED);
+            ftree_find_in_bucket(name.c_str(), type.c_str(), hash_name(name.c_str()), FUNC_DEFINED);
         if (found && found->record && (found->record->status & (FUNC_DEFINED | FUNC_MACRO))) {
             const char *interned = nametab_intern_text(type.c_str());
             ftree_add_definition_place(found, interned);

@@ -42,8 +42,11 @@ inline bool at_newline()
     return token_length == 1 && token_text[0] == '\n';
 }
 
-bool is_inline_word(const char *w)
+bool is_inline_word(const char *w, size_t n)
 {
+    // "inline", "_inline", "__inline" or "__inline__".
+    if (n < 6 || n > 10 || n == 9)
+        return false;
     return w[0] == 'i' ? std::strcmp(w, "inline") == 0
                        : w[0] == '_' && (std::strcmp(w, "_inline") == 0 || std::strcmp(w, "__inline") == 0 ||
                                          std::strcmp(w, "__inline__") == 0);
@@ -136,7 +139,7 @@ int ftree_next_plain_token()
             ctx->in_directive = 0;
             return 1;
         }
-        if ((kind == TOKEN_KEYWORD || kind == TOKEN_IDENTIFIER) && is_inline_word(token_text))
+        if ((kind == TOKEN_KEYWORD || kind == TOKEN_IDENTIFIER) && is_inline_word(token_text, token_length))
             continue;
         if (ctx->in_directive)
             return 1;
@@ -185,7 +188,7 @@ int ftree_next_plain_token()
             for (;;) {
                 if (scan_next_token() < 0)
                     return -1;
-                if (at_newline() || ((token_kind & (TOKEN_KEYWORD | TOKEN_IDENTIFIER)) && is_inline_word(token_text)))
+                if (at_newline() || ((token_kind & (TOKEN_KEYWORD | TOKEN_IDENTIFIER)) && is_inline_word(token_text, token_length)))
                     continue;
                 break;
             }
@@ -194,7 +197,7 @@ int ftree_next_plain_token()
                     if (scan_next_token() < 0)
                         return -1;
                     if (token_kind == TOKEN_IDENTIFIER || token_kind == TOKEN_KEYWORD) {
-                        if (is_inline_word(token_text))
+                        if (is_inline_word(token_text, token_length))
                             continue;
                         have = true;
                         break;
