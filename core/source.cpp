@@ -156,7 +156,9 @@ unsigned stack_depth()
 
 void free_image(SourceContext *context)
 {
-    free(context->image_start);
+    if (!context->image_borrowed)
+        free(context->image_start);
+    context->image_borrowed = 0;
     context->image_start = context->image_end = context->image_cur = nullptr;
     context->in_memory = 0;
     context->image_size = 0;
@@ -414,6 +416,7 @@ void src_context_init(SourceContext *context)
     context->image_start = context->image_end = context->image_cur = nullptr;
     context->image_window = 0;
     context->image_base = 0;
+    context->image_borrowed = 0;
 }
 
 SourceContext *src_push_file(const char *path)
@@ -681,9 +684,10 @@ bool src_load_kept_image(SourceContext *context)
     const KeptTexts::Text &text = at->second;
     free_image(context);
     context->size = context->file_size = text.size;
-    auto *image = static_cast<unsigned char *>(mem_alloc(static_cast<size_t>(text.size) + 10));
-    std::memcpy(image, text.bytes.data(), text.bytes.size());
-    take_image(context, image, text.bytes.size());
+    // Read in place: the scanner never writes into an image, and the kept
+    // texts stay until the run ends.
+    take_image(context, reinterpret_cast<unsigned char *>(const_cast<char *>(text.bytes.data())), text.bytes.size());
+    context->image_borrowed = 1;
     return true;
 }
 
@@ -1166,7 +1170,7 @@ void source_free_state()
     src_current_path.shrink_to_fit();
     if (src_marker_context.image_window)
         free(src_marker_context.image_start);
-    memset(&src_marker_context, 0, sizeof src_marker_context);
+    src_marker_context = SourceContext{};
     strlist_free(&define_texts);
     probe_cache().clear();
     real_path_cache().clear();

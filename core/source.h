@@ -49,6 +49,9 @@ struct SourceContext {
     // end (src_window_next).
     uint8_t image_window;
     uint32_t image_base;
+    // The image is a text kept for the run (src_load_kept_image), read in
+    // place and never freed by the context.
+    uint8_t image_borrowed = 0;
 };
 
 // Outermost context of the include stack.

@@ -246,6 +246,15 @@ TEST_F(ReaderTest, TextsOfFilesReadAgainAreKept)
         EXPECT_EQ(read_through("empty.h"), std::make_tuple(false, std::string(), 0u));
     }
     EXPECT_EQ(read_through("once.h"), std::make_tuple(false, std::string("x\n"), 2u));
+    // A kept text is read in place: a file that includes itself reads it in
+    // two contexts at once, and the inner one closed leaves it whole.
+    SourceContext *outer = open_file("h.h");
+    ASSERT_TRUE(src_load_kept_image(outer));
+    EXPECT_EQ(src_getc(outer, outer->stream), (unsigned char)text[0]);
+    EXPECT_EQ(read_through("h.h"), std::make_tuple(true, text, (uint32_t)text.size()));
+    EXPECT_EQ(read_all(outer), text.substr(1));
+    src_close(outer, outer->stream);
+    src_pop_file();
     src_forget_kept_texts();
     EXPECT_EQ(read_through("h.h"), std::make_tuple(false, text, (uint32_t)text.size()));
 }
