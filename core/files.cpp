@@ -16,6 +16,7 @@
 #include "core/readings.h"
 #include "core/source.h"
 #include "core/paths.h"
+#include "core/pointer_table.h"
 #include "core/poll.h"
 #include "core/utils.h"
 
@@ -754,32 +755,31 @@ void src_complete_include_relations()
 
 // Levels below a node: 0 without children, else 1 + the deepest child. The
 // children of a header that was not read again are those of its first
-// reading; each node is measured once.
-static uint32_t node_height(const IncludeNode *node, std::unordered_map<const IncludeNode *, uint32_t> &known)
+// reading; each node is measured once, for all the units that share it.
+static uint32_t node_height(const IncludeNode *node, PointerTable<uint32_t> &known)
 {
     const IncludeNode *children = src_include_children(node);
     if (!children)
         return 0;
     const IncludeNode *owner = node->child() ? node : node->first_reading();
-    auto it = known.find(owner);
-    if (it != known.end())
-        return it->second;
+    if (const uint32_t *height = known.find(owner))
+        return *height;
     uint32_t deepest = 0;
     for (const IncludeNode *child = children; child; child = child->next())
         deepest = std::max(deepest, node_height(child, known));
-    known[owner] = deepest + 1;
+    known.emplace(owner, deepest + 1);
     return deepest + 1;
 }
 
-static void measure_depth(IncludeNode *list, uint32_t level, uint32_t &maximum)
+static void measure_depth(IncludeNode *list, uint32_t level, uint32_t &maximum, PointerTable<uint32_t> &known)
 {
-    std::unordered_map<const IncludeNode *, uint32_t> known;
     for (IncludeNode *node = list; node; node = node->next())
         maximum = std::max(maximum, level + node_height(node, known));
 }
 
 void src_compute_include_depths()
 {
+    PointerTable<uint32_t> known;
     max_include_depth_all = 0;
     for (FileRecord *record = file_table; record; record = record->next) {
         poll_gui_events();
@@ -789,7 +789,7 @@ void src_compute_include_depths()
         if (!record->tree_node || !record->tree_node->child())
             continue;
         uint32_t maximum = 0;
-        measure_depth(record->tree_node->child(), 0, maximum);
+        measure_depth(record->tree_node->child(), 0, maximum, known);
         record->max_include_depth = maximum;
         if (maximum > max_include_depth_all)
             max_include_depth_all = maximum;
