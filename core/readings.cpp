@@ -4,8 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -484,21 +483,22 @@ bool replay(FileRecord *file, uint32_t include_level, const HeaderReading &readi
 {
     if (include_level + 2 + reading.depth_below >= MAX_NESTING)
         return false;
-    std::unordered_set<FileRecord *> open;
+    static PointerTable<char> open;
+    open.clear();
     for (SourceContext *c = src_stack; c; c = c->next)
         open.insert(c->file);
     for (const IncludeEvent &e : reading.events) {
-        if ((e.entered || strict) && ((e.file->flags & FILE_SCANNED) || open.count(e.file)))
+        if ((e.entered || strict) && ((e.file->flags & FILE_SCANNED) || open.contains(e.file)))
             return false;
         // Under include guards a header it read would be passed over here,
         // or one it passed over read.
         if (e.entered && guard_defined(e.file))
             return false;
-        if (e.skipped && !e.entered && (open.count(e.file) || !guard_defined(e.file)))
+        if (e.skipped && !e.entered && (open.contains(e.file) || !guard_defined(e.file)))
             return false;
     }
     for (FileRecord *f : reading.refused)
-        if (!open.count(f))
+        if (!open.contains(f))
             return false;
     std::vector<FileRecord *> stack;
     if (!reading.searches.empty())
@@ -828,9 +828,14 @@ const std::string *readings_header_guard(FileRecord *file)
     auto [it, added] = header_guards.try_emplace(file);
     if (added) {
         std::string path = std::string(file->dir ? file->dir : "") + (file->name ? file->name : "");
-        std::ifstream in(path, std::ios::binary);
-        if (in)
-            it->second = find_guard(std::string(std::istreambuf_iterator<char>(in), {}));
+        if (FILE *in = std::fopen(path.c_str(), "rb")) {
+            std::string text;
+            char buffer[65536];
+            for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+                text.append(buffer, got);
+            std::fclose(in);
+            it->second = find_guard(text);
+        }
     }
     return it->second ? &*it->second : nullptr;
 }
