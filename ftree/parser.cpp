@@ -708,7 +708,11 @@ int candidate(ParseState &state)
     uint32_t result = 0;
     if (ftree_parse_parameter_list(&result) < 0)
         return -1;
-    std::string text = decl;
+    // Candidates come by the million: the texts below keep their memory from
+    // one to the next. A candidate read in a header included further on (by
+    // the block skipped below) uses them too, and none is looked at after.
+    static std::string text, name, type;
+    text = decl;
     str_trim_collapse(text);
     bool more = (result & DECL_MORE_DECLARATORS) != 0;
     if ((result & ~DECL_POINTER_RESULT) == 0) {
@@ -723,12 +727,12 @@ int candidate(ParseState &state)
         pos = op;
     while (pos > 0 && text[pos] != ' ' && text[pos] != '*' && text[pos] != '(')
         pos--;
-    std::string name, type;
+    type.clear();
     if (pos == 0) {
         name = text;
     } else {
-        name = text.substr(pos + 1);
-        type = text[pos] == '*' ? text.substr(0, pos + 1) : text.substr(0, pos);
+        name.assign(text, pos + 1);
+        type.assign(text, 0, text[pos] == '*' ? pos + 1 : pos);
     }
     str_trim_collapse(name);
     str_trim_collapse(type);
@@ -746,7 +750,7 @@ int candidate(ParseState &state)
             if (type.find("static") != std::string::npos || type.find("const") != std::string::npos)
                 type += " int";
             else
-                type = "int " + type;
+                type.insert(0, "int ");
         }
     } else {
         name_anonymous_type(type);
@@ -807,16 +811,17 @@ int candidate(ParseState &state)
         decl.clear();
         return 1;
     }
-    std::string kept = type;
+    // The type goes on to the next declarator.
     if (result & DECL_POINTER_RESULT) {
-        size_t cut = kept.find_first_of("*(");
+        size_t cut = type.find_first_of("*(");
         if (cut != std::string::npos)
-            kept.resize(cut);
+            type.resize(cut);
     } else {
-        while (kept.size() > 1 && (kept.back() == '*' || kept.back() == ' '))
-            kept.pop_back();
+        while (type.size() > 1 && (type.back() == '*' || type.back() == ' '))
+            type.pop_back();
     }
-    decl = kept + " ";
+    decl = type;
+    decl += ' ';
     token_kind = TOKEN_IDENTIFIER;
     return 1;
 }
