@@ -948,8 +948,8 @@ void split_name_type(const std::string &text, std::string &name, std::string &ty
         name = text;
         type.clear();
     } else {
-        name = text.substr(i + 1);
-        type = text[i] == '*' ? text.substr(0, i + 1) : text.substr(0, i);
+        name.assign(text, i + 1);
+        type.assign(text, 0, text[i] == '*' ? i + 1 : i);
     }
     str_trim_collapse(name);
     str_trim_collapse(type);
@@ -962,10 +962,12 @@ int handle_define()
     uint32_t result = 0;
     if (ftree_read_define(&result) < 0)
         return -1;
-    std::string text = ftree_macro_text;
+    // Definitions come by the million, and a macro's body is read token by
+    // token with no directive in it: the texts keep their memory.
+    static std::string text, name, type;
+    text = ftree_macro_text;
     str_trim_collapse(text);
     if (result && (result & FUNC_MACRO) && (text.size() > 1 || (text.size() == 1 && text != "*"))) {
-        std::string name, type;
         split_name_type(text, name, type);
         if (type.empty())
             type = "int";
@@ -996,11 +998,22 @@ void set_token_text(const std::string &text)
     token_kind = TOKEN_IDENTIFIER;
 }
 
-void set_macro_text(const std::string &text)
+void set_macro_text(const char *text, size_t length)
 {
-    size_t n = text.size() > FTREE_TEXT_MAX ? FTREE_TEXT_MAX : text.size();
-    std::memcpy(ftree_macro_text, text.data(), n);
+    size_t n = length > FTREE_TEXT_MAX ? FTREE_TEXT_MAX : length;
+    std::memcpy(ftree_macro_text, text, n);
     ftree_macro_text[n] = '\0';
+}
+
+// The macro text so far, a blank and the word.
+void append_macro_word(const std::string &word)
+{
+    size_t n = std::strlen(ftree_macro_text);
+    if (n < FTREE_TEXT_MAX)
+        ftree_macro_text[n++] = ' ';
+    size_t take = std::min(word.size(), FTREE_TEXT_MAX - n);
+    std::memcpy(ftree_macro_text + n, word.data(), take);
+    ftree_macro_text[n + take] = '\0';
 }
 
 }  // namespace
@@ -1013,14 +1026,16 @@ int ftree_read_define(uint32_t *result)
         return -1;
     if (at_newline() || !(token_kind & (TOKEN_IDENTIFIER | TOKEN_KEYWORD)))
         return 1;
-    std::string name(token_text, token_length);
-    set_macro_text(name);
+    set_macro_text(token_text, token_length);
     // The character right after the name decides between function-like and
     // object-like.
     int c = scan_get_char();
     scan_unget_char(c);
     bool function_like = c == '(';
-    std::string first_parameter;
+    // No directive is read before the definition ends: the words keep their
+    // memory from one definition to the next.
+    static std::string first_parameter, word;
+    first_parameter.clear();
     if (function_like) {
         if (ftree_next_plain_token() < 0)
             return -1;
@@ -1053,7 +1068,7 @@ int ftree_read_define(uint32_t *result)
     }
     // One identifier: an alias, a forwarding call or the start of a body.
     SourceContext *ctx = src_current;
-    std::string word(token_text, token_length);
+    word.assign(token_text, token_length);
     uint32_t position = src_tell(ctx, ctx->stream);
     uint8_t pushback_char = ctx->pushback_char, pushback_pending = ctx->pushback_pending;
     uint32_t line = ctx->line, input_line = ctx->input_line, loc = ctx->loc, comments = ctx->comment_bytes;
@@ -1065,7 +1080,7 @@ int ftree_read_define(uint32_t *result)
         if (function_like && word == first_parameter) {
             kind = FUNC_MACRO | DEFINE_FUNCTION_LIKE;
         } else {
-            set_macro_text(std::string(ftree_macro_text) + " " + word);
+            append_macro_word(word);
             kind = FUNC_MACRO | DEFINE_ALIAS | fl;
         }
     } else if (token_kind == TOKEN_OPERATOR && token_is("(")) {
@@ -1074,7 +1089,7 @@ int ftree_read_define(uint32_t *result)
         if (ftree_next_plain_token() < 0)
             return -1;
         if (at_newline()) {
-            set_macro_text(std::string(ftree_macro_text) + " " + word);
+            append_macro_word(word);
             kind = FUNC_MACRO | DEFINE_ALIAS | DEFINE_FORWARDS_CALL | fl;
         } else {
             // Back to the identifier: the body's calls are read from there.
