@@ -203,13 +203,14 @@ std::string real_path(const std::string &path)
     return out;
 }
 
-// The include directories taken relative to the top-level file's folder.
+// The include directories taken relative to the top-level file's folder. A
+// rooted one names the same folder from anywhere: it is searched as given.
 bool search_top_relative(const std::string &name, std::string &found)
 {
     FileRecord *top = main_context && main_context->file ? main_context->file : src_top_file;
     if (main_context && top) {
         for (StringNode *d = strlist_next(include_dirs, nullptr); d; d = strlist_next(include_dirs, d))
-            if (candidate_exists(std::string(top->dir) + "/" + d->text + "/", name, found))
+            if (!is_rooted(d->text) && candidate_exists(std::string(top->dir) + "/" + d->text + "/", name, found))
                 return true;
     }
     return false;

@@ -353,6 +353,11 @@ TEST_F(IncludeSearchTest, RelativeIncludeDirectories)
     src_append_include_dir("hdr");
     open_file(p + "/other/o.h");
     EXPECT_EQ(find("n.h", false), p + "/src/hdr/n.h");
+    // A rooted directory names one folder from anywhere: it is not taken
+    // below the top-level file's directory.
+    src_append_include_dir((p + "/other").c_str());
+    write_file(p + "/src" + p + "/other/deep.h", "\n");
+    find("deep.h", false, false);
     main_context = nullptr;
     find("n.h", false, false);
     EXPECT_NE(messages.find("error: can't find include file n.h (at or near line 1)"), std::string::npos)
