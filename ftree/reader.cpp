@@ -42,14 +42,49 @@ inline bool at_newline()
     return token_length == 1 && token_text[0] == '\n';
 }
 
-bool is_inline_word(const char *w, size_t n)
+// "inline", "_inline", "__inline" or "__inline__" (the name's length is n).
+[[gnu::always_inline]] inline bool is_inline_word(const char *w, size_t n)
 {
-    // "inline", "_inline", "__inline" or "__inline__".
-    if (n < 6 || n > 10 || n == 9)
+    if (w[0] == 'i')
+        return n == 6 && std::memcmp(w, "inline", 6) == 0;
+    if (w[0] != '_')
         return false;
-    return w[0] == 'i' ? std::strcmp(w, "inline") == 0
-                       : w[0] == '_' && (std::strcmp(w, "_inline") == 0 || std::strcmp(w, "__inline") == 0 ||
-                                         std::strcmp(w, "__inline__") == 0);
+    switch (n) {
+    case 7:
+        return std::memcmp(w, "_inline", 7) == 0;
+    case 8:
+        return std::memcmp(w, "__inline", 8) == 0;
+    case 10:
+        return std::memcmp(w, "__inline__", 10) == 0;
+    default:
+        return false;
+    }
+}
+
+enum ControlWord { CONTROL_NONE, CONTROL_IF, CONTROL_ELSE, CONTROL_OTHER };
+
+// The words of control statements: "if", "else", and "for", "while",
+// "case", "default", "goto", "return" (the name's length is n).
+[[gnu::always_inline]] inline ControlWord control_word(const char *w, size_t n)
+{
+    switch (n) {
+    case 2:
+        return std::memcmp(w, "if", 2) == 0 ? CONTROL_IF : CONTROL_NONE;
+    case 3:
+        return std::memcmp(w, "for", 3) == 0 ? CONTROL_OTHER : CONTROL_NONE;
+    case 4:
+        if (std::memcmp(w, "else", 4) == 0)
+            return CONTROL_ELSE;
+        return std::memcmp(w, "case", 4) == 0 || std::memcmp(w, "goto", 4) == 0 ? CONTROL_OTHER : CONTROL_NONE;
+    case 5:
+        return std::memcmp(w, "while", 5) == 0 ? CONTROL_OTHER : CONTROL_NONE;
+    case 6:
+        return std::memcmp(w, "return", 6) == 0 ? CONTROL_OTHER : CONTROL_NONE;
+    case 7:
+        return std::memcmp(w, "default", 7) == 0 ? CONTROL_OTHER : CONTROL_NONE;
+    default:
+        return CONTROL_NONE;
+    }
 }
 
 bool cplusplus()
@@ -213,14 +248,14 @@ int ftree_next_plain_token()
             continue;
         }
         if (kind == TOKEN_KEYWORD) {
-            if (token_is("if")) {
+            ControlWord word = control_word(token_text, token_length);
+            if (word == CONTROL_IF) {
                 if (!after_else)
                     ftree_control_count++;
-            } else if (token_is("else") || token_is("for") || token_is("while") || token_is("case") ||
-                       token_is("default") || token_is("goto") || token_is("return")) {
+            } else if (word != CONTROL_NONE) {
                 ftree_control_count++;
             }
-            if (token_is("else")) {
+            if (word == CONTROL_ELSE) {
                 after_else = true;
                 continue;
             }
