@@ -157,9 +157,7 @@ static void count_newline(SourceContext *ctx)
         static uint32_t percent;
         if ((ctx->in_memory && !ctx->image_window) || (ctx->line & 63) == 0) {
             uint32_t size = ctx->size ? ctx->size : 1;
-            // The position in an image, as src_tell gives it, without a call.
-            uint64_t pos = ctx->in_memory ? ctx->image_base + (uint32_t)(ctx->image_cur - ctx->image_start)
-                                          : src_tell(ctx, ctx->stream);
+            uint64_t pos = ctx->in_memory ? src_image_position(ctx) : src_tell(ctx, ctx->stream);
             percent = (uint32_t)(pos * 100 / size);
         }
         GuiProgressLinePercent(ctx->line, percent);

@@ -538,7 +538,7 @@ int src_seek(SourceContext *context, FILE *stream, long offset, int origin)
 uint32_t src_tell(SourceContext *context, FILE *stream)
 {
     if (context && context->in_memory)
-        return context->image_base + static_cast<uint32_t>(context->image_cur - context->image_start);
+        return src_image_position(context);
     // The reader counts the bytes it takes from a context's stream: no
     // system call for a position.
     if (context && context->stream == stream)

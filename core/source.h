@@ -54,6 +54,12 @@ struct SourceContext {
     uint8_t image_borrowed = 0;
 };
 
+// The reading position in the context's image.
+inline uint32_t src_image_position(const SourceContext *context)
+{
+    return context->image_base + static_cast<uint32_t>(context->image_cur - context->image_start);
+}
+
 // Outermost context of the include stack.
 extern SourceContext *src_stack;
 // Context being read; the top-level file's context while its scan runs.

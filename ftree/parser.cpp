@@ -221,6 +221,22 @@ static void name_anonymous_type(std::string &type)
     type = buffer.data();
 }
 
+void ftree_split_name_type(const std::string &text, size_t from, std::string &name, std::string &type)
+{
+    size_t pos = from;
+    while (pos > 0 && text[pos] != ' ' && text[pos] != '*' && text[pos] != '(')
+        pos--;
+    if (pos == 0) {
+        name = text;
+        type.clear();
+    } else {
+        name.assign(text, pos + 1);
+        type.assign(text, 0, text[pos] == '*' ? pos + 1 : pos);
+    }
+    str_trim_collapse(name);
+    str_trim_collapse(type);
+}
+
 // ---------------------------------------------------------------- parameter list
 
 namespace {
@@ -725,17 +741,7 @@ int candidate(ParseState &state)
     size_t op = cplusplus() ? text.find("operator") : std::string::npos;
     if (op != std::string::npos)
         pos = op;
-    while (pos > 0 && text[pos] != ' ' && text[pos] != '*' && text[pos] != '(')
-        pos--;
-    type.clear();
-    if (pos == 0) {
-        name = text;
-    } else {
-        name.assign(text, pos + 1);
-        type.assign(text, 0, text[pos] == '*' ? pos + 1 : pos);
-    }
-    str_trim_collapse(name);
-    str_trim_collapse(type);
+    ftree_split_name_type(text, pos, name, type);
     bool defaulted = false;
     if (type.empty()) {
         if (name.find("::") == std::string::npos) {

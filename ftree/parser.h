@@ -38,6 +38,10 @@ void ftree_parse_c_file();
 const std::string &ftree_declaration_left();
 void ftree_leave_declaration(const std::string &text);
 int ftree_parse_parameter_list(uint32_t *result);
+// Splits "type name" at the last blank, "*" or "(" at or before `from`: the
+// name after it, the type before it ("*" kept), both trimmed; all of it is
+// the name when there is none.
+void ftree_split_name_type(const std::string &text, size_t from, std::string &name, std::string &type);
 int ftree_skip_block();
 int ftree_skip_typedef();
 int ftree_skip_parens(int (*reader)());

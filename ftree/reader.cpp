@@ -973,23 +973,6 @@ void conditional(const char *word)
     }
 }
 
-// Splits "type name" at the last blank or "*" as the declaration parser does.
-void split_name_type(const std::string &text, std::string &name, std::string &type)
-{
-    size_t i = text.empty() ? 0 : text.size() - 1;
-    while (i > 0 && text[i] != ' ' && text[i] != '*' && text[i] != '(')
-        i--;
-    if (i == 0) {
-        name = text;
-        type.clear();
-    } else {
-        name.assign(text, i + 1);
-        type.assign(text, 0, text[i] == '*' ? i + 1 : i);
-    }
-    str_trim_collapse(name);
-    str_trim_collapse(type);
-}
-
 int handle_define()
 {
     SourceContext *ctx = src_current;
@@ -1003,7 +986,7 @@ int handle_define()
     text = ftree_macro_text;
     str_trim_collapse(text);
     if (result && (result & FUNC_MACRO) && (text.size() > 1 || (text.size() == 1 && text != "*"))) {
-        split_name_type(text, name, type);
+        ftree_split_name_type(text, text.empty() ? 0 : text.size() - 1, name, type);
         if (type.empty())
             type = "int";
         if (!(result & DEFINE_ALIAS)) {
