@@ -610,6 +610,15 @@ static void build_keyword_index()
     keyword_index_built = true;
 }
 
+// Keywords are short: their bytes are compared here, not through a call.
+static inline bool same_bytes(const char *a, const unsigned char *b, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        if ((unsigned char)a[i] != b[i])
+            return false;
+    return true;
+}
+
 [[gnu::always_inline]] static inline uint32_t keyword_flags(const char *word, size_t length, bool decl_only)
 {
     if (!keyword_index_built)
@@ -622,7 +631,7 @@ static void build_keyword_index()
     for (size_t h = keyword_hash(word, length); keyword_slot[h]; h = (h + 1) & (KEYWORD_SLOTS - 1)) {
         size_t i = keyword_slot[h] - 1u;
         const KeywordEntry *e = &keyword_table[i];
-        if (keyword_length[i] != length || std::memcmp(e->word, word, length) != 0)
+        if (keyword_length[i] != length || !same_bytes(e->word, w, length))
             continue;
         if (decl_only && !(e->flags & KW_DECL))
             return 0;
@@ -636,6 +645,11 @@ static void build_keyword_index()
 uint32_t scan_keyword_flags(const char *word, bool decl_only)
 {
     return keyword_flags(word, std::strlen(word), decl_only);
+}
+
+uint32_t scan_token_keyword_flags(bool decl_only)
+{
+    return keyword_flags(token_text, token_length, decl_only);
 }
 
 bool scan_is_cplusplus_keyword(const char *word)

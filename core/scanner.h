@@ -96,6 +96,8 @@ int scan_next_token();
 int scan_read_include_name(std::string &name, int &quoted);
 // Keyword flags of a word, or 0; decl_only passes over words without KW_DECL.
 uint32_t scan_keyword_flags(const char *word, bool decl_only);
+// The same for the current token's text.
+uint32_t scan_token_keyword_flags(bool decl_only);
 // True when the word is a C++-only keyword, in any mode.
 bool scan_is_cplusplus_keyword(const char *word);
 // Letters, digits, '_', '$' and the characters of "-Jcharset".

@@ -493,7 +493,7 @@ FileRecord *current_path_file()
 
 bool is_static_type(const char *type)
 {
-    return type && std::strncmp(type, "static ", 7) == 0;
+    return ftree_is_static_type(type);
 }
 
 // True when the file is the top-level file being scanned or one of the files
@@ -785,11 +785,6 @@ size_t ftree_named_count(NamedHandle handle)
     if (bucket_grew[handle.bucket])
         entries_named(handle.bucket, named->first->name);
     return 1 + named->more().size();
-}
-
-bool ftree_is_static_type(const char *type)
-{
-    return is_static_type(type);
 }
 
 FunctionEntry *ftree_lookup_pick(const std::vector<FunctionEntry *> &entries, uint8_t kind)

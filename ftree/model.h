@@ -217,8 +217,18 @@ constexpr uint8_t LOOKUP_KINDS = LOOKUP_CALLED | LOOKUP_STATIC | LOOKUP_OTHER | 
 // ftree_add_function found or made as a declaration, definition or macro
 // (one whose place or type it may set).
 constexpr uint8_t FOUND_ADDED = 0x10;
-// True for a type text of a static function ("static ...").
-bool ftree_is_static_type(const char *type);
+// True for a type text of a static function ("static ..."). Compared byte
+// by byte: a shorter text stops the comparison at its end.
+inline bool ftree_is_static_type(const char *type)
+{
+    static constexpr char word[] = "static ";
+    if (!type)
+        return false;
+    for (int i = 0; i < 7; i++)
+        if (type[i] != word[i])
+            return false;
+    return true;
+}
 // The entry a lookup of that kind finds among a name's entries (in table
 // order) as they stand now.
 FunctionEntry *ftree_lookup_pick(const std::vector<FunctionEntry *> &entries, uint8_t kind);

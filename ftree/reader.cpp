@@ -156,12 +156,11 @@ int open_namespace()
     }
 }
 
-}  // namespace
-
-int ftree_next_plain_token()
+// The filter of ftree_next_plain_token for all but the common tokens: have
+// is true when a token is current and goes through the filter first.
+[[gnu::noinline]] int filtered_token(bool have)
 {
     bool after_else = false;
-    bool have = false;   // a token is current and goes through the filter again
     for (;;) {
         if (!have && scan_next_token() < 0)
             return -1;
@@ -194,7 +193,7 @@ int ftree_next_plain_token()
                 have = r == 0;
                 continue;
             }
-            if (scan_keyword_flags(token_text, true) != 0)
+            if (scan_token_keyword_flags(true) != 0)
                 pass = true;
             else if (cplusplus() && (token_is("delete") || token_is("new") || token_is("operator") ||
                                      token_is("template") || token_is("throw")))
@@ -262,6 +261,21 @@ int ftree_next_plain_token()
         }
         after_else = false;
     }
+}
+
+}  // namespace
+
+int ftree_next_plain_token()
+{
+    if (scan_next_token() < 0)
+        return -1;
+    // Names (but the inline words), numbers and operators other than a
+    // newline pass as they are, in a directive too.
+    uint32_t kind = token_kind;
+    if ((kind == TOKEN_IDENTIFIER && !is_inline_word(token_text, token_length)) || kind == TOKEN_NUMBER ||
+        (kind == TOKEN_OPERATOR && !at_newline()))
+        return 1;
+    return filtered_token(true);
 }
 
 namespace {
@@ -1176,51 +1190,63 @@ void ftree_forget_readings()
     ftree_reading_trace = nullptr;
 }
 
+namespace {
+
+// Polling reads the clock: every 16th token or directive is often enough.
+unsigned next_token_polls;
+
+// The directive whose '#' is current, read to its end. -1 at the end of
+// the input.
+[[gnu::noinline]] int read_directive()
+{
+    SourceContext *ctx = src_current;
+    ctx->pp_lines++;
+    if (ftree_next_plain_token() < 0)
+        return -1;
+    int r = 1;
+    if (at_newline()) {
+        r = 1;
+    } else if (token_kind == TOKEN_NUMBER || token_is("line")) {
+        r = src_read_line_marker();
+        if (r >= 0)
+            r = finish_directive();
+    } else if (token_is("define")) {
+        r = handle_define();
+    } else if (token_is("include")) {
+        r = handle_include();
+    } else if (token_is("undef")) {
+        r = handle_undef();
+    } else if (token_is("error") || token_is("warning")) {
+        int last = scan_skip_line();
+        src_current->in_directive = 0;
+        r = last == SCAN_EOF ? -1 : 1;
+    } else if (token_is("pragma")) {
+        r = handle_pragma();
+    } else if (token_is("if") || token_is("ifdef") || token_is("ifndef") || token_is("elif") ||
+               token_is("else") || token_is("endif")) {
+        std::string word(token_text, token_length);
+        conditional(word.c_str());
+        r = finish_directive();
+    } else {
+        r = finish_directive();
+    }
+    return r;
+}
+
+}  // namespace
+
 int ftree_next_token()
 {
-    // Polling reads the clock: every 16th call is often enough.
-    static unsigned poll_count;
-    if ((++poll_count & 15) == 0)
+    if ((++next_token_polls & 15) == 0)
         poll_gui_events();
     for (;;) {
         if (ftree_next_plain_token() < 0)
             return -1;
         if (!(token_kind == TOKEN_OPERATOR && token_text[0] == '#' && src_current->in_directive))
             return 1;
-        SourceContext *ctx = src_current;
-        ctx->pp_lines++;
-        if (ftree_next_plain_token() < 0)
+        if (read_directive() < 0)
             return -1;
-        int r = 1;
-        if (at_newline()) {
-            r = 1;
-        } else if (token_kind == TOKEN_NUMBER || token_is("line")) {
-            r = src_read_line_marker();
-            if (r >= 0)
-                r = finish_directive();
-        } else if (token_is("define")) {
-            r = handle_define();
-        } else if (token_is("include")) {
-            r = handle_include();
-        } else if (token_is("undef")) {
-            r = handle_undef();
-        } else if (token_is("error") || token_is("warning")) {
-            int last = scan_skip_line();
-            src_current->in_directive = 0;
-            r = last == SCAN_EOF ? -1 : 1;
-        } else if (token_is("pragma")) {
-            r = handle_pragma();
-        } else if (token_is("if") || token_is("ifdef") || token_is("ifndef") || token_is("elif") ||
-                   token_is("else") || token_is("endif")) {
-            std::string word(token_text, token_length);
-            conditional(word.c_str());
-            r = finish_directive();
-        } else {
-            r = finish_directive();
-        }
-        if (r < 0)
-            return -1;
-        if ((++poll_count & 15) == 0)
+        if ((++next_token_polls & 15) == 0)
             poll_gui_events();
     }
 }
