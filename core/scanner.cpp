@@ -619,28 +619,44 @@ static inline bool same_bytes(const char *a, const unsigned char *b, size_t n)
     return true;
 }
 
-[[gnu::always_inline]] static inline uint32_t keyword_flags(const char *word, size_t length, bool decl_only)
+// The table's entry of a word, or null.
+[[gnu::always_inline]] static inline const KeywordEntry *find_keyword(const char *word, size_t length)
 {
     if (!keyword_index_built)
         build_keyword_index();
     if (length == 0 || length > keyword_longest)
-        return 0;
+        return nullptr;
     const unsigned char *w = (const unsigned char *)word;
     if (!(keyword_first[w[0]] & keyword_last[w[length - 1]] & (1u << length)))
-        return 0;
+        return nullptr;
     for (size_t h = keyword_hash(word, length); keyword_slot[h]; h = (h + 1) & (KEYWORD_SLOTS - 1)) {
         size_t i = keyword_slot[h] - 1u;
-        const KeywordEntry *e = &keyword_table[i];
-        if (keyword_length[i] != length || !same_bytes(e->word, w, length))
-            continue;
-        if (decl_only && !(e->flags & KW_DECL))
-            return 0;
-        if ((e->flags & KW_CPLUSPLUS) && !(option_word_a & OPT_CPLUSPLUS))
-            return 0;
-        return e->flags;
+        if (keyword_length[i] == length && same_bytes(keyword_table[i].word, w, length))
+            return &keyword_table[i];
     }
-    return 0;
+    return nullptr;
 }
+
+// The flags of a keyword's entry as this mode takes them.
+static inline uint32_t entry_flags(const KeywordEntry *e, bool decl_only)
+{
+    if (!e)
+        return 0;
+    if (decl_only && !(e->flags & KW_DECL))
+        return 0;
+    if ((e->flags & KW_CPLUSPLUS) && !(option_word_a & OPT_CPLUSPLUS))
+        return 0;
+    return e->flags;
+}
+
+[[gnu::always_inline]] static inline uint32_t keyword_flags(const char *word, size_t length, bool decl_only)
+{
+    return entry_flags(find_keyword(word, length), decl_only);
+}
+
+// The entry the last word read was found as (null for a name): the
+// current token's, while its text is that entry's word.
+static const KeywordEntry *last_keyword;
 
 uint32_t scan_keyword_flags(const char *word, bool decl_only)
 {
@@ -649,6 +665,10 @@ uint32_t scan_keyword_flags(const char *word, bool decl_only)
 
 uint32_t scan_token_keyword_flags(bool decl_only)
 {
+    const KeywordEntry *e = last_keyword;
+    if (e && keyword_length[e - keyword_table] == token_length &&
+        same_bytes(e->word, (const unsigned char *)token_text, token_length))
+        return entry_flags(e, decl_only);
     return keyword_flags(token_text, token_length, decl_only);
 }
 
@@ -977,7 +997,8 @@ static int scan_word(int c)
     }
     if (is_dropped_word(token_text))
         return 0;
-    uint32_t flags = keyword_flags(token_text, token_length, false);
+    last_keyword = find_keyword(token_text, token_length);
+    uint32_t flags = entry_flags(last_keyword, false);
     if (flags) {
         token_kind = TOKEN_KEYWORD;
         if ((flags & KW_ALTOP) && !(option_word_b & OPT_NOREPLACE))
@@ -1186,6 +1207,64 @@ static inline int quick_token(SourceContext *ctx)
     return QUICK_TOKEN;
 }
 
+// A token the quick reading left, read from where it stopped. 0 when the
+// reading starts again (a continued line, a word dropped, a newline passed
+// over), -1 at the end of the input or after an error, else 1.
+[[gnu::noinline]] static int general_token(SourceContext *ctx)
+{
+    int c = next_nonblank();
+    while (c == '/') {
+        if (scan_skip_comment(&c)) {
+            c = next_nonblank();
+            continue;
+        }
+        break;
+    }
+    if (c == SCAN_EOF) {
+        token_text[0] = (char)0xFF;
+        token_text[1] = '\0';
+        token_length = 1;
+        token_kind = TOKEN_OPERATOR;
+        return -1;
+    }
+    if (c == '{' || c == '}') {
+        append_token_char(c);
+        token_kind = TOKEN_BRACE;
+    } else if (c == '\'' || c == '"') {
+        if (scan_literal(c) < 0)
+            return -1;
+    } else if (c == '\\') {
+        int d = get_char();
+        if (d == '\n')
+            return 0;               // continued line: start again
+        scan_unget_char(d);
+        append_token_char(c);
+        token_kind = TOKEN_OPERATOR;
+    } else if (char_class[c] & CC_OPERATOR) {
+        if (c == '\n' && scan_skip_plain_newlines && !ctx->in_directive)
+            return 0;
+        scan_operator(c);
+    } else if ((char_class[c] & CC_IDENT) || scan_is_ident_char(c)) {
+        scan_identifier_offset = src_tell(ctx, ctx->stream);
+        if (scan_identifier_offset > 0)
+            scan_identifier_offset--;
+        int r = scan_word(c);
+        if (r <= 0)
+            return r;
+    } else {
+        if ((option_word_b & OPT_CHARWARN) && counting(ctx) && level_on(WARN_LEVEL_1))
+            msg_warning("unknown/illegal character '0x%02x'", (unsigned)c);
+        token_kind = TOKEN_ERROR;
+    }
+    if (counting(ctx) && !ctx->in_directive && token_length > 0) {
+        char f = token_text[0];
+        bool skip = token_length == 1 && (f == '\n' || f == '\r' || f == '#');
+        if (!skip)
+            ctx->code_on_line = 1;
+    }
+    return 1;
+}
+
 int scan_next_token()
 {
     if (!char_class_built)
@@ -1210,61 +1289,8 @@ int scan_next_token()
             return 1;
         if (quick == QUICK_DROPPED)
             continue;
-        {
-            int c = next_nonblank();
-            while (c == '/') {
-                if (scan_skip_comment(&c)) {
-                    c = next_nonblank();
-                    continue;
-                }
-                break;
-            }
-            if (c == SCAN_EOF) {
-                token_text[0] = (char)0xFF;
-                token_text[1] = '\0';
-                token_length = 1;
-                token_kind = TOKEN_OPERATOR;
-                return -1;
-            }
-            if (c == '{' || c == '}') {
-                append_token_char(c);
-                token_kind = TOKEN_BRACE;
-            } else if (c == '\'' || c == '"') {
-                if (scan_literal(c) < 0)
-                    return -1;
-            } else if (c == '\\') {
-                int d = get_char();
-                if (d == '\n')
-                    continue;               // continued line: start again
-                scan_unget_char(d);
-                append_token_char(c);
-                token_kind = TOKEN_OPERATOR;
-            } else if (char_class[c] & CC_OPERATOR) {
-                if (c == '\n' && scan_skip_plain_newlines && !ctx->in_directive)
-                    continue;
-                scan_operator(c);
-            } else if ((char_class[c] & CC_IDENT) || scan_is_ident_char(c)) {
-                scan_identifier_offset = src_tell(ctx, ctx->stream);
-                if (scan_identifier_offset > 0)
-                    scan_identifier_offset--;
-                int r = scan_word(c);
-                if (r == 0)
-                    continue;
-                if (r < 0)
-                    return -1;
-            } else {
-                if ((option_word_b & OPT_CHARWARN) && counting(ctx) && level_on(WARN_LEVEL_1))
-                    msg_warning("unknown/illegal character '0x%02x'", (unsigned)c);
-                token_kind = TOKEN_ERROR;
-            }
-        }
-        if (counting(ctx) && !ctx->in_directive && token_length > 0) {
-            char f = token_text[0];
-            bool skip = token_length == 1 && (f == '\n' || f == '\r' || f == '#');
-            if (!skip)
-                ctx->code_on_line = 1;
-        }
-        return 1;
+        if (int r = general_token(ctx))
+            return r;
     }
 }
 

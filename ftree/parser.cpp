@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/files.h"
@@ -43,11 +44,37 @@ bool cplusplus()
     return (option_word_a & FOPT_CPLUSPLUS) != 0;
 }
 
+// True when "struct", "union", "enum", "class" or "interface" occurs in the
+// text (in one pass over it).
 bool has_compound_word(const std::string &text)
 {
-    return text.find("struct") != std::string::npos || text.find("union") != std::string::npos ||
-           text.find("enum") != std::string::npos || text.find("class") != std::string::npos ||
-           text.find("interface") != std::string::npos;
+    std::string_view t(text);
+    for (size_t i = 0; i < t.size(); i++) {
+        std::string_view rest = t.substr(i);
+        switch (t[i]) {
+        case 's':
+            if (rest.starts_with("struct"))
+                return true;
+            break;
+        case 'u':
+            if (rest.starts_with("union"))
+                return true;
+            break;
+        case 'e':
+            if (rest.starts_with("enum"))
+                return true;
+            break;
+        case 'c':
+            if (rest.starts_with("class"))
+                return true;
+            break;
+        case 'i':
+            if (rest.starts_with("interface"))
+                return true;
+            break;
+        }
+    }
+    return false;
 }
 
 bool starts_with_any(const char *text, const char *chars)
@@ -67,14 +94,14 @@ bool is_terminator()
         return false;
     if (cplusplus() && token_text[0] == '&')
         return false;
-    return starts_with_any(token_text, "+-/=%!?)[]{}<>:.,;&|~^#");
+    return FTREE_TERMINATOR_CHARS(token_text[0]);
 }
 
 bool clears_candidate()
 {
     if (token_kind == TOKEN_NUMBER || token_kind == TOKEN_BRACE)
         return true;
-    return token_kind == TOKEN_OPERATOR && starts_with_any(token_text, "+-/=%!?)[]{}<>:.,;&|~^#*");
+    return token_kind == TOKEN_OPERATOR && FTREE_NAME_END_CHARS(token_text[0]);
 }
 
 bool after_operator(uint32_t kind)
@@ -101,9 +128,10 @@ void append_token()
         throw TooLong();
     }
     if (!decl.empty()) {
-        if (decl.back() == ' ' && (token_is("::") || token_is("::~") || token_is("::*")))
+        char last = decl.back();
+        if (last == ' ' && token_text[0] == ':' && (token_is("::") || token_is("::~") || token_is("::*")))
             decl.pop_back();
-        else if (word && !std::strchr(" *(:~", decl.back()))
+        else if (word && last != ' ' && last != '*' && last != '(' && last != ':' && last != '~' && last != '\0')
             decl += ' ';
     }
     decl.append(token_text, token_length);

@@ -18,6 +18,21 @@ constexpr uint32_t DEFINE_FORWARDS_CALL = 0x100;
 
 constexpr uint32_t FTREE_TEXT_MAX = 3999;
 
+// A set of characters, told by a table.
+struct CharSet {
+    bool has[256] = {};
+    constexpr CharSet(const char *chars)
+    {
+        for (; *chars; chars++)
+            has[(unsigned char)*chars] = true;
+    }
+    constexpr bool operator()(char c) const { return has[(unsigned char)c]; }
+};
+// First characters of the operators that end a declarator, and those that
+// end a name gathered as a callee or a declarator ('*' too).
+inline constexpr CharSet FTREE_TERMINATOR_CHARS{"+-/=%!?)[]{}<>:.,;&|~^#"};
+inline constexpr CharSet FTREE_NAME_END_CHARS{"+-/=%!?)[]{}<>:.,;&|~^#*"};
+
 // The declaration text and the macro text of the parsers.
 extern char *ftree_decl_text;
 extern char *ftree_macro_text;

@@ -1169,7 +1169,7 @@ int ftree_scan_macro_body(FunctionEntry *macro, bool again)
                                   previous == (TOKEN_OPERATOR | TOKEN_NUMBER);
             if (!candidate.empty() && !after_operator && scan_keyword_flags(candidate.c_str(), true) == 0)
                 ftree_add_call(candidate.c_str(), macro, nullptr, again);
-        } else if ((kind == TOKEN_OPERATOR && std::strchr("+-/=%!?)[]{}<>:.,;&|~^#*", token_text[0])) ||
+        } else if ((kind == TOKEN_OPERATOR && (!token_text[0] || FTREE_NAME_END_CHARS(token_text[0]))) ||
                    kind == TOKEN_NUMBER || kind == TOKEN_BRACE) {
             name.clear();
         } else if (kind == TOKEN_IDENTIFIER) {
