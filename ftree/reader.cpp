@@ -179,7 +179,8 @@ int open_namespace()
             return 1;
         bool pass = (kind & (TOKEN_IDENTIFIER | TOKEN_OPERATOR | TOKEN_NUMBER | TOKEN_BRACE)) != 0;
         if (kind == TOKEN_KEYWORD) {
-            if (token_is("__attribute__") || token_is("__attribute") || token_is("__declspec")) {
+            if (token_text[0] == '_' &&
+                (token_is("__attribute__") || token_is("__attribute") || token_is("__declspec"))) {
                 int r = drop_attribute();
                 if (r < 0)
                     return -1;
@@ -263,9 +264,7 @@ int open_namespace()
     }
 }
 
-}  // namespace
-
-int ftree_next_plain_token()
+[[gnu::always_inline]] inline int next_plain_token()
 {
     if (scan_next_token() < 0)
         return -1;
@@ -276,6 +275,13 @@ int ftree_next_plain_token()
         (kind == TOKEN_OPERATOR && !at_newline()))
         return 1;
     return filtered_token(true);
+}
+
+}  // namespace
+
+int ftree_next_plain_token()
+{
+    return next_plain_token();
 }
 
 namespace {
@@ -1240,7 +1246,7 @@ int ftree_next_token()
     if ((++next_token_polls & 15) == 0)
         poll_gui_events();
     for (;;) {
-        if (ftree_next_plain_token() < 0)
+        if (next_plain_token() < 0)
             return -1;
         if (!(token_kind == TOKEN_OPERATOR && token_text[0] == '#' && src_current->in_directive))
             return 1;
