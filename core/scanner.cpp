@@ -851,13 +851,27 @@ static int scan_literal(int q)
 }
 
 // Words that stand for calling conventions and are dropped from the stream.
-static bool is_dropped_word(const char *w)
+// The calling-convention words, dropped from the input (w is the token's
+// text, token_length its length).
+static inline bool is_dropped_word(const char *w)
 {
     if ((w[0] != '_' && w[0] != 'c') || token_length < 5 || token_length > 10)
         return false;
-    return std::strcmp(w, "cdecl") == 0 || std::strcmp(w, "_cdecl") == 0 || std::strcmp(w, "__cdecl") == 0 ||
-           std::strcmp(w, "_stdcall") == 0 || std::strcmp(w, "__stdcall") == 0 ||
-           std::strcmp(w, "_fastcall") == 0 || std::strcmp(w, "__fastcall") == 0;
+    auto is = [w](const char *word, size_t n) { return std::memcmp(w, word, n) == 0; };
+    switch (token_length) {
+    case 5:
+        return is("cdecl", 5);
+    case 6:
+        return is("_cdecl", 6);
+    case 7:
+        return is("__cdecl", 7);
+    case 8:
+        return is("_stdcall", 8);
+    case 9:
+        return is("__stdcall", 9) || is("_fastcall", 9);
+    default:
+        return is("__fastcall", 10);
+    }
 }
 
 // The prefixes of a C++ raw string literal: R"delimiter(...)delimiter".

@@ -251,8 +251,10 @@ static void name_anonymous_type(std::string &type)
 
 void ftree_split_name_type(const std::string &text, size_t from, std::string &name, std::string &type)
 {
+    static constexpr CharSet before_name{" *("};
+    const char *t = text.data();
     size_t pos = from;
-    while (pos > 0 && text[pos] != ' ' && text[pos] != '*' && text[pos] != '(')
+    while (pos > 0 && !before_name(t[pos]))
         pos--;
     if (pos == 0) {
         name = text;
