@@ -86,11 +86,14 @@ enum : uint8_t { CC_IDENT = 1, CC_WORD_STOP = 2, CC_BLANK = 4, CC_OPERATOR = 8 }
 // nothing inside a block comment (all but '*' and '/') or a line comment
 // (all but the backslash).
 enum : uint8_t { CC_SPACE = 16, CC_BLOCK_PLAIN = 32, CC_LINE_PLAIN = 64 };
-static uint8_t char_class[256];
-static bool char_class_built;
+struct CharClasses {
+    uint8_t of[256] = {};
+};
 
-static void build_char_classes()
+static constexpr CharClasses make_char_classes()
 {
+    CharClasses t;
+    uint8_t *char_class = t.of;
     for (int c = 0; c < 256; c++) {
         uint8_t k = 0;
         // Bytes 0x80 and above belong to identifiers, as in UTF-8 sources (0xFF,
@@ -113,8 +116,12 @@ static void build_char_classes()
         if (c != '\\')
             char_class[c] |= CC_LINE_PLAIN;
     }
-    char_class_built = true;
+    return t;
 }
+
+// Made when the program is built: the loops look at it with no check.
+static constexpr CharClasses char_classes = make_char_classes();
+static constexpr const uint8_t *char_class = char_classes.of;
 
 static inline bool counting(const SourceContext *ctx)
 {
@@ -128,8 +135,6 @@ static inline bool level_on(unsigned level)
 
 bool scan_is_ident_char(int c)
 {
-    if (!char_class_built)
-        build_char_classes();
     if (c < 0 || c > 255)
         return false;
     if (char_class[c] & CC_IDENT)
@@ -490,8 +495,6 @@ static int line_comment_or_slash()
 
 bool scan_skip_comment(int *c)
 {
-    if (!char_class_built)
-        build_char_classes();
     int d = get_char();
     if (d == '/') {
         *c = line_comment_or_slash();
@@ -1281,8 +1284,6 @@ static inline int quick_token(SourceContext *ctx)
 
 int scan_next_token()
 {
-    if (!char_class_built)
-        build_char_classes();
     // Polling reads the clock; every 64th token (a few microseconds of
     // reading) is often enough to keep the window responsive.
     static unsigned poll_count;
