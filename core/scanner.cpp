@@ -1,6 +1,7 @@
 // C/C++ scanner.
 #include "core/scanner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #ifdef __SSE2__
@@ -589,6 +590,9 @@ static uint8_t keyword_length[KEYWORD_COUNT];
 static uint32_t keyword_first[256], keyword_last[256];
 static size_t keyword_longest;
 static bool keyword_index_built;
+// Each keyword in sixteen bytes, zero-filled (none is longer): the current
+// token is compared with one in a single step.
+alignas(16) static char keyword_padded[KEYWORD_COUNT][16];
 
 static inline size_t keyword_hash(const char *word, size_t length)
 {
@@ -609,6 +613,7 @@ static void build_keyword_index()
         while (keyword_slot[h])
             h = (h + 1) & (KEYWORD_SLOTS - 1);
         keyword_slot[h] = (uint8_t)(e - keyword_table + 1);
+        std::memcpy(keyword_padded[e - keyword_table], e->word, std::min(length, sizeof keyword_padded[0]));
     }
     keyword_index_built = true;
 }
@@ -638,6 +643,39 @@ static inline bool same_bytes(const char *a, const unsigned char *b, size_t n)
             return &keyword_table[i];
     }
     return nullptr;
+}
+
+// find_keyword for the current token's text.
+[[gnu::always_inline]] static inline const KeywordEntry *find_token_keyword()
+{
+#ifdef __SSE2__
+    if (!keyword_index_built)
+        build_keyword_index();
+    size_t length = token_length;
+    if (length == 0 || length > keyword_longest)
+        return nullptr;
+    if (length > sizeof keyword_padded[0])
+        return find_keyword(token_text, length);
+    const unsigned char *w = (const unsigned char *)token_text;
+    if (!(keyword_first[w[0]] & keyword_last[w[length - 1]] & (1u << length)))
+        return nullptr;
+    static_assert(sizeof token_text >= 16);
+    // token_text has room for far more than sixteen bytes; those after the
+    // text are masked off.
+    __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i *>(token_text));
+    unsigned all = (1u << length) - 1;
+    for (size_t h = keyword_hash(token_text, length); keyword_slot[h]; h = (h + 1) & (KEYWORD_SLOTS - 1)) {
+        size_t i = keyword_slot[h] - 1u;
+        if (keyword_length[i] != length)
+            continue;
+        __m128i word = _mm_load_si128(reinterpret_cast<const __m128i *>(keyword_padded[i]));
+        if (((unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(text, word)) & all) == all)
+            return &keyword_table[i];
+    }
+    return nullptr;
+#else
+    return find_keyword(token_text, token_length);
+#endif
 }
 
 // The flags of a keyword's entry as this mode takes them.
@@ -672,7 +710,7 @@ uint32_t scan_token_keyword_flags(bool decl_only)
     if (e && keyword_length[e - keyword_table] == token_length &&
         same_bytes(e->word, (const unsigned char *)token_text, token_length))
         return entry_flags(e, decl_only);
-    return keyword_flags(token_text, token_length, decl_only);
+    return entry_flags(find_token_keyword(), decl_only);
 }
 
 bool scan_is_cplusplus_keyword(const char *word)
@@ -1014,7 +1052,7 @@ static int scan_word(int c)
     }
     if (is_dropped_word(token_text))
         return 0;
-    last_keyword = find_keyword(token_text, token_length);
+    last_keyword = find_token_keyword();
     uint32_t flags = entry_flags(last_keyword, false);
     if (flags) {
         token_kind = TOKEN_KEYWORD;
