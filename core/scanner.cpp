@@ -891,9 +891,8 @@ static int scan_literal(int q)
     return -1;
 }
 
-// Words that stand for calling conventions and are dropped from the stream.
-// The calling-convention words, dropped from the input (w is the token's
-// text, token_length its length).
+// Words that stand for calling conventions and are dropped from the stream
+// (w is the token's text, token_length its length).
 static inline bool is_dropped_word(const char *w)
 {
     if ((w[0] != '_' && w[0] != 'c') || token_length < 5 || token_length > 10)

@@ -50,29 +50,16 @@ bool has_compound_word(const std::string &text)
 {
     std::string_view t(text);
     for (size_t i = 0; i < t.size(); i++) {
-        std::string_view rest = t.substr(i);
+        const char *word = nullptr;
         switch (t[i]) {
-        case 's':
-            if (rest.starts_with("struct"))
-                return true;
-            break;
-        case 'u':
-            if (rest.starts_with("union"))
-                return true;
-            break;
-        case 'e':
-            if (rest.starts_with("enum"))
-                return true;
-            break;
-        case 'c':
-            if (rest.starts_with("class"))
-                return true;
-            break;
-        case 'i':
-            if (rest.starts_with("interface"))
-                return true;
-            break;
+        case 's': word = "struct"; break;
+        case 'u': word = "union"; break;
+        case 'e': word = "enum"; break;
+        case 'c': word = "class"; break;
+        case 'i': word = "interface"; break;
         }
+        if (word && t.substr(i).starts_with(word))
+            return true;
     }
     return false;
 }

@@ -264,6 +264,8 @@ int open_namespace()
     }
 }
 
+// One token through the filter: the common ones pass here, without a call,
+// the rest go through filtered_token.
 [[gnu::always_inline]] inline int next_plain_token()
 {
     if (scan_next_token() < 0)
