@@ -2,6 +2,7 @@
 // comments, counters and messages; real headers from /usr/include.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -358,6 +359,59 @@ TEST_F(ScannerTest, KeywordTableFlagsAndLookup)
     option_word_a &= ~OPT_CPLUSPLUS;
     EXPECT_EQ(scan_keyword_flags("class", false), 0u);
     EXPECT_EQ(scan_keyword_flags("const", false), 11u);
+}
+
+// A word read as a token is told a keyword exactly as the table's lookup
+// tells it, whatever longer word the token buffer held before: every keyword,
+// and lookalikes of each (one character changed at each place, one more, one
+// fewer), in one stream, in both language modes.
+TEST_F(ScannerTest, TokensTellKeywordsAsTheLookupDoes)
+{
+    static const std::vector<std::string> dropped = {"cdecl", "_cdecl", "__cdecl", "_stdcall",
+                                                     "__stdcall", "_fastcall", "__fastcall"};
+    option_word_b |= OPT_NOREPLACE;
+    for (bool cplusplus : {false, true}) {
+        if (cplusplus)
+            option_word_a |= OPT_CPLUSPLUS;
+        else
+            option_word_a &= ~OPT_CPLUSPLUS;
+        std::vector<std::string> words;
+        for (const KeywordEntry *e = keyword_table; e->word; e++) {
+            std::string w = e->word;
+            words.push_back(w + "Q");
+            words.push_back(w);
+            for (size_t i = 0; i < w.size(); i++) {
+                std::string v = w;
+                v[i] = v[i] == 'Q' ? 'R' : 'Q';
+                words.push_back(v);
+            }
+            words.push_back(w.substr(0, w.size() - 1));
+            words.push_back(w);
+        }
+        std::string input;
+        std::vector<Token> expected;
+        for (const std::string &w : words) {
+            input += w + " ";
+            if (std::find(dropped.begin(), dropped.end(), w) != dropped.end())
+                continue;
+            expected.push_back({scan_keyword_flags(w.c_str(), false) ? KW : ID, w});
+        }
+        EXPECT_EQ(tokens(input), expected) << (cplusplus ? "C++" : "C");
+
+        // The reader's question of the current token, after a keyword was
+        // read and after another text was put in the token in its place.
+        for (const char *w : {"static", "reinterpret_cast", "int", "return"}) {
+            open_input(w);
+            ASSERT_EQ(scan_next_token(), 1) << w;
+            EXPECT_EQ(scan_token_keyword_flags(true), scan_keyword_flags(w, true)) << w;
+            std::strcpy(token_text, "struct");
+            token_length = 6;
+            EXPECT_EQ(scan_token_keyword_flags(true), scan_keyword_flags("struct", true)) << w;
+            std::strcpy(token_text, "structs");
+            token_length = 7;
+            EXPECT_EQ(scan_token_keyword_flags(false), 0u) << w;
+        }
+    }
 }
 
 TEST_F(ScannerTest, LiteralsAndTheirErrors)
