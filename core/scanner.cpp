@@ -645,7 +645,9 @@ static inline bool same_bytes(const char *a, const unsigned char *b, size_t n)
     return nullptr;
 }
 
-// find_keyword for the current token's text.
+// find_keyword for the current token's text: the same probe, with the
+// compare in one step. Written out, not shared through a compare passed in:
+// that form cost every word of the input a few instructions more.
 [[gnu::always_inline]] static inline const KeywordEntry *find_token_keyword()
 {
 #ifdef __SSE2__

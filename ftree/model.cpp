@@ -491,11 +491,6 @@ FileRecord *current_path_file()
     return cached_file;
 }
 
-bool is_static_type(const char *type)
-{
-    return ftree_is_static_type(type);
-}
-
 // True when the file is the top-level file being scanned or one of the files
 // it has included so far.
 bool file_in_unit(const FileRecord *file)
@@ -648,7 +643,7 @@ struct LookupChoices {
     {
         if (!e->record)
             return;
-        bool is_static = is_static_type(e->record->return_type);
+        bool is_static = ftree_is_static_type(e->record->return_type);
         if (record_in_unit(e->record)) {
             if (!in_unit_first)
                 in_unit_first = e;
@@ -683,7 +678,7 @@ uint8_t lookup_kind(const char *type_text, uint32_t mode)
 {
     if (mode & FUNC_CALLED)
         return LOOKUP_CALLED;
-    return is_static_type(type_text) ? LOOKUP_STATIC : LOOKUP_OTHER;
+    return ftree_is_static_type(type_text) ? LOOKUP_STATIC : LOOKUP_OTHER;
 }
 
 // `kind`: the kind of the lookup, LOOKUP_ANY on another chain than the
@@ -826,7 +821,7 @@ FunctionEntry *ftree_new_function(const char *name, const char *type_text, Funct
         type = "int";
     record->return_type = nametab_intern_text(type);
     record->status = flags & ~(FUNC_ENTRY_MODES | FUNC_CALLED_FROM_ASM);
-    if (is_static_type(record->return_type))
+    if (ftree_is_static_type(record->return_type))
         record->status |= FUNC_STATIC;
     record->share_count = 1;
     ftree_set_record_place(record);
@@ -839,7 +834,7 @@ FunctionEntry *ftree_add_function(const char *name, const char *type_text, uint3
     flags &= ~FUNC_FORCE_NEW;
     if (!type_text)
         type_text = "";
-    bool is_static = is_static_type(type_text);
+    bool is_static = ftree_is_static_type(type_text);
     if (!name || !*name)
         name = FTREE_NONAME;
     unsigned bucket = hash_name(name);
@@ -892,7 +887,7 @@ FunctionEntry *ftree_add_function(const char *name, const char *type_text, uint3
                     ftree_warn_type_mismatch(entry, type_text, flags);
                 if (new_type) {
                     record->return_type = nametab_intern_text(type_text);
-                    if (is_static_type(record->return_type))
+                    if (ftree_is_static_type(record->return_type))
                         record->status |= FUNC_STATIC;
                 }
             }
@@ -1331,8 +1326,8 @@ void ftree_warn_type_mismatch(FunctionEntry *entry, const char *type, uint32_t s
     uint32_t line = src_current ? src_current->line : 0;
     if (src_current && record->file == current_path_file() && record->line == line)
         return;
-    if ((std::strncmp(old_type, "static ", 7) == 0 && std::strcmp(old_type + 7, type) == 0) ||
-        (std::strncmp(type, "static ", 7) == 0 && std::strcmp(type + 7, old_type) == 0))
+    if ((ftree_is_static_type(old_type) && std::strcmp(old_type + 7, type) == 0) ||
+        (ftree_is_static_type(type) && std::strcmp(type + 7, old_type) == 0))
         return;
     if (record->file && record->file->dir && std::strcmp(record->file->dir, FILE_PSEUDO_DIR) == 0)
         return;

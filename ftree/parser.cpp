@@ -50,16 +50,14 @@ bool has_compound_word(const std::string &text)
 {
     std::string_view t(text);
     for (size_t i = 0; i < t.size(); i++) {
-        const char *word = nullptr;
+        auto at = [&](std::string_view word) { return t.substr(i).starts_with(word); };
         switch (t[i]) {
-        case 's': word = "struct"; break;
-        case 'u': word = "union"; break;
-        case 'e': word = "enum"; break;
-        case 'c': word = "class"; break;
-        case 'i': word = "interface"; break;
+        case 's': if (at("struct")) return true; break;
+        case 'u': if (at("union")) return true; break;
+        case 'e': if (at("enum")) return true; break;
+        case 'c': if (at("class")) return true; break;
+        case 'i': if (at("interface")) return true; break;
         }
-        if (word && t.substr(i).starts_with(word))
-            return true;
     }
     return false;
 }
