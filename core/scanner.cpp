@@ -170,6 +170,20 @@ static void count_newline(SourceContext *ctx)
     }
 }
 
+// count_newline n times over (n > 0), the progress shown once.
+static void count_newlines(SourceContext *ctx, uint32_t n)
+{
+    if (n > 1) {
+        if (ctx->code_on_line) {
+            ctx->loc++;
+            ctx->code_on_line = 0;
+        }
+        ctx->line += n - 1;
+        ctx->input_line += n - 1;
+    }
+    count_newline(ctx);
+}
+
 // Next byte of the context's input (0 ... 255), -1 at its end.
 static inline int read_byte(SourceContext *ctx)
 {
@@ -1070,7 +1084,7 @@ static int scan_word(int c)
 
 uint8_t scan_skip_plain_newlines;
 
-enum { QUICK_NONE, QUICK_TOKEN, QUICK_NEWLINE, QUICK_DROPPED };
+enum { QUICK_NONE, QUICK_TOKEN, QUICK_NEWLINE, QUICK_DROPPED, QUICK_REPLAY };
 
 // The common tokens taken straight from the memory image: a name that a
 // plain character ends, a one-character operator or brace, a newline.
@@ -1178,7 +1192,7 @@ static int quick_operator(SourceContext *ctx, const unsigned char *p, const unsi
     return QUICK_TOKEN;
 }
 
-static inline int quick_token(SourceContext *ctx)
+[[gnu::always_inline]] static inline int quick_token(SourceContext *ctx)
 {
     if (!ctx->in_memory)
         return QUICK_NONE;
@@ -1263,6 +1277,287 @@ static inline int quick_token(SourceContext *ctx)
     return QUICK_TOKEN;
 }
 
+// Tokens kept from the readings of kept texts.
+enum : uint8_t {
+    REPLAY_NAME = 1,        // an identifier (keyword: the entry its lookup found, if any)
+    REPLAY_KEYWORD,         // keyword: its entry
+    REPLAY_NUMBER,
+    REPLAY_DROPPED,         // a word dropped from the stream
+    REPLAY_OPERATOR,
+    REPLAY_BRACE,
+    REPLAY_DIRECTIVE,       // a '#' that starts a directive
+    REPLAY_NEWLINE,
+    REPLAY_CONTINUED,       // a backslash and newline, passed over
+    REPLAY_COMMENT,         // a comment, passed over (text: its bytes, length: its newlines)
+};
+
+// What all replays hold, at most: 8 M tokens (128 MB).
+static constexpr size_t REPLAY_TOKENS_MAX = size_t(8) << 20;
+static size_t replay_tokens_kept;
+
+ScanReplay::~ScanReplay()
+{
+    replay_tokens_kept -= tokens.size();
+}
+
+ScanReplay *scan_replay_attach(ScanReplay &replay, SourceContext *context)
+{
+    if (replay.tokens.empty() && !replay.recorder && !replay.recorded) {
+        replay.options[0] = option_word_a;
+        replay.options[1] = option_word_b;
+        replay.options[2] = option_word_c;
+    }
+    if (replay.options[0] != option_word_a || replay.options[1] != option_word_b ||
+        replay.options[2] != option_word_c)
+        return nullptr;
+    if (!replay.recorder && !replay.recorded && replay_tokens_kept < REPLAY_TOKENS_MAX)
+        replay.recorder = context;
+    context->replay_next = 0;
+    return &replay;
+}
+
+void scan_replay_detach(SourceContext *context)
+{
+    ScanReplay *replay = context->replay;
+    if (replay->recorder == context) {
+        replay->recorder = nullptr;
+        replay->recorded = true;
+        replay->tokens.shrink_to_fit();
+    }
+    context->replay = nullptr;
+    context->replay_next = 0;
+}
+
+// Keeps the token the quick reading just took from offset at, when it is one
+// a replay holds.
+static void keep_replay_token(SourceContext *ctx, uint32_t at, int quick)
+{
+    ScanReplay *replay = ctx->replay;
+    if (replay_tokens_kept >= REPLAY_TOKENS_MAX)
+        return;
+    const unsigned char *p = ctx->image_start + at;
+    unsigned char tab = (option_word_c & OPT_TABWARN) ? ' ' : '\t';
+    while (*p == ' ' || *p == tab)
+        p++;
+    ScanReplayToken t{};
+    t.start = at;
+    t.end = (uint32_t)(ctx->image_cur - ctx->image_start);
+    if (char_class[*p] & CC_IDENT) {
+        t.text = (uint32_t)(p - ctx->image_start);
+        t.length = (uint16_t)(t.end - t.text);
+        if (quick == QUICK_DROPPED) {
+            t.kind = REPLAY_DROPPED;
+        } else {
+            if (token_length != t.length)
+                return;
+            switch (token_kind) {
+            case TOKEN_NUMBER:
+                t.kind = REPLAY_NUMBER;
+                break;
+            case TOKEN_KEYWORD:
+                t.kind = REPLAY_KEYWORD;
+                break;
+            case TOKEN_IDENTIFIER:
+                t.kind = REPLAY_NAME;
+                break;
+            default:
+                return;             // an operator word made its operator
+            }
+            if (t.kind != REPLAY_NUMBER && last_keyword)
+                t.keyword = (uint8_t)(last_keyword - keyword_table + 1);
+        }
+    } else if (*p == '\n') {
+        t.kind = REPLAY_NEWLINE;
+    } else if (*p == '\\') {
+        t.kind = REPLAY_CONTINUED;
+    } else {
+        if (quick != QUICK_TOKEN || token_length > 3)
+            return;
+        std::memcpy(&t.text, token_text, token_length + 1);
+        t.length = (uint16_t)token_length;
+        t.kind = token_kind == TOKEN_BRACE ? REPLAY_BRACE
+                 : token_length == 1 && token_text[0] == '#' ? REPLAY_DIRECTIVE
+                                                             : REPLAY_OPERATOR;
+    }
+    replay->tokens.push_back(t);
+    replay_tokens_kept++;
+}
+
+// After the quick reading passed over the blanks from offset at: keeps a
+// comment that starts there when passing over it does nothing but count its
+// bytes and lines (no character that is warned about or taken apart, no
+// comment in it, a block comment not followed by a slash, a line comment
+// with no backslash), so that reading on after it gives what reading on
+// from its last character gives.
+static void keep_replay_comment(SourceContext *ctx, uint32_t at)
+{
+    if (replay_tokens_kept >= REPLAY_TOKENS_MAX || ctx->pushback_pending)
+        return;
+    const unsigned char *p = ctx->image_cur, *e = ctx->image_end;
+    if (e - p < 4 || p[0] != '/')
+        return;
+    bool tab_warned = (option_word_c & OPT_TABWARN) != 0;
+    auto plain = [tab_warned](unsigned char c) {
+        return c != '\r' && c != 0 && c != 0x1A && c != 0xFF && !(c == '\t' && tab_warned);
+    };
+    const unsigned char *q = p + 2;
+    uint32_t lines = 0;
+    if (p[1] == '*') {
+        unsigned char prev = 0;
+        for (;; q++) {
+            if (q == e || !plain(*q))
+                return;
+            if (prev == '*' && *q == '/')
+                break;
+            if (prev == '/' && *q == '*')
+                return;
+            if (*q == '\n' && ++lines > UINT16_MAX)
+                return;
+            prev = *q;
+        }
+        q++;
+        if (q == e || *q == '/')
+            return;
+    } else if (p[1] == '/' && line_comments_allowed()) {
+        while (q < e && *q != '\n') {
+            if (*q == '\\' || !plain(*q))
+                return;
+            q++;
+        }
+        if (q == e)
+            return;
+    } else {
+        return;
+    }
+    ScanReplayToken t{};
+    t.start = at;
+    t.end = (uint32_t)(q - ctx->image_start);
+    t.text = (uint32_t)(q - p);
+    t.length = (uint16_t)lines;
+    t.kind = REPLAY_COMMENT;
+    ctx->replay->tokens.push_back(t);
+    replay_tokens_kept++;
+}
+
+// A borrowed image whose replay does not hold the token at offset at (the
+// next one it holds is not there): the token read as quick_token reads it,
+// and kept by the reading that keeps the replay's tokens.
+[[gnu::noinline]] static int unreplayed_token(SourceContext *ctx, uint32_t at)
+{
+    ScanReplay *replay = ctx->replay;
+    const ScanReplayToken *tokens = replay->tokens.data();
+    uint32_t count = (uint32_t)replay->tokens.size();
+    uint32_t i = ctx->replay_next;
+    // The next token kept is further on and the one before behind: this
+    // token was not kept. Else the reading moved; look it up.
+    if ((i < count && tokens[i].start < at) || (i > 0 && tokens[i - 1].start >= at)) {
+        i = (uint32_t)(std::lower_bound(tokens, tokens + count, at,
+                                        [](const ScanReplayToken &t, uint32_t a) { return t.start < a; }) -
+                       tokens);
+        ctx->replay_next = i;
+        if (i < count && tokens[i].start == at)
+            return QUICK_REPLAY;
+    }
+    int quick = quick_token(ctx);
+    if (replay->recorder == ctx && i == count && (count == 0 || tokens[count - 1].start < at)) {
+        if (quick != QUICK_NONE)
+            keep_replay_token(ctx, at, quick);
+        else
+            keep_replay_comment(ctx, at);
+        ctx->replay_next = (uint32_t)replay->tokens.size();
+    }
+    return quick;
+}
+
+// The token t of the context's replay, taken as the quick reading took it.
+[[gnu::always_inline]] static inline int replayed_token(SourceContext *ctx, const ScanReplayToken &t)
+{
+    ctx->replay_next++;
+    ctx->image_cur = ctx->image_start + t.end;
+    switch (t.kind) {
+    case REPLAY_NAME:
+    case REPLAY_KEYWORD:
+    case REPLAY_NUMBER: {
+        scan_identifier_offset = ctx->image_base + t.text;
+        const unsigned char *p = ctx->image_start + t.text;
+        size_t n = t.length;
+#ifdef __SSE2__
+        if (n <= 16 && ctx->image_end - p >= 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(token_text),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+        else
+#endif
+            std::memcpy(token_text, p, n);
+        token_text[n] = '\0';
+        token_length = n;
+        if (t.kind == REPLAY_NUMBER) {
+            token_kind = TOKEN_NUMBER;
+            return QUICK_TOKEN;
+        }
+        last_keyword = t.keyword ? &keyword_table[t.keyword - 1] : nullptr;
+        if (t.kind == REPLAY_KEYWORD) {
+            token_kind = TOKEN_KEYWORD;
+            return QUICK_TOKEN;
+        }
+        token_kind = TOKEN_IDENTIFIER;
+        if (!(option_word_a & OPT_CPLUSPLUS) && (option_word_c & OPT_CPPWARN) && counting(ctx) &&
+            level_on(WARN_LEVEL_1) && scan_is_cplusplus_keyword(token_text))
+            msg_warning("C++ keyword '%s' used in C source code", token_text);
+        return QUICK_TOKEN;
+    }
+    case REPLAY_DROPPED:
+        scan_identifier_offset = ctx->image_base + t.text;
+        return QUICK_DROPPED;
+    case REPLAY_NEWLINE:
+        if (counting(ctx))
+            count_newline(ctx);
+        if (scan_skip_plain_newlines && !ctx->in_directive)
+            return QUICK_DROPPED;
+        token_text[0] = '\n';
+        token_text[1] = '\0';
+        token_length = 1;
+        token_kind = TOKEN_OPERATOR;
+        return QUICK_NEWLINE;
+    case REPLAY_CONTINUED:
+        if (counting(ctx))
+            count_newline(ctx);
+        return QUICK_DROPPED;
+    case REPLAY_COMMENT:
+        if (counting(ctx)) {
+            ctx->comment_bytes += t.text;
+            if (t.length)
+                count_newlines(ctx, t.length);
+        }
+        if (t.length >= 16)
+            poll_gui_events();
+        return QUICK_DROPPED;
+    default:
+        std::memcpy(token_text, &t.text, sizeof t.text);
+        token_length = t.length;
+        token_kind = t.kind == REPLAY_BRACE ? TOKEN_BRACE : TOKEN_OPERATOR;
+        if (t.kind == REPLAY_DIRECTIVE)
+            ctx->in_directive = 1;
+        return QUICK_TOKEN;
+    }
+}
+
+// The next token of a borrowed image with a replay.
+[[gnu::always_inline]] static inline int replay_or_quick_token(SourceContext *ctx)
+{
+    if (ctx->pushback_pending)
+        return quick_token(ctx);
+    const ScanReplay *replay = ctx->replay;
+    uint32_t at = (uint32_t)(ctx->image_cur - ctx->image_start);
+    uint32_t i = ctx->replay_next;
+    if (i >= replay->tokens.size() || replay->tokens[i].start != at) {
+        int quick = unreplayed_token(ctx, at);
+        if (quick != QUICK_REPLAY)
+            return quick;
+        i = ctx->replay_next;
+    }
+    return replayed_token(ctx, replay->tokens[i]);
+}
+
 // A token the quick reading left, read from where it stopped. 0 when the
 // reading starts again (a continued line, a word dropped, a newline passed
 // over), -1 at the end of the input or after an error, else 1.
@@ -1331,7 +1626,7 @@ int scan_next_token()
     SourceContext *ctx = src_current;
     for (;;) {
         start_token();
-        int quick = quick_token(ctx);
+        int quick = ctx->replay ? replay_or_quick_token(ctx) : quick_token(ctx);
         if (quick == QUICK_TOKEN) {
             // A flag, not a count: a byte counting the tokens of a line
             // came back to 0 at the 256th.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct FileRecord;
 struct SourceContext;
@@ -111,6 +112,39 @@ void scan_word_at(const char *line, size_t pos, std::string &out);
 FileRecord *scan_resolve_include_at(const char *line, size_t pos, std::string &out, int &found);
 // Fills lines, loc and comment_bytes of a record by scanning its file.
 void scan_measure_file(FileRecord *record);
+
+// The common tokens of a text kept for the run (names, numbers, the words
+// dropped, operators and braces), each as the scanner read it from one
+// offset of the text: a later reading of the text that reaches that offset
+// takes the token from here instead of reading its characters again. The
+// tokens are kept in the order of their offsets by the first reading of the
+// text that borrows it, and serve while the options are those they were
+// read under.
+struct ScanReplayToken {
+    uint32_t start;     // offset the reading of the token began at (blanks before it too)
+    uint32_t end;       // offset after it
+    uint32_t text;      // a word: offset of its first character; else the operator's bytes
+    uint16_t length;
+    uint8_t kind;
+    uint8_t keyword;    // a word: 1 + the index of its keyword entry; 0: none
+};
+struct ScanReplay {
+    std::vector<ScanReplayToken> tokens;
+    uint32_t options[3] = {};
+    // The context whose reading keeps tokens; none once that reading ended.
+    SourceContext *recorder = nullptr;
+    bool recorded = false;
+    ScanReplay() = default;
+    ScanReplay(const ScanReplay &) = delete;
+    ScanReplay &operator=(const ScanReplay &) = delete;
+    ~ScanReplay();
+};
+// The replay of a text a context begins to borrow: null where the options
+// differ from those its tokens were read under. The first context to borrow
+// the text keeps its tokens.
+ScanReplay *scan_replay_attach(ScanReplay &replay, SourceContext *context);
+// A context stops reading a borrowed text.
+void scan_replay_detach(SourceContext *context);
 
 // Run state of the scanner: token empty, kind TOKEN_ERROR, no comment.
 void scan_reset_state();

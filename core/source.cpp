@@ -156,6 +156,8 @@ unsigned stack_depth()
 
 void free_image(SourceContext *context)
 {
+    if (context->replay)
+        scan_replay_detach(context);
     if (!context->image_borrowed)
         free(context->image_start);
     context->image_borrowed = 0;
@@ -418,6 +420,8 @@ void src_context_init(SourceContext *context)
     context->image_window = 0;
     context->image_base = 0;
     context->image_borrowed = 0;
+    context->replay = nullptr;
+    context->replay_next = 0;
 }
 
 SourceContext *src_push_file(const char *path)
@@ -646,6 +650,7 @@ struct KeptTexts {
     struct Text {
         uint32_t size;       // the file's size when it was read
         std::string bytes;   // what was read of it
+        ScanReplay replay;   // its tokens as a reading found them
     };
     std::unordered_map<const FileRecord *, uint32_t> readings;
     std::unordered_map<const FileRecord *, Text> texts;
@@ -689,6 +694,7 @@ bool src_load_kept_image(SourceContext *context)
     // texts stay until the run ends.
     take_image(context, reinterpret_cast<unsigned char *>(const_cast<char *>(text.bytes.data())), text.bytes.size());
     context->image_borrowed = 1;
+    context->replay = scan_replay_attach(at->second.replay, context);
     return true;
 }
 

@@ -10,6 +10,8 @@
 #include "core/files.h"
 #include "core/strlist.h"
 
+struct ScanReplay;
+
 // One open input. Allocated zeroed (mem_calloc), freed with free().
 struct SourceContext {
     SourceContext *next;          // towards the more deeply nested input
@@ -52,6 +54,10 @@ struct SourceContext {
     // The image is a text kept for the run (src_load_kept_image), read in
     // place and never freed by the context.
     uint8_t image_borrowed = 0;
+    // A borrowed image's tokens as an earlier reading of the text found them
+    // (see ScanReplay), and the one the next token is looked for at first.
+    ScanReplay *replay = nullptr;
+    uint32_t replay_next = 0;
 };
 
 // The reading position in the context's image.

@@ -32,6 +32,43 @@ std::ostream &operator<<(std::ostream &os, const Token &t)
     return os << "{" << t.kind << ", \"" << t.text << "\"}";
 }
 
+// Inputs that take the scanner's every way: comments of all forms, line
+// ends, continued lines, tabs, directives, joined operators, a name at the
+// length limit, and every byte value in comments and after names.
+std::vector<std::string> awkward_texts()
+{
+    const std::string name(3999, 'n');
+    const std::string texts[] = {
+        "static int alpha_beta_gamma = delta  /  epsilon;   // trailing words here\n"
+        "/* a * b / c ** d // e\n   x/y */ int/**/z; /* */ */ q\n",
+        "// a line comment \\\n continued here\nnext_word \\\nsplit_wo\\\nrd\n",
+        "a\r\nb /* c\r\n d */ e\t\tf \xc3\xa9t\xc3\xa9 g // h\r\n",
+        "\tif (a)\t{\n\t\treturn\tb;\t} \t\n#define\tX\t(1)\t/* c */\n\t\t\n\t",
+        "#define A(x) \\\n\tf(x) \\\n\t+ 1 \\\n\n# if\tB\n#\tinclude <a.h>\n##c ==d\\\n-> e\\\r\nf\\\\\n",
+        "#define LONG_MACRO_NAME(x) ((x) + 1)\n#include \"file.h\"\n  x = 1'000 + 0x2'0;\n",
+        "x " + name + " y /" + std::string(300, ' ') + "/ z\n",
+        "a = = b; c ==d; e != f; g -> * h; i ->j; k - > l; m::~n; o : : * p; q<<=r; s > > t; u >>= v;\n"
+        "w . . . x; y .* z; *a **b * * c *= d; &&e & & f |= g || h ^ = i %= j ~ = k; l?m:n; o-- - -p;\n"
+        "a=/**/=b; c-/**/>d; e<\n<f; g::\n~h; i+\t+j; k:>l; m<:n; o%:p =",
+    };
+    // Every byte value inside a block comment, a line comment and after a
+    // long name: the runs taken at once stop where a character at a time
+    // would.
+    std::string bytes_text = "/* ", line_text = "// ", names_text;
+    for (int b = 1; b < 256; b++) {
+        if (b != '*' && b != '/')
+            bytes_text += (char)b;
+        if (b != '\n' && b != '\r' && b != '\\')
+            line_text += (char)b;
+        if (b != '\'' && b != '"' && b != '\\' && b != '/' && b != 0x1A)
+            names_text += std::string("Abc_xyz$019\x80\xfe_long_long_name") + (char)b + " ";
+    }
+    const std::string every_byte[] = {bytes_text + " */ x\n", line_text + "\nx\n", names_text + "\n"};
+    std::vector<std::string> all(std::begin(texts), std::end(texts));
+    all.insert(all.end(), std::begin(every_byte), std::end(every_byte));
+    return all;
+}
+
 constexpr uint32_t OP = TOKEN_OPERATOR, ID = TOKEN_IDENTIFIER, NUM = TOKEN_NUMBER, KW = TOKEN_KEYWORD,
                    STR = TOKEN_STRING, CHR = TOKEN_CHAR, BR = TOKEN_BRACE, ERR = TOKEN_ERROR;
 
@@ -104,6 +141,49 @@ protected:
         while ((c = scan_get_char()) != SCAN_EOF)
             out.push_back(c);
         return out;
+    }
+
+    // What a reading of a whole input gives: the tokens, the offsets of the
+    // names, the counters and the messages.
+    struct Scan {
+        std::vector<Token> tokens;
+        std::vector<uint32_t> offsets;
+        std::vector<uint32_t> lines;
+        uint32_t line = 0, loc = 0, comment_bytes = 0;
+        std::string messages;
+        bool operator==(const Scan &o) const
+        {
+            return tokens == o.tokens && offsets == o.offsets && lines == o.lines && line == o.line &&
+                   loc == o.loc && comment_bytes == o.comment_bytes && messages == o.messages;
+        }
+    };
+    // Reads context c to its end as the function tree's reader does (a
+    // newline ends a directive); each token is handed to seen first, which
+    // may move the reading.
+    template <typename Seen>
+    Scan scan_all(SourceContext *c, Seen seen)
+    {
+        Scan out;
+        messages.clear();
+        src_current = c;
+        while (scan_next_token() > 0) {
+            out.tokens.push_back({token_kind, std::string(token_text, token_length)});
+            if (token_kind == ID)
+                out.offsets.push_back(scan_identifier_offset);
+            out.lines.push_back(c->line);
+            if (token_length == 1 && token_text[0] == '\n')
+                c->in_directive = 0;
+            seen(out);
+        }
+        out.line = c->line;
+        out.loc = c->loc;
+        out.comment_bytes = c->comment_bytes;
+        out.messages = messages;
+        return out;
+    }
+    Scan scan_all(SourceContext *c)
+    {
+        return scan_all(c, [](Scan &) {});
     }
 
     std::string messages;
@@ -604,34 +684,6 @@ TEST_F(ScannerTest, TokenBufferLimit)
 // identifier offsets, counters and messages.
 TEST_F(ScannerTest, StreamBufferEndsChangeNothing)
 {
-    struct Scan {
-        std::vector<Token> tokens;
-        std::vector<uint32_t> offsets;
-        uint32_t line = 0, loc = 0, comment_bytes = 0;
-        std::string messages;
-        bool operator==(const Scan &o) const
-        {
-            return tokens == o.tokens && offsets == o.offsets && line == o.line && loc == o.loc &&
-                   comment_bytes == o.comment_bytes && messages == o.messages;
-        }
-    };
-    auto scan_all = [&](SourceContext *c) {
-        Scan out;
-        messages.clear();
-        src_current = c;
-        while (scan_next_token() > 0) {
-            out.tokens.push_back({token_kind, std::string(token_text, token_length)});
-            if (token_kind == ID)
-                out.offsets.push_back(scan_identifier_offset);
-            if (token_length == 1 && token_text[0] == '\n')
-                c->in_directive = 0;
-        }
-        out.line = c->line;
-        out.loc = c->loc;
-        out.comment_bytes = c->comment_bytes;
-        out.messages = messages;
-        return out;
-    };
     // The text in a file, read through a stream with a buffer of size bytes.
     const std::string path = ::testing::TempDir() + "stream_scan.c";
     auto open_stream = [&](const std::string &text, int size) -> FILE * {
@@ -659,35 +711,7 @@ TEST_F(ScannerTest, StreamBufferEndsChangeNothing)
         std::remove(path.c_str());
     };
     const std::string name(5000, 'n');
-    const std::string texts[] = {
-        "static int alpha_beta_gamma = delta  /  epsilon;   // trailing words here\n"
-        "/* a * b / c ** d // e\n   x/y */ int/**/z; /* */ */ q\n",
-        "// a line comment \\\n continued here\nnext_word \\\nsplit_wo\\\nrd\n",
-        "a\r\nb /* c\r\n d */ e\t\tf \xc3\xa9t\xc3\xa9 g // h\r\n",
-        "\tif (a)\t{\n\t\treturn\tb;\t} \t\n#define\tX\t(1)\t/* c */\n\t\t\n\t",
-        "#define A(x) \\\n\tf(x) \\\n\t+ 1 \\\n\n# if\tB\n#\tinclude <a.h>\n##c ==d\\\n-> e\\\r\nf\\\\\n",
-        "#define LONG_MACRO_NAME(x) ((x) + 1)\n#include \"file.h\"\n  x = 1'000 + 0x2'0;\n",
-        "x " + name.substr(0, 3999) + " y /" + std::string(300, ' ') + "/ z\n",
-        "a = = b; c ==d; e != f; g -> * h; i ->j; k - > l; m::~n; o : : * p; q<<=r; s > > t; u >>= v;\n"
-        "w . . . x; y .* z; *a **b * * c *= d; &&e & & f |= g || h ^ = i %= j ~ = k; l?m:n; o-- - -p;\n"
-        "a=/**/=b; c-/**/>d; e<\n<f; g::\n~h; i+\t+j; k:>l; m<:n; o%:p =",
-    };
-    // Every byte value inside a block comment, a line comment and after a
-    // long name: the runs taken at once stop where a character at a time
-    // would.
-    std::string bytes_text = "/* ", line_text = "// ", names_text;
-    for (int b = 1; b < 256; b++) {
-        if (b != '*' && b != '/')
-            bytes_text += (char)b;
-        if (b != '\n' && b != '\r' && b != '\\')
-            line_text += (char)b;
-        if (b != '\'' && b != '"' && b != '\\' && b != '/' && b != 0x1A)
-            names_text += std::string("Abc_xyz$019\x80\xfe_long_long_name") + (char)b + " ";
-    }
-    const std::string every_byte[] = {bytes_text + " */ x\n", line_text + "\nx\n", names_text + "\n"};
-    std::vector<std::string> all(std::begin(texts), std::end(texts));
-    all.insert(all.end(), std::begin(every_byte), std::end(every_byte));
-    for (const std::string &text : all) {
+    for (const std::string &text : awkward_texts()) {
         open_input(text);
         Scan expected = scan_all(ctx);
         close_input();
@@ -725,6 +749,100 @@ TEST_F(ScannerTest, StreamBufferEndsChangeNothing)
     src_open_window(ctx, 5);
     EXPECT_TRUE(scan_all(ctx) == expected);
     close_stream(f);
+}
+
+// A text kept for the run and read again gives what reading its characters
+// gives: the same tokens, offsets, lines, counters and messages, whatever
+// parts the reading that kept its tokens passed over, where a reading goes
+// back, with newlines passed over or not, in either language mode and with
+// the warnings on tabs and C++ words. A reading under other options takes
+// nothing kept.
+TEST_F(ScannerTest, KeptTextsReadAgainGiveTheSameTokens)
+{
+    std::vector<std::string> texts = awkward_texts();
+    texts.insert(texts.end(), {
+        "a /* c */ / b /* d *//e /* f *//* g */ h /**/ /**/ i/**/j\n",
+        "/* a /* nested */ b\n/*\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n*/ x\n/* at the end */",
+        "int __cdecl f(void); _stdcall g; cdecl h __fastcall;\n",
+        "class new delete x; a and b not_eq c or_eq d\n1 0x10 1e5 .5 07\n",
+        "\"s\" 'c' L\"w\" x; // end\r\n\t// tab\t\n#define A 1 ## 2\n#if A\n#endif\n",
+        "x /* never ends\n",
+    });
+    // The reading passes over the rest of the line after every third token.
+    auto skipping = [](Scan &s) {
+        if (s.tokens.size() % 3 == 0)
+            scan_skip_line();
+    };
+    // After its fifth token the reading goes back to where it was after the
+    // second, once.
+    uint32_t mark = 0;
+    auto going_back = [&](Scan &s) {
+        if (s.tokens.size() == 2)
+            mark = (uint32_t)(ctx->image_cur - ctx->image_start);
+        else if (s.tokens.size() == 5)
+            src_seek(ctx, nullptr, mark, SEEK_SET);
+    };
+    auto straight = [](Scan &) {};
+    struct Mode {
+        uint32_t a, c;
+        uint8_t skip_newlines;
+    } modes[] = {{0, 0, 0}, {OPT_CPLUSPLUS, 0, 0}, {0, OPT_CPPWARN | OPT_TABWARN, 0}, {0, 0, 1}};
+    const uint32_t base_a = option_word_a, base_c = option_word_c;
+    warning_mask = 63;
+    for (const Mode &mode : modes) {
+        option_word_a = base_a | mode.a;
+        option_word_c = base_c | mode.c;
+        scan_skip_plain_newlines = mode.skip_newlines;
+        for (const std::string &text : texts) {
+            auto plain = [&](auto seen) {
+                open_input(text);
+                Scan got = scan_all(ctx, seen);
+                close_input();
+                return got;
+            };
+            auto again = [&](ScanReplay &replay, auto seen) {
+                open_input(text);
+                ctx->replay = scan_replay_attach(replay, ctx);
+                EXPECT_NE(ctx->replay, nullptr);
+                Scan got = scan_all(ctx, seen);
+                if (ctx->replay)
+                    scan_replay_detach(ctx);
+                close_input();
+                return got;
+            };
+            const std::string what = "mode " + std::to_string(&mode - modes) + ": " + text.substr(0, 40);
+            Scan whole = plain(straight), back = plain(going_back), skipped = plain(skipping);
+            // Tokens kept by a reading that passed over parts of the text.
+            ScanReplay partly;
+            EXPECT_TRUE(again(partly, skipping) == skipped) << what;
+            EXPECT_TRUE(again(partly, straight) == whole) << what;
+            EXPECT_TRUE(again(partly, going_back) == back) << what;
+            // Tokens kept by a reading of the whole text.
+            ScanReplay wholly;
+            EXPECT_TRUE(again(wholly, straight) == whole) << what;
+            EXPECT_TRUE(again(wholly, straight) == whole) << what;
+            EXPECT_TRUE(again(wholly, going_back) == back) << what;
+            EXPECT_TRUE(again(wholly, skipping) == skipped) << what;
+        }
+    }
+    scan_skip_plain_newlines = 0;
+    // Options other than those the tokens were kept under: nothing is taken.
+    ScanReplay replay;
+    for (int reading = 0; reading < 2; reading++) {
+        open_input("int x; /* c */\n");
+        ctx->replay = scan_replay_attach(replay, ctx);
+        ASSERT_EQ(ctx->replay, &replay);
+        scan_all(ctx);
+        // "int", "x", ";" and the comment kept (the newline after a comment
+        // is read with it), and the second reading took them all.
+        EXPECT_EQ(replay.tokens.size(), 4u);
+        EXPECT_EQ(ctx->replay_next, 4u);
+        scan_replay_detach(ctx);
+    }
+    option_word_a ^= OPT_CPLUSPLUS;
+    EXPECT_EQ(scan_replay_attach(replay, ctx), nullptr);
+    option_word_a = base_a;
+    option_word_c = base_c;
 }
 
 // A reader without use for newlines outside preprocessor lines has the
