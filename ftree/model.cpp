@@ -711,20 +711,60 @@ FunctionEntry *find_function(const char *name, const char *type_text, FunctionEn
     return choices.pick(chosen);
 }
 
-// Definitions met, by place and the entry they were entered for.
+// Definitions met, by place and the entry they were entered for (never
+// null). Open addressing on the keys themselves: a whole kernel meets
+// millions, and a node for each cost a cache miss or two at every look.
 struct DefinitionKey {
-    const FileRecord *file;
-    uint32_t line;
-    const FunctionEntry *entry;
+    const FileRecord *file = nullptr;
+    uint32_t line = 0;
+    const FunctionEntry *entry = nullptr;
     bool operator==(const DefinitionKey &) const = default;
 };
-struct DefinitionKeyHash {
-    size_t operator()(const DefinitionKey &k) const
+class DefinitionsMet {
+public:
+    // True when the key is new (and is added).
+    bool insert(const DefinitionKey &key)
     {
-        return std::hash<const void *>()(k.file) ^ (std::hash<const void *>()(k.entry) * 31 + k.line);
+        if ((used_ + 1) * 2 > slots_.size())
+            grow();
+        size_t i = place(key);
+        if (slots_[i].entry)
+            return false;
+        slots_[i] = key;
+        used_++;
+        return true;
     }
+
+private:
+    static size_t hash(const DefinitionKey &k)
+    {
+        uint64_t h = (reinterpret_cast<uintptr_t>(k.file) * 31 + reinterpret_cast<uintptr_t>(k.entry)) *
+                         0x9E3779B97F4A7C15ull +
+                     k.line * 0xC2B2AE3D27D4EB4Full;
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+    // The key's slot, or the free slot where it would go.
+    size_t place(const DefinitionKey &key) const
+    {
+        size_t i = hash(key) & mask_;
+        while (slots_[i].entry && !(slots_[i] == key))
+            i = (i + 1) & mask_;
+        return i;
+    }
+    void grow()
+    {
+        std::vector<DefinitionKey> old = std::move(slots_);
+        slots_.assign(old.empty() ? 4096 : old.size() * 2, DefinitionKey{});
+        mask_ = slots_.size() - 1;
+        for (const DefinitionKey &k : old)
+            if (k.entry)
+                slots_[place(k)] = k;
+    }
+    std::vector<DefinitionKey> slots_;
+    size_t mask_ = 0;
+    size_t used_ = 0;
 };
-std::unordered_set<DefinitionKey, DefinitionKeyHash> *definitions_met;
+DefinitionsMet *definitions_met;
 
 FunctionEntry *find_traced(const char *name, const char *type_text, FunctionEntry *chain, uint32_t mode,
                            int known_bucket)
@@ -756,8 +796,8 @@ FunctionEntry *ftree_find_in_bucket(const char *name, const char *type_text, uns
 bool ftree_first_definition_at(const FunctionEntry *entry, const FileRecord *file, uint32_t line)
 {
     if (!definitions_met)
-        definitions_met = new std::unordered_set<DefinitionKey, DefinitionKeyHash>();
-    return definitions_met->insert(DefinitionKey{file, line, entry}).second;
+        definitions_met = new DefinitionsMet();
+    return definitions_met->insert(DefinitionKey{file, line, entry});
 }
 
 bool ftree_file_in_unit(const FileRecord *file)
