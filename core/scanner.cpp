@@ -1291,8 +1291,9 @@ enum : uint8_t {
     REPLAY_COMMENT,         // a comment, passed over (text: its bytes, length: its newlines)
 };
 
-// What all replays hold, at most: 8 M tokens (128 MB).
-static constexpr size_t REPLAY_TOKENS_MAX = size_t(8) << 20;
+// What all replays hold, at most: 4 M tokens (64 MB; a whole kernel keeps
+// some 3.4 M).
+static constexpr size_t REPLAY_TOKENS_MAX = size_t(4) << 20;
 static size_t replay_tokens_kept;
 
 ScanReplay::~ScanReplay()
