@@ -1389,14 +1389,14 @@ static void keep_replay_token(SourceContext *ctx, uint32_t at, int quick)
 // bytes and lines (no character that is warned about or taken apart, no
 // comment in it, a block comment not followed by a slash, a line comment
 // with no backslash), so that reading on after it gives what reading on
-// from its last character gives.
-static void keep_replay_comment(SourceContext *ctx, uint32_t at)
+// from its last character gives. True when it was kept.
+static bool keep_replay_comment(SourceContext *ctx, uint32_t at)
 {
     if (replay_tokens_kept >= REPLAY_TOKENS_MAX || ctx->pushback_pending)
-        return;
+        return false;
     const unsigned char *p = ctx->image_cur, *e = ctx->image_end;
     if (e - p < 4 || p[0] != '/')
-        return;
+        return false;
     bool tab_warned = (option_word_c & OPT_TABWARN) != 0;
     auto plain = [tab_warned](unsigned char c) {
         return c != '\r' && c != 0 && c != 0x1A && c != 0xFF && !(c == '\t' && tab_warned);
@@ -1407,28 +1407,28 @@ static void keep_replay_comment(SourceContext *ctx, uint32_t at)
         unsigned char prev = 0;
         for (;; q++) {
             if (q == e || !plain(*q))
-                return;
+                return false;
             if (prev == '*' && *q == '/')
                 break;
             if (prev == '/' && *q == '*')
-                return;
+                return false;
             if (*q == '\n' && ++lines > UINT16_MAX)
-                return;
+                return false;
             prev = *q;
         }
         q++;
         if (q == e || *q == '/')
-            return;
+            return false;
     } else if (p[1] == '/' && line_comments_allowed()) {
         while (q < e && *q != '\n') {
             if (*q == '\\' || !plain(*q))
-                return;
+                return false;
             q++;
         }
         if (q == e)
-            return;
+            return false;
     } else {
-        return;
+        return false;
     }
     ScanReplayToken t{};
     t.start = at;
@@ -1438,6 +1438,7 @@ static void keep_replay_comment(SourceContext *ctx, uint32_t at)
     t.kind = REPLAY_COMMENT;
     ctx->replay->tokens.push_back(t);
     replay_tokens_kept++;
+    return true;
 }
 
 // A borrowed image whose replay does not hold the token at offset at (the
@@ -1461,10 +1462,14 @@ static void keep_replay_comment(SourceContext *ctx, uint32_t at)
     }
     int quick = quick_token(ctx);
     if (replay->recorder == ctx && i == count && (count == 0 || tokens[count - 1].start < at)) {
-        if (quick != QUICK_NONE)
+        if (quick != QUICK_NONE) {
             keep_replay_token(ctx, at, quick);
-        else
-            keep_replay_comment(ctx, at);
+        } else if (keep_replay_comment(ctx, at)) {
+            // Passed over as later readings pass over it, so that the token
+            // after it is read (and kept) as theirs is.
+            ctx->replay_next = count;
+            return QUICK_REPLAY;
+        }
         ctx->replay_next = (uint32_t)replay->tokens.size();
     }
     return quick;

@@ -114,12 +114,12 @@ FileRecord *scan_resolve_include_at(const char *line, size_t pos, std::string &o
 void scan_measure_file(FileRecord *record);
 
 // The common tokens of a text kept for the run (names, numbers, the words
-// dropped, operators and braces), each as the scanner read it from one
-// offset of the text: a later reading of the text that reaches that offset
-// takes the token from here instead of reading its characters again. The
-// tokens are kept in the order of their offsets by the first reading of the
-// text that borrows it, and serve while the options are those they were
-// read under.
+// dropped, operators, braces, newlines, and the comments passed over), each
+// as the scanner read it from one offset of the text: a later reading of the
+// text that reaches that offset takes the token from here instead of reading
+// its characters again. The tokens are kept in the order of their offsets by
+// the first reading of the text that borrows it, and serve while the options
+// are those they were read under.
 struct ScanReplayToken {
     uint32_t start;     // offset the reading of the token began at (blanks before it too)
     uint32_t end;       // offset after it

@@ -833,10 +833,10 @@ TEST_F(ScannerTest, KeptTextsReadAgainGiveTheSameTokens)
         ctx->replay = scan_replay_attach(replay, ctx);
         ASSERT_EQ(ctx->replay, &replay);
         scan_all(ctx);
-        // "int", "x", ";" and the comment kept (the newline after a comment
-        // is read with it), and the second reading took them all.
-        EXPECT_EQ(replay.tokens.size(), 4u);
-        EXPECT_EQ(ctx->replay_next, 4u);
+        // "int", "x", ";", the comment and the newline kept, and the second
+        // reading took them all.
+        EXPECT_EQ(replay.tokens.size(), 5u);
+        EXPECT_EQ(ctx->replay_next, 5u);
         scan_replay_detach(ctx);
     }
     option_word_a ^= OPT_CPLUSPLUS;
