@@ -1055,6 +1055,14 @@ static int scan_word(int c)
     return word_kind();
 }
 
+// A name in C source that is a C++ keyword, where that is warned about.
+[[gnu::always_inline]] static inline void warn_cplusplus_word(const SourceContext *ctx)
+{
+    if (!(option_word_a & OPT_CPLUSPLUS) && (option_word_c & OPT_CPPWARN) && counting(ctx) &&
+        level_on(WARN_LEVEL_1) && scan_is_cplusplus_keyword(token_text))
+        msg_warning("C++ keyword '%s' used in C source code", token_text);
+}
+
 // The kind of the word in token_text: number, keyword (an alternative
 // operator word becomes its operator) or identifier. 0 when the word is
 // dropped and the next token is to be read instead, else 1.
@@ -1076,9 +1084,7 @@ static int scan_word(int c)
         return 1;
     }
     token_kind = TOKEN_IDENTIFIER;
-    if (!(option_word_a & OPT_CPLUSPLUS) && (option_word_c & OPT_CPPWARN) && counting(src_current) &&
-        level_on(WARN_LEVEL_1) && scan_is_cplusplus_keyword(token_text))
-        msg_warning("C++ keyword '%s' used in C source code", token_text);
+    warn_cplusplus_word(src_current);
     return 1;
 }
 
@@ -1192,6 +1198,34 @@ static int quick_operator(SourceContext *ctx, const unsigned char *p, const unsi
     return QUICK_TOKEN;
 }
 
+// The n characters of a word at p (the image ends at e) become the token.
+[[gnu::always_inline]] static inline void take_word(const unsigned char *p, size_t n, const unsigned char *e)
+{
+#ifdef __SSE2__
+    // Most names fit one 16-byte copy (token_text has room for it).
+    if (n <= 16 && e - p >= 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(token_text), _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+    else
+#endif
+        std::memcpy(token_text, p, n);
+    token_text[n] = '\0';
+    token_length = n;
+}
+
+// A newline just passed: counted, and returned where it is wanted.
+[[gnu::always_inline]] static inline int quick_newline(SourceContext *ctx)
+{
+    if (counting(ctx))
+        count_newline(ctx);
+    if (scan_skip_plain_newlines && !ctx->in_directive)
+        return QUICK_DROPPED;
+    token_text[0] = '\n';
+    token_text[1] = '\0';
+    token_length = 1;
+    token_kind = TOKEN_OPERATOR;
+    return QUICK_NEWLINE;
+}
+
 [[gnu::always_inline]] static inline int quick_token(SourceContext *ctx)
 {
     if (!ctx->in_memory)
@@ -1224,16 +1258,7 @@ static int quick_operator(SourceContext *ctx, const unsigned char *p, const unsi
             return QUICK_NONE;
         if (!plain_word_end(*q) && *q != '\n' && *q != tab)
             return QUICK_NONE;
-#ifdef __SSE2__
-        // Most names fit one 16-byte copy (token_text has room for it).
-        if (n <= 16 && e - p >= 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(token_text),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
-        else
-#endif
-            std::memcpy(token_text, p, n);
-        token_text[n] = '\0';
-        token_length = n;
+        take_word(p, n, e);
         scan_identifier_offset = ctx->image_base + (uint32_t)(p - ctx->image_start);
         ctx->image_cur = (unsigned char *)q;
         return word_kind() ? QUICK_TOKEN : QUICK_DROPPED;
@@ -1247,15 +1272,7 @@ static int quick_operator(SourceContext *ctx, const unsigned char *p, const unsi
         break;
     case '\n':
         ctx->image_cur = (unsigned char *)p + 1;
-        if (counting(ctx))
-            count_newline(ctx);
-        if (scan_skip_plain_newlines && !ctx->in_directive)
-            return QUICK_DROPPED;
-        token_text[0] = '\n';
-        token_text[1] = '\0';
-        token_length = 1;
-        token_kind = TOKEN_OPERATOR;
-        return QUICK_NEWLINE;
+        return quick_newline(ctx);
     case '=': case '!': case '%': case '^': case '~': case '&': case '+': case '|': case '-': case '*':
     case '.': case ':': case '<': case '>': case '#':
         return quick_operator(ctx, p, e);
@@ -1485,17 +1502,7 @@ static bool keep_replay_comment(SourceContext *ctx, uint32_t at)
     case REPLAY_KEYWORD:
     case REPLAY_NUMBER: {
         scan_identifier_offset = ctx->image_base + t.text;
-        const unsigned char *p = ctx->image_start + t.text;
-        size_t n = t.length;
-#ifdef __SSE2__
-        if (n <= 16 && ctx->image_end - p >= 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(token_text),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
-        else
-#endif
-            std::memcpy(token_text, p, n);
-        token_text[n] = '\0';
-        token_length = n;
+        take_word(ctx->image_start + t.text, t.length, ctx->image_end);
         if (t.kind == REPLAY_NUMBER) {
             token_kind = TOKEN_NUMBER;
             return QUICK_TOKEN;
@@ -1506,24 +1513,14 @@ static bool keep_replay_comment(SourceContext *ctx, uint32_t at)
             return QUICK_TOKEN;
         }
         token_kind = TOKEN_IDENTIFIER;
-        if (!(option_word_a & OPT_CPLUSPLUS) && (option_word_c & OPT_CPPWARN) && counting(ctx) &&
-            level_on(WARN_LEVEL_1) && scan_is_cplusplus_keyword(token_text))
-            msg_warning("C++ keyword '%s' used in C source code", token_text);
+        warn_cplusplus_word(ctx);
         return QUICK_TOKEN;
     }
     case REPLAY_DROPPED:
         scan_identifier_offset = ctx->image_base + t.text;
         return QUICK_DROPPED;
     case REPLAY_NEWLINE:
-        if (counting(ctx))
-            count_newline(ctx);
-        if (scan_skip_plain_newlines && !ctx->in_directive)
-            return QUICK_DROPPED;
-        token_text[0] = '\n';
-        token_text[1] = '\0';
-        token_length = 1;
-        token_kind = TOKEN_OPERATOR;
-        return QUICK_NEWLINE;
+        return quick_newline(ctx);
     case REPLAY_CONTINUED:
         if (counting(ctx))
             count_newline(ctx);
