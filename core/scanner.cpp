@@ -1330,6 +1330,10 @@ ScanReplay *scan_replay_attach(ScanReplay &replay, SourceContext *context)
         return nullptr;
     if (!replay.recorder && !replay.recorded && replay_tokens_kept < REPLAY_TOKENS_MAX)
         replay.recorder = context;
+    // Nothing to take and nothing to keep (the bound reached, or another
+    // reading keeping them): read as any other text.
+    if (replay.tokens.empty() && replay.recorder != context)
+        return nullptr;
     context->replay_next = 0;
     return &replay;
 }

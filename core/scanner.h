@@ -140,8 +140,9 @@ struct ScanReplay {
     ~ScanReplay();
 };
 // The replay of a text a context begins to borrow: null where the options
-// differ from those its tokens were read under. The first context to borrow
-// the text keeps its tokens.
+// differ from those its tokens were read under, or where it holds no token
+// and the context does not keep them. The first context to borrow the text
+// keeps its tokens.
 ScanReplay *scan_replay_attach(ScanReplay &replay, SourceContext *context);
 // A context stops reading a borrowed text.
 void scan_replay_detach(SourceContext *context);

@@ -802,8 +802,10 @@ TEST_F(ScannerTest, KeptTextsReadAgainGiveTheSameTokens)
             };
             auto again = [&](ScanReplay &replay, auto seen) {
                 open_input(text);
+                bool keeps = !replay.recorded;
                 ctx->replay = scan_replay_attach(replay, ctx);
-                EXPECT_NE(ctx->replay, nullptr);
+                // A replay serves where it keeps tokens or holds some.
+                EXPECT_EQ(ctx->replay != nullptr, keeps || !replay.tokens.empty());
                 Scan got = scan_all(ctx, seen);
                 if (ctx->replay)
                     scan_replay_detach(ctx);
@@ -842,6 +844,15 @@ TEST_F(ScannerTest, KeptTextsReadAgainGiveTheSameTokens)
     option_word_a ^= OPT_CPLUSPLUS;
     EXPECT_EQ(scan_replay_attach(replay, ctx), nullptr);
     option_word_a = base_a;
+    // A text that kept no token is read as any other the next time.
+    ScanReplay none;
+    open_input("\"text\"");
+    ctx->replay = scan_replay_attach(none, ctx);
+    ASSERT_EQ(ctx->replay, &none);
+    scan_all(ctx);
+    scan_replay_detach(ctx);
+    EXPECT_TRUE(none.tokens.empty());
+    EXPECT_EQ(scan_replay_attach(none, ctx), nullptr);
     option_word_c = base_c;
 }
 
