@@ -57,11 +57,39 @@ uint32_t build_descriptors(const DbfFieldSpec *fields, uint32_t n,
 // most 10); -1 when none.
 int find_field(const DbfTable *table, const char *name)
 {
-    size_t k = std::min<size_t>(std::strlen(name), 10);
-    for (uint32_t i = 0; i < table->field_count; ++i)
-        if (std::strncmp(table->fields[i].name, name, k) == 0)
+    // Writing a table looks a field up for every value: the names are
+    // compared here rather than through a call each.
+    size_t k = 0;
+    while (k < 10 && name[k])
+        k++;
+    for (uint32_t i = 0; i < table->field_count; ++i) {
+        const char *field = table->fields[i].name;
+        size_t j = 0;
+        while (j < k && field[j] == name[j])
+            j++;
+        if (j == k)
             return static_cast<int>(i);
+    }
     return -1;
+}
+
+// The decimal text of a value, as "%d" writes it; the length.
+int decimal_text(int32_t value, char *out)
+{
+    char digits[12];
+    int n = 0;
+    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    int len = 0;
+    if (value < 0)
+        out[len++] = '-';
+    while (n)
+        out[len++] = digits[--n];
+    out[len] = 0;
+    return len;
 }
 
 void set_stream_buffer(FILE *stream)
@@ -536,15 +564,14 @@ bool dbf_put_field(DbfTable *table, const char *name, intptr_t value)
         return false;
     DbfFieldDescriptor *field = &table->fields[index];
     if (field->type == 'N') {
-        int n = std::snprintf(table->field_buffer, table->field_buffer_size, "%ld",
-                              static_cast<long>(static_cast<int32_t>(value)));
+        // The buffer holds at least 50 bytes: room for any value.
+        int n = decimal_text(static_cast<int32_t>(value), table->field_buffer);
         if (n > field->length) {
             // Never cut a number: widen the field to the value's width.
             if (!dbf_widen_field(table, static_cast<uint32_t>(index), static_cast<uint8_t>(n)))
                 return false;
             field = &table->fields[index];
-            std::snprintf(table->field_buffer, table->field_buffer_size, "%ld",
-                          static_cast<long>(static_cast<int32_t>(value)));
+            decimal_text(static_cast<int32_t>(value), table->field_buffer);
         }
     }
     uint8_t *start = table->record_buffer + field->offset;

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -194,6 +196,26 @@ TEST(DbfFields, LookupPutAndGetRules)
     char small[3];
     EXPECT_TRUE(dbf_get_field(t, "TYPE", small, sizeof small));
     EXPECT_STREQ(small, "ab");
+    dbf_close(t);
+}
+
+// A number's text is the value's decimal form, right-aligned, the value
+// taken as 32 bits as the tables store it.
+TEST(DbfFields, NumberTextsAsPrintfWritesThem)
+{
+    ScratchDir dir;
+    const DbfFieldSpec fields[] = {{"N", 'N', 11, 0}, {nullptr, 0, 0, 0}};
+    ASSERT_TRUE(dbf_create("T.DBF", fields));
+    DbfTable *t = dbf_open("T.DBF");
+    ASSERT_NE(t, nullptr);
+    const intptr_t values[] = {0, 7, -5, 10, -10, 99999, 1000000000, INT32_MAX, INT32_MIN, -1,
+                               intptr_t(0x100000005ll), intptr_t(0xFFFFFFFFll)};
+    for (intptr_t value : values) {
+        ASSERT_TRUE(dbf_put_field(t, "N", value));
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%11ld", static_cast<long>(static_cast<int32_t>(value)));
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(t->record_buffer) + 1, 11), expected) << value;
+    }
     dbf_close(t);
 }
 
