@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <deque>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -142,7 +143,7 @@ uint64_t current_unit = 1;
 // the headers entered in the unit (read, replayed or taken over) and the
 // macros #undef'ed in it.
 bool guards_followed = false;
-std::unordered_set<FileRecord *> unit_entered;
+PointerTable<char> unit_entered;
 std::unordered_set<std::string> unit_undefined;
 
 void note_entered(FileRecord *file)
@@ -155,10 +156,10 @@ void note_entered(FileRecord *file)
 // still defined, and it was entered in this unit.
 bool guard_defined(FileRecord *file)
 {
-    if (!guards_followed || !unit_entered.count(file))
+    if (!guards_followed || !unit_entered.contains(file))
         return false;
     const std::string *guard = readings_header_guard(file);
-    return guard && !unit_undefined.count(*guard);
+    return guard && (unit_undefined.empty() || !unit_undefined.count(*guard));
 }
 
 // Same bound as the include search's nesting limit.
@@ -190,8 +191,10 @@ std::vector<IncludeEvent> fold_log(size_t start)
     return folded;
 }
 
-// The guards found, by header (nullopt: none).
-std::unordered_map<FileRecord *, std::optional<std::string>> header_guards;
+// The guards found, by header (looked for once a header: the place of its
+// guard in guard_texts from 1, 0 for none). Asked for at every include.
+PointerTable<uint32_t> header_guards;
+std::deque<std::string> guard_texts;
 
 // A preprocessor line of a header's text, or a line of other text (word
 // empty).
@@ -254,7 +257,12 @@ std::vector<TextLine> text_lines(const std::string &text)
             else
                 line += c;
         } else {
-            line += c;
+            // A run of plain characters at once.
+            size_t j = i + 1;
+            while (j < n && text[j] != '\\' && text[j] != '\n' && text[j] != '/' && text[j] != '"' && text[j] != '\'')
+                j++;
+            line.append(text, i, j - i);
+            i = j - 1;
         }
     }
     end_line();
@@ -825,7 +833,7 @@ bool readings_kept_in_unit(FileRecord *file)
 
 const std::string *readings_header_guard(FileRecord *file)
 {
-    auto [it, added] = header_guards.try_emplace(file);
+    auto [place, added] = header_guards.emplace(file, 0);
     if (added) {
         std::string path = std::string(file->dir ? file->dir : "") + (file->name ? file->name : "");
         if (FILE *in = std::fopen(path.c_str(), "rb")) {
@@ -834,10 +842,13 @@ const std::string *readings_header_guard(FileRecord *file)
             for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
                 text.append(buffer, got);
             std::fclose(in);
-            it->second = find_guard(text);
+            if (std::optional<std::string> guard = find_guard(text)) {
+                guard_texts.push_back(std::move(*guard));
+                *place = static_cast<uint32_t>(guard_texts.size());
+            }
         }
     }
-    return it->second ? &*it->second : nullptr;
+    return *place ? &guard_texts[*place - 1] : nullptr;
 }
 
 void readings_forget_open()
@@ -872,6 +883,7 @@ void readings_clear()
     body_readings.clear();
     closed_in_unit.clear();
     header_guards.clear();
+    guard_texts.clear();
     kept_texts.clear();
     unit_entered.clear();
     unit_undefined.clear();
