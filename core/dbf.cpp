@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -73,23 +74,13 @@ int find_field(const DbfTable *table, const char *name)
     return -1;
 }
 
-// The decimal text of a value, as "%d" writes it; the length.
+// The decimal text of a value, as "%d" writes it (at most 11 characters and
+// the terminator); the length.
 int decimal_text(int32_t value, char *out)
 {
-    char digits[12];
-    int n = 0;
-    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    int len = 0;
-    if (value < 0)
-        out[len++] = '-';
-    while (n)
-        out[len++] = digits[--n];
-    out[len] = 0;
-    return len;
+    char *end = std::to_chars(out, out + 11, value).ptr;
+    *end = '\0';
+    return static_cast<int>(end - out);
 }
 
 void set_stream_buffer(FILE *stream)
