@@ -287,7 +287,7 @@ void src_prepend_include_dir(const char *dir)
 namespace {
 struct RelationList {
     std::vector<IncludeRelation> open;   // with the end mark; empty when closed
-    std::unordered_map<const FileRecord *, uint32_t> by_file;   // places, once long
+    PointerTable<uint32_t> by_file;      // places, once long
     bool indexed = false;
 };
 
@@ -298,6 +298,30 @@ std::unordered_map<const FileRecord *, RelationList> &relation_lists()
 {
     static std::unordered_map<const FileRecord *, RelationList> lists;
     return lists;
+}
+
+// The list last looked up: nearly every search is of the top-level file's
+// relations. Elements of the map stay in place until erased.
+const FileRecord *last_owner;
+RelationList *last_list;
+
+RelationList *find_list(const FileRecord *owner)
+{
+    if (owner == last_owner)
+        return last_list;
+    auto &lists = relation_lists();
+    auto it = lists.find(owner);
+    if (it == lists.end())
+        return nullptr;
+    last_owner = owner;
+    last_list = &it->second;
+    return last_list;
+}
+
+void forget_last_list()
+{
+    last_owner = nullptr;
+    last_list = nullptr;
 }
 
 size_t relation_count(const IncludeRelation *list)
@@ -331,24 +355,23 @@ long find_place(FileRecord *owner, const FileRecord *file)
     IncludeRelation *relations = owner->includes;
     if (!relations)
         return -1;
-    auto &lists = relation_lists();
-    auto it = lists.find(owner);
-    if (it == lists.end() || !it->second.indexed) {
+    RelationList *list = find_list(owner);
+    if (!list || !list->indexed) {
         size_t count = 0;
         for (; relations[count].file_id && count <= RELATION_WALK; count++)
             if (relations[count].file_id == file->id)
                 return static_cast<long>(count);
         if (!relations[count].file_id)
             return -1;
-        RelationList &list = it == lists.end() ? lists[owner] : it->second;
-        list.by_file.clear();
+        if (!list)
+            list = &relation_lists()[owner];
+        list->by_file.clear();
         for (uint32_t at = 0; relations[at].file_id; at++)
-            list.by_file.emplace(relations[at].file(), at);
-        list.indexed = true;
-        it = lists.find(owner);
+            list->by_file.emplace(relations[at].file(), at);
+        list->indexed = true;
     }
-    auto found = it->second.by_file.find(file);
-    return found == it->second.by_file.end() ? -1 : static_cast<long>(found->second);
+    const uint32_t *found = list->by_file.find(file);
+    return found ? static_cast<long>(*found) : -1;
 }
 } // namespace
 
@@ -423,6 +446,7 @@ void src_forget_relation_index(const FileRecord *owner)
     if (it == lists.end())
         return;
     close_list(const_cast<FileRecord *>(owner), it->second);
+    forget_last_list();
     lists.erase(it);
 }
 
@@ -432,6 +456,7 @@ static void close_relation_lists()
     auto &lists = relation_lists();
     for (auto &[owner, list] : lists)
         close_list(const_cast<FileRecord *>(owner), list);
+    forget_last_list();
     lists.clear();
 }
 

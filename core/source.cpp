@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -781,29 +782,85 @@ bool same_file(const FileRecord *open, const std::string &path, const std::strin
 // written, its quotes and, for a quoted name without a folder, the file
 // being read (its folder is searched first). A search that ends further on
 // depends on more (the files open, the top-level file) and is not kept.
-struct IncludeSearch {
-    std::string name;
-    const FileRecord *current;
-    bool quoted;
-    bool operator==(const IncludeSearch &) const = default;
-};
-struct IncludeSearchHash {
-    size_t operator()(const IncludeSearch &k) const
-    {
-        size_t h = std::hash<std::string>()(k.name);
-        h = h * 31 + std::hash<const void *>()(k.current);
-        return h * 2 + (k.quoted ? 1 : 0);
-    }
-};
 // The paths are kept once for all the searches that found them.
 struct IncludeFound {
     const std::string *path;
     const std::string *real;   // its real path
     FileRecord *record;
 };
-std::unordered_map<IncludeSearch, IncludeFound, IncludeSearchHash> &include_searches()
+// Open addressing on the search's hash: an #include met again (a million
+// times over a kernel) costs one slot and one comparison of its name.
+class IncludeSearches {
+public:
+    IncludeFound *find(std::string_view name, const FileRecord *current, bool quoted, uint64_t hash)
+    {
+        if (slots.empty())
+            return nullptr;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot &slot = slots[i];
+            if (!slot.place)
+                return nullptr;
+            Search &known = searches[slot.place - 1];
+            if (slot.hash == hash && known.current == current && known.quoted == quoted && known.name == name)
+                return &known.found;
+        }
+    }
+    void add(std::string name, const FileRecord *current, bool quoted, uint64_t hash, IncludeFound found)
+    {
+        if (find(name, current, quoted, hash))
+            return;
+        if ((searches.size() + 1) * 2 > slots.size())
+            grow();
+        searches.push_back(Search{std::move(name), current, quoted, found});
+        place(hash, static_cast<uint32_t>(searches.size()));
+    }
+    void clear()
+    {
+        slots.clear();
+        searches.clear();
+        mask = 0;
+    }
+    static uint64_t hash_of(std::string_view name, const FileRecord *current, bool quoted)
+    {
+        uint64_t h = std::hash<std::string_view>()(name);
+        h = (h ^ reinterpret_cast<uintptr_t>(current)) * 0x9E3779B97F4A7C15ull;
+        return (h ^ (h >> 29)) * 2 + (quoted ? 1 : 0);
+    }
+
+private:
+    struct Search {
+        std::string name;
+        const FileRecord *current;
+        bool quoted;
+        IncludeFound found;
+    };
+    struct Slot {
+        uint64_t hash;
+        uint32_t place;   // from 1 in searches, 0 for a free slot
+    };
+    void place(uint64_t hash, uint32_t at)
+    {
+        size_t i = hash & mask;
+        while (slots[i].place)
+            i = (i + 1) & mask;
+        slots[i] = Slot{hash, at};
+    }
+    void grow()
+    {
+        std::vector<Slot> old = std::move(slots);
+        slots.assign(old.empty() ? 256 : old.size() * 2, Slot{0, 0});
+        mask = slots.size() - 1;
+        for (const Slot &slot : old)
+            if (slot.place)
+                place(slot.hash, slot.place);
+    }
+    std::vector<Slot> slots;
+    std::deque<Search> searches;   // in place: a search found hands out its record
+    size_t mask = 0;
+};
+IncludeSearches &include_searches()
 {
-    static std::unordered_map<IncludeSearch, IncludeFound, IncludeSearchHash> searches;
+    static IncludeSearches searches;
     return searches;
 }
 std::unordered_set<std::string> &include_search_paths()
@@ -881,18 +938,18 @@ bool src_find_include_file(std::string &name, bool quoted, FileRecord **found_re
 {
     if (found_record)
         *found_record = nullptr;
-    const std::string saved = name;
-    IncludeSearch search{saved, nullptr, quoted};
+    const FileRecord *current = nullptr;
     if (quoted && src_current) {
-        std::string work = saved, dir, file;
+        std::string work = name, dir, file;
         path_to_slashes(work);
         split_dir_name(work, dir, file);
         if (dir.empty() && !is_rooted(work))
-            search.current = src_current->file;
+            current = src_current->file;
     }
-    auto known = include_searches().find(search);
-    if (known != include_searches().end())
-        return include_found(name, *known->second.path, *known->second.real, known->second.record, found_record);
+    uint64_t hash = IncludeSearches::hash_of(name, current, quoted);
+    if (IncludeFound *known = include_searches().find(name, current, quoted, hash))
+        return include_found(name, *known->path, *known->real, known->record, found_record);
+    const std::string saved = name;
     std::string found;
     bool ok = false;
     bool lasting = false;
@@ -920,9 +977,9 @@ bool src_find_include_file(std::string &name, bool quoted, FileRecord **found_re
     std::string real = real_path(path);
     bool unread = include_found(name, path, real, record, found_record);
     if (record && lasting)
-        include_searches().emplace(std::move(search),
-                                   IncludeFound{&*include_search_paths().insert(std::move(path)).first,
-                                                &*include_search_paths().insert(std::move(real)).first, record});
+        include_searches().add(saved, current, quoted, hash,
+                               IncludeFound{&*include_search_paths().insert(std::move(path)).first,
+                                            &*include_search_paths().insert(std::move(real)).first, record});
     return unread;
 }
 
