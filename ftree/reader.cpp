@@ -3,10 +3,9 @@
 // statements, keeps the brace depth) and the directive reader above it
 // (#define analysis, followed #includes, line markers, analyser pragmas).
 #include <cstring>
+#include <optional>
 #include <string>
 #include <strings.h>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "core/files.h"
@@ -427,7 +426,21 @@ struct LeftState {
     uint8_t comment;
     uint8_t strings_span;
 };
-std::unordered_map<FileRecord *, LeftState> left_states;
+// Tables of the headers by their files' numbers (dense, from 1): they are
+// asked at every inclusion.
+template <typename T> T &by_file(std::vector<T> &table, const FileRecord *file)
+{
+    if (file->id >= table.size())
+        table.resize(file->id + 1);
+    return table[file->id];
+}
+template <typename T> T *find_by_file(std::vector<T> &table, const FileRecord *file)
+{
+    return file->id < table.size() ? &table[file->id] : nullptr;
+}
+
+// The state each header's reading left, where it was kept.
+std::vector<std::optional<LeftState>> left_states;
 
 uint64_t model_stamp()
 {
@@ -449,10 +462,10 @@ void take_left_state(const LeftState &s)
 
 bool replay_reading(FileRecord *file, bool file_level)
 {
-    auto left = left_states.find(file);
-    if (left == left_states.end() || !readings_replay(file, ftree_include_level, model_stamp(), file_level))
+    std::optional<LeftState> *left = find_by_file(left_states, file);
+    if (!left || !*left || !readings_replay(file, ftree_include_level, model_stamp(), file_level))
         return false;
-    take_left_state(left->second);
+    take_left_state(**left);
     return true;
 }
 
@@ -556,7 +569,7 @@ struct RunReading {
 };
 // The readings of a header kept for the run, as the readings keep theirs
 // (oldest first): at most READINGS_RUN_KEPT.
-std::unordered_map<FileRecord *, std::vector<RunReading>> run_readings;
+std::vector<std::vector<RunReading>> run_readings;
 
 // A header whose readings were kept this many times and never taken over
 // (alone or with a header that read it) is not kept again: what it finds
@@ -564,14 +577,14 @@ std::unordered_map<FileRecord *, std::vector<RunReading>> run_readings;
 constexpr uint32_t RUN_KEEPS_UNTAKEN = 16;
 // Per header: its readings kept so far while none was taken over; a header
 // with one taken over is not counted (UINT32_MAX).
-std::unordered_map<FileRecord *, uint32_t> keeps_untaken;
+std::vector<uint32_t> keeps_untaken;
 
 RunReading *find_run_reading(FileRecord *file, uint64_t id)
 {
-    auto found = run_readings.find(file);
-    if (found == run_readings.end())
+    std::vector<RunReading> *kept = find_by_file(run_readings, file);
+    if (!kept)
         return nullptr;
-    for (RunReading &r : found->second)
+    for (RunReading &r : *kept)
         if (r.id == id)
             return &r;
     return nullptr;
@@ -660,7 +673,7 @@ TracedReading close_trace(bool in_body)
 // when reading it again gives nothing new in any unit; else forgotten.
 void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &left)
 {
-    uint32_t &untaken = keeps_untaken[file];
+    uint32_t untaken = by_file(keeps_untaken, file);
     if (untaken >= RUN_KEEPS_UNTAKEN && untaken != UINT32_MAX) {
         readings_keep_for_run(file, false);
         return;
@@ -767,9 +780,9 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
     }
     run.id = readings_keep_for_run(file, keep);
     if (run.id && untaken != UINT32_MAX)
-        untaken++;
+        by_file(keeps_untaken, file) = untaken + 1;
     if (run.id) {
-        std::vector<RunReading> &kept = run_readings[file];
+        std::vector<RunReading> &kept = by_file(run_readings, file);
         kept.push_back(std::move(run));
         // One too many: the oldest never taken over goes (the oldest of all
         // where each was), not the one just kept, which this unit counts on.
@@ -870,16 +883,16 @@ bool take_over(FileRecord *file, RunReading &run, bool &dead)
     take_left_state(run.left);
     for (RunReading *r : readings)
         r->taken = true;
-    keeps_untaken[file] = UINT32_MAX;
+    by_file(keeps_untaken, file) = UINT32_MAX;
     for (FileRecord *f : files)
-        keeps_untaken[f] = UINT32_MAX;
+        by_file(keeps_untaken, f) = UINT32_MAX;
     return true;
 }
 
 bool take_over_reading(FileRecord *file)
 {
-    auto run = run_readings.find(file);
-    if (run == run_readings.end())
+    std::vector<RunReading> *run = find_by_file(run_readings, file);
+    if (!run)
         return false;
     // Already taken over in this unit: replayed as a header read in it.
     if (uint64_t id = readings_taken_over_in_unit(file)) {
@@ -890,7 +903,7 @@ bool take_over_reading(FileRecord *file)
         return true;
     }
     // The last kept first; a dead one goes, making room for the next kept.
-    std::vector<RunReading> &kept = run->second;
+    std::vector<RunReading> &kept = *run;
     for (size_t i = kept.size(); i-- > 0;) {
         bool dead = false;
         if (take_over(file, kept[i], dead))
@@ -950,7 +963,7 @@ int handle_include()
                    scan_identifier_offset,   ftree_control_count - controls,
                    in_comment,               strings_span_lines};
     if (kept)
-        left_states[file] = left;
+        by_file(left_states, file) = left;
     if (file_level && reusable)
         keep_for_run(file, done, left);
     return finish_directive();
