@@ -178,6 +178,10 @@ void path_to_slashes(std::string &path)
 {
     if (starts_unc(path))
         return;
+    // Nearly every path has neither a backslash nor a doubled slash past
+    // its first character: nothing to change.
+    if (path.find('\\') == std::string::npos && path.find("//", 1) == std::string::npos)
+        return;
     std::string out;
     out.reserve(path.size());
     for (size_t i = 0; i < path.size(); i++) {

@@ -84,6 +84,8 @@ TEST(Paths, SlashesAndSimplify)
         {"/x/a../b", "/x/a../b", "/x/a../b"},   // "a.." is a name, not a step
         {"/../x.h", "/../x.h", "/x.h"},          // nothing above the root
         {"a\\\\\\b", "a/b", "a/b"},
+        {"/usr/include//stdio.h", "/usr/include/stdio.h", "/usr/include/stdio.h"},
+        {"a///b", "a/b", "a/b"},
     };
     for (const Case &c : cases) {
         std::string s = c.in;
