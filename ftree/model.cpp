@@ -139,13 +139,9 @@ public:
         used++;
         return owned.back();
     }
-    static uint64_t hash_of(const char *name)
-    {
-        uint64_t h = 1469598103934665603ull;
-        for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; p++)
-            h = (h ^ *p) * 1099511628211ull;
-        return h ^ (h >> 29);
-    }
+    // Eight bytes a step: a byte-wise hash waits on a multiplication per
+    // character, a million times per hundred files.
+    static uint64_t hash_of(const char *name) { return std::hash<std::string_view>()(std::string_view(name)); }
 
 private:
     struct Slot {
