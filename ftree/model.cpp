@@ -107,6 +107,18 @@ struct NamedEntries {
     }
 };
 
+// The hash of a name in the indexes below (eight bytes a step: a byte-wise
+// hash waits on a multiplication per character, a million times per hundred
+// files), and the tag a slot keeps of it.
+uint64_t name_hash(std::string_view name)
+{
+    return std::hash<std::string_view>()(name);
+}
+uint32_t name_tag(uint64_t hash)
+{
+    return static_cast<uint32_t>(hash >> 32);
+}
+
 // Open addressing on the name's hash: a lookup touches one slot and, when
 // the hash tags agree, the name. A slot is a tag and the place of the name's
 // entries, eight bytes for each of the hundreds of thousands of names of a
@@ -117,7 +129,7 @@ public:
     {
         if (slots.empty())
             return nullptr;
-        uint32_t tag = tag_of(hash);
+        uint32_t tag = name_tag(hash);
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot &slot = slots[i];
             if (!slot.place)
@@ -139,29 +151,25 @@ public:
         used++;
         return owned.back();
     }
-    // Eight bytes a step: a byte-wise hash waits on a multiplication per
-    // character, a million times per hundred files.
-    static uint64_t hash_of(const char *name) { return std::hash<std::string_view>()(std::string_view(name)); }
 
 private:
     struct Slot {
         uint32_t tag;
         uint32_t place;   // from 1 in owned, 0 for a free slot
     };
-    static uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
-    void place(uint64_t hash, uint32_t at)
+        void place(uint64_t hash, uint32_t at)
     {
         size_t i = hash & mask;
         while (slots[i].place)
             i = (i + 1) & mask;
-        slots[i] = Slot{tag_of(hash), at};
+        slots[i] = Slot{name_tag(hash), at};
     }
     void grow()
     {
         slots.assign(slots.empty() ? 4096 : slots.size() * 2, Slot{0, 0});
         mask = slots.size() - 1;
         for (size_t at = 0; at < owned.size(); at++)
-            place(hash_of(owned[at].first->name), static_cast<uint32_t>(at + 1));
+            place(name_hash(owned[at].first->name), static_cast<uint32_t>(at + 1));
     }
     std::vector<Slot> slots;
     std::deque<NamedEntries> owned;
@@ -195,7 +203,7 @@ const NamedEntries *entries_named(unsigned bucket, const char *name)
         FunctionEntry *e = last_indexed[bucket] ? last_indexed[bucket]->next : function_table[bucket];
         for (; e; e = e->next) {
             if (e->name) {
-                NamedEntries &named = names_index->add(e, NameIndex::hash_of(e->name));
+                NamedEntries &named = names_index->add(e, name_hash(e->name));
                 if (named.first != e)
                     named.add_other(e);
             }
@@ -203,7 +211,7 @@ const NamedEntries *entries_named(unsigned bucket, const char *name)
         }
         bucket_grew[bucket] = false;
     }
-    return names_index->find(name, NameIndex::hash_of(name));
+    return names_index->find(name, name_hash(name));
 }
 
 // The calls made so far, by callee name: the index through which a static
@@ -229,7 +237,7 @@ public:
         ref->caller_at = entry_pool.position_of(caller);
         ref->node_at = call_pool.position_of(node);
         uint32_t at = refs_.position_of(ref);
-        uint64_t hash = hash_of(callee_name);
+        uint64_t hash = name_hash(callee_name);
         if (Chain *chain = find(callee_name, hash)) {
             this->at(chain->last).next = at;
             chain->last = at;
@@ -237,13 +245,13 @@ public:
         }
         if ((chained_ + 1) * 2 > chains_.size())
             grow();
-        place(Chain{tag_of(hash), at, at});
+        place(Chain{name_tag(hash), at, at});
         chained_++;
     }
     // The first call of that name (0: none).
     uint32_t first(std::string_view callee_name)
     {
-        Chain *chain = find(callee_name, hash_of(callee_name));
+        Chain *chain = find(callee_name, name_hash(callee_name));
         return chain ? chain->first : 0;
     }
     Ref &at(uint32_t at) { return *refs_.at(at); }
@@ -256,14 +264,12 @@ private:
         uint32_t tag;
         uint32_t first, last;   // 0: a free slot
     };
-    static uint64_t hash_of(std::string_view name) { return std::hash<std::string_view>()(name); }
-    static uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
-    std::string_view name_of(const Chain &chain) { return std::string_view(at(chain.first).node()->callee->name); }
+        std::string_view name_of(const Chain &chain) { return std::string_view(at(chain.first).node()->callee->name); }
     Chain *find(std::string_view name, uint64_t hash)
     {
         if (chains_.empty())
             return nullptr;
-        uint32_t tag = tag_of(hash);
+        uint32_t tag = name_tag(hash);
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
             Chain &chain = chains_[i];
             if (!chain.first)
@@ -274,7 +280,7 @@ private:
     }
     void place(const Chain &chain)
     {
-        uint64_t hash = hash_of(name_of(chain));
+        uint64_t hash = name_hash(name_of(chain));
         size_t i = hash & mask_;
         while (chains_[i].first)
             i = (i + 1) & mask_;
