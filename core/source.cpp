@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/hash_slots.h"
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/outputs.h"
@@ -788,37 +789,32 @@ struct IncludeFound {
     const std::string *real;   // its real path
     FileRecord *record;
 };
-// Open addressing on the search's hash: an #include met again (a million
-// times over a kernel) costs one slot and one comparison of its name.
+// By the search's hash: an #include met again (a million times over a
+// kernel) costs one slot and one comparison of its name.
 class IncludeSearches {
 public:
     IncludeFound *find(std::string_view name, const FileRecord *current, bool quoted, uint64_t hash)
     {
-        if (slots.empty())
-            return nullptr;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            const Slot &slot = slots[i];
-            if (!slot.place)
-                return nullptr;
-            Search &known = searches[slot.place - 1];
-            if (slot.hash == hash && known.current == current && known.quoted == quoted && known.name == name)
-                return &known.found;
-        }
+        uint32_t place = slots.find(hash, [&](uint32_t at) {
+            const Search &known = searches[at - 1];
+            return known.current == current && known.quoted == quoted && known.name == name;
+        });
+        return place ? &searches[place - 1].found : nullptr;
     }
     void add(std::string name, const FileRecord *current, bool quoted, uint64_t hash, IncludeFound found)
     {
         if (find(name, current, quoted, hash))
             return;
-        if ((searches.size() + 1) * 2 > slots.size())
-            grow();
         searches.push_back(Search{std::move(name), current, quoted, found});
-        place(hash, static_cast<uint32_t>(searches.size()));
+        slots.add(hash, [&](uint32_t at) {
+            const Search &known = searches[at - 1];
+            return hash_of(known.name, known.current, known.quoted);
+        });
     }
     void clear()
     {
         slots.clear();
         searches.clear();
-        mask = 0;
     }
     static uint64_t hash_of(std::string_view name, const FileRecord *current, bool quoted)
     {
@@ -834,29 +830,8 @@ private:
         bool quoted;
         IncludeFound found;
     };
-    struct Slot {
-        uint64_t hash;
-        uint32_t place;   // from 1 in searches, 0 for a free slot
-    };
-    void place(uint64_t hash, uint32_t at)
-    {
-        size_t i = hash & mask;
-        while (slots[i].place)
-            i = (i + 1) & mask;
-        slots[i] = Slot{hash, at};
-    }
-    void grow()
-    {
-        std::vector<Slot> old = std::move(slots);
-        slots.assign(old.empty() ? 256 : old.size() * 2, Slot{0, 0});
-        mask = slots.size() - 1;
-        for (const Slot &slot : old)
-            if (slot.place)
-                place(slot.hash, slot.place);
-    }
-    std::vector<Slot> slots;
+    HashSlots slots{256};
     std::deque<Search> searches;   // in place: a search found hands out its record
-    size_t mask = 0;
 };
 IncludeSearches &include_searches()
 {

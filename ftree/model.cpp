@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/files.h"
+#include "core/hash_slots.h"
 #include "core/item_blocks.h"
 #include "core/messages.h"
 #include "core/poll.h"
@@ -119,62 +120,30 @@ uint32_t name_tag(uint64_t hash)
     return static_cast<uint32_t>(hash >> 32);
 }
 
-// Open addressing on the name's hash: a lookup touches one slot and, when
-// the hash tags agree, the name. A slot is a tag and the place of the name's
-// entries, eight bytes for each of the hundreds of thousands of names of a
+// The entries of each name, in the order names were met, by the name's hash:
+// eight bytes a slot for each of the hundreds of thousands of names of a
 // whole kernel.
 class NameIndex {
 public:
     NamedEntries *find(const char *name, uint64_t hash)
     {
-        if (slots.empty())
-            return nullptr;
-        uint32_t tag = name_tag(hash);
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            const Slot &slot = slots[i];
-            if (!slot.place)
-                return nullptr;
-            if (slot.tag == tag && std::strcmp(owned[slot.place - 1].first->name, name) == 0)
-                return &owned[slot.place - 1];
-        }
+        uint32_t place = slots.find(hash, [&](uint32_t at) { return std::strcmp(owned[at - 1].first->name, name) == 0; });
+        return place ? &owned[place - 1] : nullptr;
     }
     // The entries of the entry's name, the entry first when the name is new.
     NamedEntries &add(FunctionEntry *entry, uint64_t hash)
     {
         if (NamedEntries *known = find(entry->name, hash))
             return *known;
-        if ((used + 1) * 2 > slots.size())
-            grow();
         owned.emplace_back();
         owned.back().first = entry;
-        place(hash, static_cast<uint32_t>(owned.size()));
-        used++;
+        slots.add(hash, [&](uint32_t at) { return name_hash(owned[at - 1].first->name); });
         return owned.back();
     }
 
 private:
-    struct Slot {
-        uint32_t tag;
-        uint32_t place;   // from 1 in owned, 0 for a free slot
-    };
-        void place(uint64_t hash, uint32_t at)
-    {
-        size_t i = hash & mask;
-        while (slots[i].place)
-            i = (i + 1) & mask;
-        slots[i] = Slot{name_tag(hash), at};
-    }
-    void grow()
-    {
-        slots.assign(slots.empty() ? 4096 : slots.size() * 2, Slot{0, 0});
-        mask = slots.size() - 1;
-        for (size_t at = 0; at < owned.size(); at++)
-            place(name_hash(owned[at].first->name), static_cast<uint32_t>(at + 1));
-    }
-    std::vector<Slot> slots;
+    HashSlots slots{4096};
     std::deque<NamedEntries> owned;
-    size_t mask = 0;
-    size_t used = 0;
 };
 NameIndex *names_index;
 FunctionEntry *last_indexed[FUNCTION_BUCKETS];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/frames.h"
+#include "core/hash_slots.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/dbf.h"
@@ -66,6 +67,27 @@ TEST(Utils, HashName)
         h &= ~g;
     }
     EXPECT_EQ(hash_name(long_name.c_str()), h % 1021u);
+}
+
+// Every item is found again through collisions (equal tags, equal low bits)
+// and across the slots' growth; an item never entered is not.
+TEST(Utils, HashSlotsFindEveryItemEntered)
+{
+    std::vector<uint64_t> hashes;
+    HashSlots slots(4);
+    for (uint64_t i = 0; i < 200; i++) {
+        // Four items share each hash but for the tag's lowest bits; many share
+        // the low bits that pick a slot.
+        uint64_t hash = ((i % 4) << 32) | (i / 4 % 8);
+        hashes.push_back(hash);
+        uint32_t place = slots.add(hash, [&](uint32_t at) { return hashes[at - 1]; });
+        EXPECT_EQ(place, i + 1);
+    }
+    for (uint32_t place = 1; place <= hashes.size(); place++)
+        EXPECT_EQ(slots.find(hashes[place - 1], [&](uint32_t at) { return at == place; }), place);
+    EXPECT_EQ(slots.find(hashes[0], [](uint32_t) { return false; }), 0u);
+    slots.clear();
+    EXPECT_EQ(slots.find(hashes[0], [](uint32_t) { return true; }), 0u);
 }
 
 TEST(Utils, TimeKey)
