@@ -1565,6 +1565,125 @@ static bool keep_replay_comment(SourceContext *ctx, uint32_t at)
     return replayed_token(ctx, replay->tokens[i]);
 }
 
+bool scan_pass_replayed_block(const uint8_t *word_actions, uint32_t &controls)
+{
+    SourceContext *ctx = src_current;
+    const ScanReplay *replay = ctx->replay;
+    if (!replay || ctx->in_directive || ctx->pushback_pending || ctx->brace_depth <= 0)
+        return false;
+    bool count_lines = counting(ctx);
+    // Names that may be warned about are read one by one.
+    if (!(option_word_a & OPT_CPLUSPLUS) && (option_word_c & OPT_CPPWARN) && count_lines && level_on(WARN_LEVEL_1))
+        return false;
+    const ScanReplayToken *tokens = replay->tokens.data();
+    uint32_t count = (uint32_t)replay->tokens.size();
+    uint32_t i = ctx->replay_next;
+    uint32_t at = (uint32_t)(ctx->image_cur - ctx->image_start);
+    int32_t depth = ctx->brace_depth;
+    // The last token taken, and the last name or keyword: what reading them
+    // one by one leaves as the current token.
+    const ScanReplayToken *last = nullptr, *last_word = nullptr;
+    uint32_t taken = 0;
+    for (; i < count && tokens[i].start == at; i++) {
+        const ScanReplayToken &t = tokens[i];
+        uint8_t action = SKIP_WORD_PASS;
+        switch (t.kind) {
+        case REPLAY_KEYWORD:
+            action = t.keyword && keyword_length[t.keyword - 1] == t.length ? word_actions[t.keyword] : (uint8_t)SKIP_WORD_STOP;
+            if (action == SKIP_WORD_STOP)
+                goto done;
+            last_word = &t;
+            break;
+        case REPLAY_NAME:
+            if (t.keyword) {
+                action = word_actions[t.keyword] == SKIP_WORD_INLINE ? SKIP_WORD_DROP : SKIP_WORD_PASS;
+            } else {
+                // Every word the filter drops as a name has a keyword entry;
+                // a name without one that looks like such a word is read one
+                // by one all the same.
+                unsigned char first = ctx->image_start[t.text];
+                if ((first == 'i' || first == '_') && t.length >= 6 && t.length <= 10)
+                    goto done;
+            }
+            last_word = &t;
+            break;
+        case REPLAY_NUMBER:
+            break;
+        case REPLAY_OPERATOR:
+            break;
+        case REPLAY_BRACE:
+            break;
+        case REPLAY_DROPPED:
+            scan_identifier_offset = ctx->image_base + t.text;
+            at = t.end;
+            taken++;
+            continue;
+        case REPLAY_NEWLINE:
+        case REPLAY_CONTINUED:
+            at = t.end;
+            taken++;
+            if (count_lines) {
+                ctx->image_cur = ctx->image_start + at;
+                count_newline(ctx);
+            }
+            continue;
+        case REPLAY_COMMENT:
+            at = t.end;
+            taken++;
+            if (count_lines) {
+                ctx->comment_bytes += t.text;
+                if (t.length) {
+                    ctx->image_cur = ctx->image_start + at;
+                    count_newlines(ctx, t.length);
+                }
+            }
+            continue;
+        default:   // a directive
+            goto done;
+        }
+        // A token: it counts as code on its line.
+        if (t.kind <= REPLAY_NUMBER)
+            scan_identifier_offset = ctx->image_base + t.text;
+        at = t.end;
+        taken++;
+        last = &t;
+        if (count_lines)
+            ctx->code_on_line = 1;
+        if (action == SKIP_WORD_CONTROL)
+            controls++;
+        if (t.kind == REPLAY_BRACE) {
+            if (reinterpret_cast<const char *>(&t.text)[0] == '{') {
+                depth++;
+            } else if (--depth == 0) {
+                i++;
+                break;
+            }
+        }
+        if ((taken & 63) == 0)
+            poll_gui_events();
+    }
+done:
+    if (!taken)
+        return false;
+    ctx->replay_next = i;
+    ctx->image_cur = ctx->image_start + at;
+    ctx->brace_depth = depth;
+    if (last_word)
+        last_keyword = last_word->keyword ? &keyword_table[last_word->keyword - 1] : nullptr;
+    if (last) {
+        start_token();
+        if (last->kind <= REPLAY_NUMBER) {
+            take_word(ctx->image_start + last->text, last->length, ctx->image_end);
+            token_kind = last->kind == REPLAY_NUMBER ? TOKEN_NUMBER : last->kind == REPLAY_KEYWORD ? TOKEN_KEYWORD : TOKEN_IDENTIFIER;
+        } else {
+            std::memcpy(token_text, &last->text, sizeof last->text);
+            token_length = last->length;
+            token_kind = last->kind == REPLAY_BRACE ? TOKEN_BRACE : TOKEN_OPERATOR;
+        }
+    }
+    return true;
+}
+
 // A token the quick reading left, read from where it stopped. 0 when the
 // reading starts again (a continued line, a word dropped, a newline passed
 // over), -1 at the end of the input or after an error, else 1.

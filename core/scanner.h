@@ -147,6 +147,25 @@ ScanReplay *scan_replay_attach(ScanReplay &replay, SourceContext *context);
 // A context stops reading a borrowed text.
 void scan_replay_detach(SourceContext *context);
 
+// What a reader that passes over a block does with a word of the keyword
+// table (by 1 + its place there), read as a keyword; read as a name, only
+// SKIP_WORD_INLINE tells: a name that is one is dropped too.
+enum : uint8_t {
+    SKIP_WORD_PASS,      // the word passes
+    SKIP_WORD_DROP,      // dropped
+    SKIP_WORD_INLINE,    // dropped, as a name too
+    SKIP_WORD_CONTROL,   // dropped, and counted as a control statement
+    SKIP_WORD_STOP,      // read token by token
+};
+// While the current context passes over a block (brace_depth above 0) in a
+// replay of a kept text: takes its tokens straight from the replay, as
+// reading them one by one through the reader's filter would take them,
+// until the block ends (its closing brace the current token) or a token
+// must be read one by one (a directive, a word to stop at, a token the
+// replay does not hold). Control statements go to controls. False when it
+// took nothing.
+bool scan_pass_replayed_block(const uint8_t *word_actions, uint32_t &controls);
+
 // Run state of the scanner: token empty, kind TOKEN_ERROR, no comment.
 void scan_reset_state();
 void scan_free_state();

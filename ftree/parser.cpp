@@ -144,9 +144,14 @@ int ftree_skip_block()
     while (src_current->brace_depth == 0)
         if (ftree_next_token() < 0)
             return -1;
-    while (src_current->brace_depth > 0)
+    // The tokens of a header read again come from its replay, a run of
+    // them at a time where nothing in them needs reading one by one.
+    while (src_current->brace_depth > 0) {
+        if (src_current->replay && scan_pass_replayed_block(ftree_skip_word_actions(), ftree_control_count))
+            continue;
         if (ftree_next_token() < 0)
             return -1;
+    }
     return 1;
 }
 

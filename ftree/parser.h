@@ -58,6 +58,9 @@ int ftree_parse_parameter_list(uint32_t *result);
 // the name when there is none.
 void ftree_split_name_type(const std::string &text, size_t from, std::string &name, std::string &type);
 int ftree_skip_block();
+// What passing over a block does with each word of the keyword table (see
+// scan_pass_replayed_block).
+const uint8_t *ftree_skip_word_actions();
 int ftree_skip_typedef();
 int ftree_skip_parens(int (*reader)());
 void ftree_name_anonymous_type(char *type);

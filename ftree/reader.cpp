@@ -91,6 +91,48 @@ bool cplusplus()
     return (option_word_a & FOPT_CPLUSPLUS) != 0;
 }
 
+}  // namespace
+
+const uint8_t *ftree_skip_word_actions()
+{
+    // What filtered_token does with each keyword, for the option words the
+    // table was made under.
+    static uint8_t actions[KEYWORD_COUNT + 1];
+    static uint32_t made_for;
+    static bool made;
+    if (made && made_for == option_word_a)
+        return actions;
+    for (size_t k = 0; k < KEYWORD_COUNT; k++) {
+        const char *w = keyword_table[k].word;
+        size_t n = std::strlen(w);
+        uint8_t action;
+        ControlWord control = control_word(w, n);
+        if (is_inline_word(w, n))
+            action = SKIP_WORD_INLINE;
+        else if (!std::strcmp(w, "__attribute__") || !std::strcmp(w, "__attribute") || !std::strcmp(w, "__declspec") ||
+                 (cplusplus() && !std::strcmp(w, "namespace")))
+            action = SKIP_WORD_STOP;
+        else if (scan_keyword_flags(w, true) != 0)
+            action = SKIP_WORD_PASS;
+        else if (cplusplus() && (!std::strcmp(w, "delete") || !std::strcmp(w, "new") || !std::strcmp(w, "operator") ||
+                                 !std::strcmp(w, "template") || !std::strcmp(w, "throw")))
+            action = SKIP_WORD_PASS;
+        else if (strcasecmp(w, "extern") == 0 || control == CONTROL_ELSE)
+            // An "else" changes how the next "if" counts: read one by one.
+            action = SKIP_WORD_STOP;
+        else if (control != CONTROL_NONE)
+            action = SKIP_WORD_CONTROL;
+        else
+            action = SKIP_WORD_DROP;
+        actions[k + 1] = action;
+    }
+    made = true;
+    made_for = option_word_a;
+    return actions;
+}
+
+namespace {
+
 // Reads a parenthesised group over with the raw scanner; the "(" is the
 // current token. 1, or -1 at the end of the input.
 int skip_raw_group()
