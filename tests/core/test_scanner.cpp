@@ -92,25 +92,9 @@ protected:
     {
         close_input();
         image = text;
-        ctx = (SourceContext *)mem_calloc(sizeof(SourceContext));
-        src_context_init(ctx);
-        ctx->in_memory = 1;
-        ctx->image_size = (uint32_t)image.size();
-        ctx->image_start = (unsigned char *)image.data();
-        ctx->image_cur = ctx->image_start;
-        ctx->image_end = ctx->image_start + image.size();
-        ctx->size = (uint32_t)image.size();
-        src_current = ctx;
-        src_current_path = "/tmp/t.c";
+        ctx = open_text_input(image, "/tmp/t.c");
     }
-    void close_input()
-    {
-        if (ctx) {
-            src_current = nullptr;
-            std::free(ctx);
-            ctx = nullptr;
-        }
-    }
+    void close_input() { close_text_input(ctx); }
 
     // Every token up to the end (the end token itself not included).
     std::vector<Token> tokens(const std::string &text, int *last = nullptr)

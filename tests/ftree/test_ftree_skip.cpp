@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "core/bridge.h"
-#include "core/files.h"
-#include "core/messages.h"
 #include "core/source.h"
 #include "core/scanner.h"
 #include "core/settings.h"
-#include "core/utils.h"
 #include "ftree/engine.h"
 #include "ftree/parser.h"
 #include "ftree/settings.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -100,25 +98,9 @@ protected:
     {
         close_input();
         image = text;
-        ctx = (SourceContext *)mem_calloc(sizeof(SourceContext));
-        src_context_init(ctx);
-        ctx->in_memory = 1;
-        ctx->image_size = (uint32_t)image.size();
-        ctx->image_start = (unsigned char *)image.data();
-        ctx->image_cur = ctx->image_start;
-        ctx->image_end = ctx->image_start + image.size();
-        ctx->size = (uint32_t)image.size();
-        src_current = ctx;
-        src_current_path = "/tmp/h.h";
+        ctx = open_text_input(image, "/tmp/h.h");
     }
-    void close_input()
-    {
-        if (ctx) {
-            src_current = nullptr;
-            std::free(ctx);
-            ctx = nullptr;
-        }
-    }
+    void close_input() { close_text_input(ctx); }
 
     std::string image, messages;
     SourceContext *ctx = nullptr;

@@ -15,6 +15,8 @@
 
 #include "core/bridge.h"
 #include "core/engine.h"
+#include "core/messages.h"
+#include "core/source.h"
 
 EngineRun run_engine(const std::vector<std::string> &words, bool yes_no)
 {
@@ -253,4 +255,28 @@ ProgramRun run_program(const std::vector<std::string> &argv, const std::vector<s
 std::string built_program(const std::string &name)
 {
     return std::string(TEST_BIN_DIR) + "/" + name;
+}
+
+SourceContext *open_text_input(const std::string &text, const char *path)
+{
+    SourceContext *ctx = (SourceContext *)mem_calloc(sizeof(SourceContext));
+    src_context_init(ctx);
+    ctx->in_memory = 1;
+    ctx->image_size = (uint32_t)text.size();
+    ctx->image_start = (unsigned char *)text.data();
+    ctx->image_cur = ctx->image_start;
+    ctx->image_end = ctx->image_start + text.size();
+    ctx->size = (uint32_t)text.size();
+    src_current = ctx;
+    src_current_path = path;
+    return ctx;
+}
+
+void close_text_input(SourceContext *&ctx)
+{
+    if (ctx) {
+        src_current = nullptr;
+        std::free(ctx);
+        ctx = nullptr;
+    }
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct SourceContext;
+
 struct EngineRun {
     int result = -1;
     std::string output;   // every message the run showed
@@ -82,3 +84,9 @@ ProgramRun run_program(const std::vector<std::string> &argv, const std::vector<s
                        const std::string &input = "");
 // A program of the build (build/bin/<name>).
 std::string built_program(const std::string &name);
+
+// The text as the current source context, read from memory (the text stays
+// where it is while the context lives); closed, the context is freed and
+// there is none current.
+SourceContext *open_text_input(const std::string &text, const char *path);
+void close_text_input(SourceContext *&ctx);
