@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/pointer_table.h"
 #include "core/files.h"
 #include "core/hash_slots.h"
 #include "core/item_blocks.h"
@@ -464,12 +465,17 @@ FileRecord *current_path_file()
 
 // True when the file is the top-level file being scanned or one of the files
 // it has included so far.
+PointerTable<char> assumed_in_unit;
+bool assuming_in_unit;
+
 bool file_in_unit(const FileRecord *file)
 {
     if (!main_context || !main_context->file || !file)
         return false;
     FileRecord *top = main_context->file;
     if (file == top)
+        return true;
+    if (assuming_in_unit && assumed_in_unit.contains(file))
         return true;
     return src_find_include_relation(top, const_cast<FileRecord *>(file)) != nullptr;
 }
@@ -774,6 +780,24 @@ bool ftree_first_definition_at(const FunctionEntry *entry, const FileRecord *fil
 bool ftree_file_in_unit(const FileRecord *file)
 {
     return file_in_unit(file);
+}
+
+void ftree_assume_in_unit(const FileRecord *file)
+{
+    assumed_in_unit.insert(file);
+    assuming_in_unit = true;
+}
+
+void ftree_assume_none_in_unit()
+{
+    if (assuming_in_unit)
+        assumed_in_unit.clear();
+    assuming_in_unit = false;
+}
+
+bool ftree_assuming_in_unit()
+{
+    return assuming_in_unit;
 }
 
 NamedHandle ftree_named_handle(const char *name)

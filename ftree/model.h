@@ -198,6 +198,13 @@ void ftree_mark_entry_in_unit(FunctionEntry *entry);
 bool ftree_first_definition_at(const FunctionEntry *entry, const FileRecord *file, uint32_t line);
 // True when the file is the unit's top-level file or one it included.
 bool ftree_file_in_unit(const FileRecord *file);
+// While the readings nested in a header's reading are checked before it is
+// taken over: the files the take-over brings into the unit ahead of the one
+// checked count as in the unit, as they will be where its reading stands.
+void ftree_assume_in_unit(const FileRecord *file);
+// Nothing is taken as in the unit any longer.
+void ftree_assume_none_in_unit();
+bool ftree_assuming_in_unit();
 // The entries of a name as a handle that counts them later without looking
 // the name up again (valid until the model is reset).
 struct NamedHandle {

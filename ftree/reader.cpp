@@ -844,8 +844,10 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
 // the unit stay as they are.
 bool run_reading_holds(RunReading &run)
 {
+    // Checked with files taken as in the unit, the answer holds only there.
+    bool assuming = ftree_assuming_in_unit();
     uint64_t now = changes_besides_marks() + src_unit_relations;
-    if (run.checked_at == now)
+    if (run.checked_at == now && !assuming)
         return true;
     for (const FoundEntry &f : run.found)
         if (!f.holds() || ftree_named_count(f.named) != f.named_count)
@@ -853,7 +855,8 @@ bool run_reading_holds(RunReading &run)
     for (const NameLookup &l : run.lookups)
         if (!l.holds())
             return false;
-    run.checked_at = now;
+    if (!assuming)
+        run.checked_at = now;
     return true;
 }
 
@@ -877,9 +880,19 @@ bool take_over(FileRecord *file, RunReading &run, bool &dead)
         readings.push_back(nested);
     }
     dead = false;
-    for (RunReading *r : readings)
-        if (!run_reading_holds(*r))
-            return false;
+    // Each reading is checked as it stands in the take-over: the header and
+    // the files entered before it are in the unit by then.
+    if (!run_reading_holds(run))
+        return false;
+    bool hold = true;
+    ftree_assume_in_unit(file);
+    for (size_t i = 0; hold && i < files.size(); i++) {
+        hold = run_reading_holds(*readings[i + 1]);
+        ftree_assume_in_unit(files[i]);
+    }
+    ftree_assume_none_in_unit();
+    if (!hold)
+        return false;
     // The types it set come out the same where each record has the type
     // the reading found or the one it left.
     for (const Update &u : run.updates) {

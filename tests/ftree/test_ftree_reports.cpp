@@ -384,6 +384,43 @@ TEST(FtreeReports, ReadingTakenOverWhereItsLookupsFindTheSame)
         << list;
 }
 
+// Two variants of a header, both read (as a reader that takes both branches
+// of "#ifdef" reads them): the second one's macro names the static function
+// of the first, so its reading holds only where the first is in the unit.
+// Taken over with the header that includes both, the first comes into the
+// unit before the second's reading stands: from the third unit on the
+// header is not read, and the list is that of reading it.
+TEST(FtreeReports, NestedReadingHoldsWithTheHeadersTakenOverBeforeIt)
+{
+    FixedScratch scratch("");
+    write_file("v32.h", "#ifndef V32_H\n#define V32_H\nstatic inline int vx(int a) { return a; }\n#endif\n");
+    write_file("v64.h", "#ifndef V64_H\n#define V64_H\n#define V vx\n#endif\n");
+    write_file("v.h", "#ifndef V_H\n#define V_H\n#ifdef BITS32\n#include \"v32.h\"\n#else\n"
+                      "#include \"v64.h\"\n#endif\n#endif\n");
+    const std::vector<std::string> units{"one.c", "two.c", "three.c", "four.c"};
+    for (const std::string &unit : units)
+        write_file(unit, "#include \"v.h\"\nint f_" + unit.substr(0, unit.size() - 2) + "(void) { return V(1); }\n");
+    EngineRun run = run_engine({"-I", "-M", "-inctrace", "one.c", "two.c", "three.c", "four.c"});
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(header_readings(run.output), (std::vector<std::string>{"one.c:v.h", "one.c:v32.h", "one.c:v64.h",
+                                                                     "two.c:v.h", "two.c:v32.h", "two.c:v64.h"}));
+    std::string list = read_file("ZOK.LST");
+    // Each unit includes all three headers, and its function calls V, the
+    // alias of v32.h's static vx, as in the units that read them.
+    for (const std::string &unit : units) {
+        size_t at = list.find("/" + unit + " :");
+        ASSERT_NE(at, std::string::npos) << unit << "\n" << list;
+        std::string block = list.substr(at, list.find("\n\n", at) - at);
+        for (const char *header : {"/v.h", "/v32.h", "/v64.h"})
+            EXPECT_NE(block.find(header), std::string::npos) << header << "\n" << block;
+        std::string function = "int f_" + unit.substr(0, unit.size() - 2) + "()  (";
+        at = list.find(function);
+        ASSERT_NE(at, std::string::npos) << function << "\n" << list;
+        const std::string call = " └ static int V()";
+        EXPECT_EQ(list.compare(list.find('\n', at) + 1, call.size(), call), 0) << function << "\n" << list;
+    }
+}
+
 // Units of two kinds alternate: H's call of sf finds the static sf of s1.h
 // in the one and that of s2.h in the other, so a reading of h.h holds in
 // units of its own kind only. The readings kept from both kinds are taken
