@@ -1608,9 +1608,7 @@ bool scan_pass_replayed_block(const uint8_t *word_actions, uint32_t &controls)
             last_word = &t;
             break;
         case REPLAY_NUMBER:
-            break;
         case REPLAY_OPERATOR:
-            break;
         case REPLAY_BRACE:
             break;
         case REPLAY_DROPPED:

@@ -234,7 +234,7 @@ private:
         uint32_t tag;
         uint32_t first, last;   // 0: a free slot
     };
-        std::string_view name_of(const Chain &chain) { return std::string_view(at(chain.first).node()->callee->name); }
+    std::string_view name_of(const Chain &chain) { return std::string_view(at(chain.first).node()->callee->name); }
     Chain *find(std::string_view name, uint64_t hash)
     {
         if (chains_.empty())
@@ -463,11 +463,13 @@ FileRecord *current_path_file()
     return cached_file;
 }
 
-// True when the file is the top-level file being scanned or one of the files
-// it has included so far.
+// Files taken as in the unit while a take-over checks the readings nested
+// in it (see ftree_assume_in_unit).
 PointerTable<char> assumed_in_unit;
 bool assuming_in_unit;
 
+// True when the file is the top-level file being scanned or one of the files
+// it has included so far.
 bool file_in_unit(const FileRecord *file)
 {
     if (!main_context || !main_context->file || !file)
@@ -793,11 +795,6 @@ void ftree_assume_none_in_unit()
     if (assuming_in_unit)
         assumed_in_unit.clear();
     assuming_in_unit = false;
-}
-
-bool ftree_assuming_in_unit()
-{
-    return assuming_in_unit;
 }
 
 NamedHandle ftree_named_handle(const char *name)

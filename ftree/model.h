@@ -204,7 +204,6 @@ bool ftree_file_in_unit(const FileRecord *file);
 void ftree_assume_in_unit(const FileRecord *file);
 // Nothing is taken as in the unit any longer.
 void ftree_assume_none_in_unit();
-bool ftree_assuming_in_unit();
 // The entries of a name as a handle that counts them later without looking
 // the name up again (valid until the model is reset).
 struct NamedHandle {

@@ -842,12 +842,12 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
 // True when the kept reading of the file still gives what reading it would.
 // The answer stands while the model (but for unit marks) and the files in
 // the unit stay as they are.
-bool run_reading_holds(RunReading &run)
+// Nested in a take-over (checked with the files entered before it taken as
+// in the unit), the answer holds only there and is not kept.
+bool run_reading_holds(RunReading &run, bool nested = false)
 {
-    // Checked with files taken as in the unit, the answer holds only there.
-    bool assuming = ftree_assuming_in_unit();
     uint64_t now = changes_besides_marks() + src_unit_relations;
-    if (run.checked_at == now && !assuming)
+    if (run.checked_at == now && !nested)
         return true;
     for (const FoundEntry &f : run.found)
         if (!f.holds() || ftree_named_count(f.named) != f.named_count)
@@ -855,7 +855,7 @@ bool run_reading_holds(RunReading &run)
     for (const NameLookup &l : run.lookups)
         if (!l.holds())
             return false;
-    if (!assuming)
+    if (!nested)
         run.checked_at = now;
     return true;
 }
@@ -887,7 +887,7 @@ bool take_over(FileRecord *file, RunReading &run, bool &dead)
     bool hold = true;
     ftree_assume_in_unit(file);
     for (size_t i = 0; hold && i < files.size(); i++) {
-        hold = run_reading_holds(*readings[i + 1]);
+        hold = run_reading_holds(*readings[i + 1], true);
         ftree_assume_in_unit(files[i]);
     }
     ftree_assume_none_in_unit();
