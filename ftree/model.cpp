@@ -772,6 +772,27 @@ FunctionEntry *ftree_find_in_bucket(const char *name, const char *type_text, uns
     return find_traced(name, type_text, function_table[bucket], mode, (int)bucket);
 }
 
+namespace {
+
+// The types of declarations that readings keep, once each, apart from the
+// interned names (which are listed: a type is interned where a record
+// takes it).
+const char *declared_text(const char *text)
+{
+    static std::unordered_set<std::string> texts;
+    return texts.insert(text).first->c_str();
+}
+
+}  // namespace
+
+const char *ftree_declared_type(const char *type, const std::vector<const char *> &declared)
+{
+    for (const char *t : declared)
+        if (t != type && std::strcmp(t, type) != 0 && std::strcmp(skip_inline(t), skip_inline(type)) != 0)
+            type = t;
+    return type;
+}
+
 bool ftree_first_definition_at(const FunctionEntry *entry, const FileRecord *file, uint32_t line)
 {
     if (!definitions_met)
@@ -892,6 +913,10 @@ FunctionEntry *ftree_add_function(const char *name, const char *type_text, uint3
             record->status |= flags & ~FUNC_ENTRY_MODES;
         } else {
             uint32_t rs = record->status;
+            if (ftree_reading_trace && *type_text && !(flags & FUNC_DEFINED) && (flags & (FUNC_PROTOTYPE | FUNC_LIBRARY)))
+                ftree_reading_trace->declared.push_back(
+                    {entry, std::strcmp(type_text, record->return_type) == 0 ? record->return_type
+                                                                            : declared_text(type_text)});
             if (*type_text && std::strcmp(type_text, record->return_type) != 0 &&
                 std::strcmp(skip_inline(type_text), skip_inline(record->return_type)) != 0) {
                 bool new_type = false, mismatch = false;

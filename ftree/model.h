@@ -183,8 +183,22 @@ struct ReadingTrace {
     std::vector<FunctionEntry *> placed;   // definitions met again at the record's own place
     std::vector<FunctionRecord *> moved;   // records the reading gave a place
     std::vector<FunctionRecord *> offset_set;   // records the reading gave a definition's offset
+    // Declarations with a type met, in order: on a record that holds a
+    // macro and no definition, each gives the record its type where the
+    // two differ (see ftree_declared_type). A null type stands for
+    // declarations of the entry's record that are not known one by one.
+    struct Declared {
+        FunctionEntry *entry;
+        const char *type;   // kept for the run
+    };
+    std::vector<Declared> declared;
 };
 extern ReadingTrace *ftree_reading_trace;
+// The type of a record that holds a macro and no definition after
+// declarations of these types, in order, from the type it has: each one
+// that differs from the type it finds (but for inline words) replaces it.
+// The type given back is `type` itself or one of `declared`, not interned.
+const char *ftree_declared_type(const char *type, const std::vector<const char *> &declared);
 // Grow with every unit mark set and with every change of a record's type,
 // status or place (ftree_model_changes grows with them).
 extern uint64_t ftree_mark_changes;

@@ -10,6 +10,7 @@
 
 #include "core/files.h"
 #include "core/messages.h"
+#include "core/nametab.h"
 #include "core/pointer_table.h"
 #include "core/poll.h"
 #include "core/ppstream.h"
@@ -520,6 +521,11 @@ bool replay_reading(FileRecord *file, bool file_level)
 // of every header it read, and the state it left. The last few readings so
 // kept are tried, the last first: units of different kinds (which headers
 // came before) each find the one read in a unit of their kind.
+// The records whose types the reading being taken over gives by its
+// declarations (Retype): while it is checked, their types may be any that
+// is not static.
+PointerTable<char> retyping;
+
 struct FoundEntry {
     ReadingTrace::Before was;
     NamedHandle named;   // the entries of its name
@@ -553,7 +559,8 @@ struct FoundEntry {
                            was.entry->status == was.entry_status;
         if (placed_anywhere)
             return same_status && ftree_is_static_type(r->return_type) == ftree_is_static_type(was.type);
-        return same_place && r->return_type == was.type && same_status;
+        return same_place && same_status &&
+               (r->return_type == was.type || (retyping.contains(r) && !ftree_is_static_type(r->return_type)));
     }
 };
 // What a reading (with the headers it read) leaves in a record it updated:
@@ -577,6 +584,25 @@ struct Update {
     // The reading gave the record a definition's offset (the one it left).
     bool sets_offset;
     uint32_t offset;
+    // The record's type comes from the reading's declarations of it (see
+    // Retype), whatever type it finds.
+    bool retyped = false;
+};
+
+// A record that holds a macro and no definition takes the type of each
+// declaration of one of its names that differs from the type it has: the
+// macro of a function under one condition and its prototype under the
+// other. Many such names may share one record (each "#define f NULL" makes
+// f a name of NULL's record), so its type changes with every header that
+// declares one of them. Reading the header again gives it the type that
+// its declarations, in order, give from the type it finds; the reading is
+// taken over so wherever the record still holds a macro and no definition
+// and neither that type nor any of the declarations is static (lookups
+// tell entries apart by whether they are static).
+struct Retype {
+    FunctionEntry *entry;            // one of the record's names
+    std::vector<const char *> types; // the declarations, in order
+    bool updated;                    // the reading updates the record too
 };
 
 // The lookups of a name whose entries are all outside the files the header
@@ -604,6 +630,11 @@ struct RunReading {
     std::vector<NameLookup> lookups;
     std::vector<FunctionEntry *> marked;
     std::vector<Update> updates;   // of it and the headers it read
+    std::vector<Retype> retypes;   // of it and the headers it read
+    // Records that hold a macro and no definition, with declarations in the
+    // reading that may set a static type: not retyped, and not to be
+    // retyped by a reading that takes this one over.
+    std::vector<FunctionEntry *> undeclared;
     LeftState left;
     uint64_t checked_at = UINT64_MAX;   // model state at the last check that held
     uint64_t id = 0;                    // the number the readings gave it
@@ -683,6 +714,54 @@ bool reading_updates(const ReadingTrace &trace, std::vector<Update> &updates)
     return true;
 }
 
+// The records of the reading's declarations that hold a macro and no
+// definition: retyped when neither their types nor the declarations' are
+// static and the reading changed no more of them than their types, else
+// never retyped by it or by a reading that takes it over.
+void find_retypes(const ReadingTrace &trace, RunReading &run)
+{
+    struct Declared {
+        FunctionEntry *entry;
+        std::vector<const char *> types;
+        bool retypes;
+    };
+    static std::vector<Declared> records;
+    static PointerTable<uint32_t> at;
+    records.clear();
+    at.clear();
+    for (const ReadingTrace::Declared &d : trace.declared) {
+        const FunctionRecord *r = d.entry->record;
+        if (!(r->status & FUNC_MACRO) || (r->status & FUNC_DEFINED))
+            continue;
+        auto [slot, added] = at.emplace(r, static_cast<uint32_t>(records.size()));
+        if (added)
+            records.push_back(Declared{d.entry, {}, !ftree_is_static_type(r->return_type)});
+        Declared &declared = records[*slot];
+        if (!d.type || ftree_is_static_type(d.type))
+            declared.retypes = false;
+        else if (declared.types.empty() || declared.types.back() != d.type)
+            declared.types.push_back(d.type);
+    }
+    if (records.empty())
+        return;
+    for (const Update &u : run.updates)
+        if (const uint32_t *i = at.find(u.entry->record))
+            if (u.status_added || ftree_is_static_type(u.type_before))
+                records[*i].retypes = false;
+    for (Declared &d : records) {
+        if (d.retypes && !d.types.empty())
+            run.retypes.push_back(Retype{d.entry, std::move(d.types), false});
+        else
+            run.undeclared.push_back(d.entry);
+    }
+    run.retypes.shrink_to_fit();
+    run.undeclared.shrink_to_fit();
+    for (Update &u : run.updates)
+        for (Retype &t : run.retypes)
+            if (t.entry->record == u.entry->record)
+                u.retyped = t.updated = true;
+}
+
 void open_trace()
 {
     traced.push_back(TracedReading{{}, other_changes(), ftree_noname_count});
@@ -707,6 +786,7 @@ TracedReading close_trace(bool in_body)
         outer.placed.insert(outer.placed.end(), done.trace.placed.begin(), done.trace.placed.end());
         outer.moved.insert(outer.moved.end(), done.trace.moved.begin(), done.trace.moved.end());
         outer.offset_set.insert(outer.offset_set.end(), done.trace.offset_set.begin(), done.trace.offset_set.end());
+        outer.declared.insert(outer.declared.end(), done.trace.declared.begin(), done.trace.declared.end());
     }
     return done;
 }
@@ -723,6 +803,8 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
     RunReading run;
     bool keep = other_changes() == done.changes && ftree_noname_count == done.nonames &&
                 reading_updates(done.trace, run.updates);
+    if (keep)
+        find_retypes(done.trace, run);
     std::vector<FileRecord *> files, read_in_bodies;
     keep = keep && readings_entered_files(file, 0, files, nullptr, &read_in_bodies);
     for (size_t i = 0; keep && i < files.size(); i++)
@@ -880,6 +962,13 @@ bool take_over(FileRecord *file, RunReading &run, bool &dead)
         readings.push_back(nested);
     }
     dead = false;
+    retyping.clear();
+    for (const Retype &t : run.retypes) {
+        const FunctionRecord *r = t.entry->record;
+        if (!(r->status & FUNC_MACRO) || (r->status & FUNC_DEFINED) || ftree_is_static_type(r->return_type))
+            return false;
+        retyping.insert(r);
+    }
     // Each reading is checked as it stands in the take-over: the header and
     // the files entered before it are in the unit by then.
     if (!run_reading_holds(run))
@@ -897,7 +986,7 @@ bool take_over(FileRecord *file, RunReading &run, bool &dead)
     // the reading found or the one it left.
     for (const Update &u : run.updates) {
         const char *type = u.entry->record->return_type;
-        if (type != u.type && type != u.type_before)
+        if (!u.retyped && type != u.type && type != u.type_before)
             return false;
     }
     if (!readings_replay_for_run(file, ftree_include_level, run.id))
@@ -919,10 +1008,12 @@ bool take_over(FileRecord *file, RunReading &run, bool &dead)
                 ftree_reading_trace->offset_set.push_back(r);
             ftree_reading_trace->before.push_back(ReadingTrace::state_of(e));
         }
-        if (r->return_type == u.type && same_place && !(u.status_added & ~r->status) &&
+        // A retyped record's type follows below.
+        const char *type = u.retyped ? r->return_type : u.type;
+        if (r->return_type == type && same_place && !(u.status_added & ~r->status) &&
             !(u.entry_status_added & ~e->status) && (!u.sets_offset || r->offset == u.offset))
             continue;
-        r->return_type = u.type;
+        r->return_type = type;
         if (u.sets_place) {
             r->file = u.file;
             r->line = u.line;
@@ -934,6 +1025,31 @@ bool take_over(FileRecord *file, RunReading &run, bool &dead)
         e->status |= u.entry_status_added;
         ftree_model_changes++;
         ftree_record_updates++;
+    }
+    for (const Retype &t : run.retypes) {
+        FunctionRecord *r = t.entry->record;
+        // The declarations are the including reading's too.
+        if (ftree_reading_trace)
+            for (const char *type : t.types)
+                ftree_reading_trace->declared.push_back({t.entry, type});
+        const char *type = ftree_declared_type(r->return_type, t.types);
+        if (type == r->return_type)
+            continue;
+        // An update of the record told the including reading what it was.
+        if (ftree_reading_trace && !t.updated)
+            ftree_reading_trace->before.push_back(ReadingTrace::state_of(t.entry));
+        r->return_type = nametab_intern_text(type);
+        ftree_model_changes++;
+        ftree_record_updates++;
+    }
+    // A type the reading sets otherwise is not one a declaration gives
+    // from the type it finds: the including reading retypes none of those.
+    if (ftree_reading_trace) {
+        for (FunctionEntry *e : run.undeclared)
+            ftree_reading_trace->declared.push_back({e, nullptr});
+        for (const Update &u : run.updates)
+            if (!u.retyped && u.type != u.type_before)
+                ftree_reading_trace->declared.push_back({u.entry, nullptr});
     }
     take_left_state(run.left);
     for (RunReading *r : readings)

@@ -489,6 +489,46 @@ TEST(FtreeReports, ReadingNotTakenOverWhereItWouldGiveAnotherType)
     EXPECT_NE(list.find(" └ void M()  (2) <MPC> <h.h, 1>"), std::string::npos) << list;
 }
 
+// a.h, b.h and c.h each declare a function with a type of their own and
+// then make it a name of NULL, whose record holds n.h's macro: the three
+// share that record, and each declaration gives it its type. The units
+// include them in turns of order, so each header finds the record with the
+// type the header before it gave. From the third unit on none of them is
+// read: each reading is taken over and gives the record the type its
+// declaration gives (the last unit ends with a.h: fa, as every name of the
+// record, is int).
+TEST(FtreeReports, ReadingTakenOverGivesTheTypeItsDeclarationsGive)
+{
+    FixedScratch scratch("");
+    write_file("n.h", "#ifndef N_H\n#define N_H\n#define nul_ptr(x) ((void *)(x))\n#define nul_ptr(x) NULL\n#endif\n");
+    for (const auto &[header, type] : {std::pair{"a", "int"}, {"b", "long"}, {"c", "void"}})
+        write_file(std::string(header) + ".h", std::string("#ifndef H_") + header + "\n#define H_" + header + "\n" +
+                                                   type + " f" + header + "(int x);\n#define f" + header +
+                                                   " NULL\n#endif\n");
+    std::vector<std::string> args{"-I", "-M", "-inctrace"};
+    int unit = 0;
+    for (const char *order : {"abc", "bca", "cab", "abc", "bca", "cab", "bca", "abc", "ca"}) {
+        std::string name = "u" + std::to_string(++unit);
+        std::string text = "#include \"n.h\"\n";
+        for (const char *h = order; *h; h++)
+            text += std::string("#include \"") + *h + ".h\"\n";
+        write_file(name + ".c", text + "int f_" + name + "(void) { return fa(1); }\n");
+        args.push_back(name + ".c");
+    }
+    EngineRun run = run_engine(args);
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(header_readings(run.output),
+              (std::vector<std::string>{"u1.c:n.h", "u1.c:a.h", "u1.c:b.h", "u1.c:c.h", "u2.c:n.h", "u2.c:b.h",
+                                        "u2.c:c.h", "u2.c:a.h", "u4.c:n.h", "u5.c:n.h"}));
+    std::string list = read_file("ZOK.LST");
+    EXPECT_NE(list.find(" └ int fa()  (2) <MPC> <n.h, 3>"), std::string::npos) << list;
+    const std::string call = " └ int fa()";
+    size_t calls = 0;
+    for (size_t at = list.find("fa()"); at != std::string::npos; at = list.find("fa()", at + 1), calls++)
+        EXPECT_EQ(list.compare(at + 4 - call.size(), call.size(), call), 0) << list.substr(at - 20, 40);
+    EXPECT_EQ(calls, 9u);
+}
+
 // h.h's macro calls the macro B, which b1.h defines in the first two units
 // and b2.h in the third. Read again there, h.h would find B where b2.h put
 // it, as its kept reading found it where b1.h did: the third unit takes the
