@@ -972,7 +972,10 @@ FunctionEntry *ftree_add_function(const char *name, const char *type_text, uint3
     // type; other flags (a call, a macro that forwards to it) add status
     // bits, the same wherever the record stands.
     if (ftree_reading_trace)
-        ftree_reading_trace->found.push_back({entry, (flags & 0x8015) ? FOUND_ADDED : uint8_t(0)});
+        ftree_reading_trace->found.push_back(
+            {entry, static_cast<uint8_t>(!(flags & 0x8015) ? 0
+                                         : (flags & (FUNC_DEFINED | FUNC_MACRO)) ? FOUND_ADDED | FOUND_PLACING
+                                                                                 : FOUND_ADDED)});
     return entry;
 }
 

@@ -237,6 +237,9 @@ constexpr uint8_t LOOKUP_KINDS = LOOKUP_CALLED | LOOKUP_STATIC | LOOKUP_OTHER | 
 // ftree_add_function found or made as a declaration, definition or macro
 // (one whose place or type it may set).
 constexpr uint8_t FOUND_ADDED = 0x10;
+// Besides FOUND_ADDED: made or found as a definition or macro (one whose
+// place it sets), not only declared.
+constexpr uint8_t FOUND_PLACING = 0x20;
 // True for a type text of a static function ("static ..."). Compared byte
 // by byte: a shorter text stops the comparison at its end.
 inline bool ftree_is_static_type(const char *type)

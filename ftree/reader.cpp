@@ -539,6 +539,9 @@ struct FoundEntry {
     // stands: reading the header again leaves its place and type as they
     // are, whatever they are.
     bool placed_anywhere;
+    // So found, but declared by the reading: a declaration met again
+    // compares its type with the record's (the place it leaves).
+    bool declared = false;
 
     // A lookup of its name finds the same entry where all of them are in
     // the unit or not as before.
@@ -557,10 +560,12 @@ struct FoundEntry {
         uint32_t called = FUNC_CALLED | FUNC_CALLED_FROM_ASM;
         bool same_status = (was.status & ~r->status) == 0 && (r->status & ~called) == (was.status & ~called) &&
                            was.entry->status == was.entry_status;
+        bool same_type =
+            r->return_type == was.type || (retyping.contains(r) && !ftree_is_static_type(r->return_type));
         if (placed_anywhere)
-            return same_status && ftree_is_static_type(r->return_type) == ftree_is_static_type(was.type);
-        return same_place && same_status &&
-               (r->return_type == was.type || (retyping.contains(r) && !ftree_is_static_type(r->return_type)));
+            return same_status &&
+                   (declared ? same_type : ftree_is_static_type(r->return_type) == ftree_is_static_type(was.type));
+        return same_place && same_status && same_type;
     }
 };
 // What a reading (with the headers it read) leaves in a record it updated:
@@ -876,13 +881,15 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
                                   !ftree_is_static_type(named[0]->record->return_type);
             for (FunctionEntry *e : named) {
                 int8_t in_unit = own.contains(e->record->file) ? -1 : by_lookups ? -2 : ftree_file_in_unit(e->record->file);
-                // An entry the reading declared or defined, or whose place
-                // a definition met again compared with, keeps its place.
+                // An entry the reading defined or made a macro, or whose
+                // place a definition met again compared with, keeps its
+                // place; one it declared, its type.
                 const uint8_t *k = kinds_found.find(e);
-                bool anywhere = found_anywhere && !(k && (*k & FOUND_ADDED)) && !updated.contains(e) &&
+                bool anywhere = found_anywhere && !(k && (*k & FOUND_PLACING)) && !updated.contains(e) &&
                                 !placed.contains(e);
                 run.found.push_back(FoundEntry{ReadingTrace::state_of(e), handle, (uint32_t)named.size(),
-                                               updated.contains(e), in_unit, anywhere});
+                                               updated.contains(e), in_unit, anywhere,
+                                               anywhere && k && (*k & FOUND_ADDED)});
             }
             if (by_lookups && kinds && !fixed) {
                 NameLookup lookup{handle, kinds, {}};

@@ -529,6 +529,37 @@ TEST(FtreeReports, ReadingTakenOverGivesTheTypeItsDeclarationsGive)
     EXPECT_EQ(calls, 9u);
 }
 
+// d.h declares sp, a macro that p1.h to p5.h each define: each unit finds
+// sp's record where the header it included put it, five places in turn
+// (more than the readings kept of a header). The declaration leaves the
+// record's place as it finds it, so d.h's reading from the first unit (where
+// e.h declared sp first) holds in every later unit: d.h is read once.
+TEST(FtreeReports, ReadingTakenOverWhereItsDeclarationFindsTheRecordElsewhere)
+{
+    FixedScratch scratch("");
+    for (int i = 1; i <= 5; i++)
+        write_file("p" + std::to_string(i) + ".h", "#define sp(x) do { g" + std::to_string(i) + "(x); } while (0)\n");
+    write_file("e.h", "void sp(int x);\n");
+    write_file("d.h", "#ifndef D_H\n#define D_H\nvoid sp(int x);\n#endif\n");
+    std::vector<std::string> args{"-I", "-M", "-inctrace"};
+    for (int unit = 1; unit <= 10; unit++) {
+        std::string name = "u" + std::to_string(unit);
+        write_file(name + ".c", std::string(unit == 1 ? "#include \"e.h\"\n" : "") + "#include \"p" +
+                                    std::to_string((unit - 1) % 5 + 1) + ".h\"\n#include \"d.h\"\nvoid " + name +
+                                    "(void) { sp(1); }\n");
+        args.push_back(name + ".c");
+    }
+    EngineRun run = run_engine(args);
+    ASSERT_EQ(run.result, 0) << run.output;
+    std::vector<std::string> reads_of_d;
+    for (const std::string &read : header_readings(run.output))
+        if (read.size() > 4 && read.compare(read.size() - 4, 4, ":d.h") == 0)
+            reads_of_d.push_back(read);
+    EXPECT_EQ(reads_of_d, std::vector<std::string>{"u1.c:d.h"});
+    std::string list = read_file("ZOK.LST");
+    EXPECT_NE(list.find(" └ void sp()  (2) <MPC> <p5.h, 1>"), std::string::npos) << list;
+}
+
 // h.h's macro calls the macro B, which b1.h defines in the first two units
 // and b2.h in the third. Read again there, h.h would find B where b2.h put
 // it, as its kept reading found it where b1.h did: the third unit takes the
