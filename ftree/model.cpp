@@ -974,8 +974,8 @@ FunctionEntry *ftree_add_function(const char *name, const char *type_text, uint3
     if (ftree_reading_trace)
         ftree_reading_trace->found.push_back(
             {entry, static_cast<uint8_t>(!(flags & 0x8015) ? 0
-                                         : (flags & (FUNC_DEFINED | FUNC_MACRO)) ? FOUND_ADDED | FOUND_PLACING
-                                                                                 : FOUND_ADDED)});
+                                         : FOUND_ADDED | ((flags & (FUNC_DEFINED | FUNC_MACRO)) ? FOUND_PLACING : 0) |
+                                               ((flags & 0x8005) ? FOUND_TYPED : 0))});
     return entry;
 }
 

@@ -240,6 +240,9 @@ constexpr uint8_t FOUND_ADDED = 0x10;
 // Besides FOUND_ADDED: made or found as a definition or macro (one whose
 // place it sets), not only declared.
 constexpr uint8_t FOUND_PLACING = 0x20;
+// Besides FOUND_ADDED: made or found as a definition or declaration (one
+// whose type it compares with the record's), not only as a macro.
+constexpr uint8_t FOUND_TYPED = 0x40;
 // True for a type text of a static function ("static ..."). Compared byte
 // by byte: a shorter text stops the comparison at its end.
 inline bool ftree_is_static_type(const char *type)

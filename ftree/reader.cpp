@@ -539,9 +539,10 @@ struct FoundEntry {
     // stands: reading the header again leaves its place and type as they
     // are, whatever they are.
     bool placed_anywhere;
-    // So found, but declared by the reading: a declaration met again
-    // compares its type with the record's (the place it leaves).
-    bool declared = false;
+    // Declared or defined by the reading: a declaration or definition met
+    // again compares its type with the record's. Otherwise only whether the
+    // type is static tells (lookups choose by it); a macro leaves the type.
+    bool typed = false;
 
     // A lookup of its name finds the same entry where all of them are in
     // the unit or not as before.
@@ -560,12 +561,10 @@ struct FoundEntry {
         uint32_t called = FUNC_CALLED | FUNC_CALLED_FROM_ASM;
         bool same_status = (was.status & ~r->status) == 0 && (r->status & ~called) == (was.status & ~called) &&
                            was.entry->status == was.entry_status;
-        bool same_type =
-            r->return_type == was.type || (retyping.contains(r) && !ftree_is_static_type(r->return_type));
-        if (placed_anywhere)
-            return same_status &&
-                   (declared ? same_type : ftree_is_static_type(r->return_type) == ftree_is_static_type(was.type));
-        return same_place && same_status && same_type;
+        bool same_type = r->return_type == was.type ||
+                         (typed ? retyping.contains(r) && !ftree_is_static_type(r->return_type)
+                                : ftree_is_static_type(r->return_type) == ftree_is_static_type(was.type));
+        return same_status && same_type && (placed_anywhere || same_place);
     }
 };
 // What a reading (with the headers it read) leaves in a record it updated:
@@ -889,7 +888,7 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
                                 !placed.contains(e);
                 run.found.push_back(FoundEntry{ReadingTrace::state_of(e), handle, (uint32_t)named.size(),
                                                updated.contains(e), in_unit, anywhere,
-                                               anywhere && k && (*k & FOUND_ADDED)});
+                                               k && (*k & FOUND_TYPED)});
             }
             if (by_lookups && kinds && !fixed) {
                 NameLookup lookup{handle, kinds, {}};
