@@ -543,6 +543,8 @@ struct FoundEntry {
     // again compares its type with the record's. Otherwise only whether the
     // type is static tells (lookups choose by it); a macro leaves the type.
     bool typed = false;
+    // Updated: its record was defined before the reading.
+    bool defined_before = false;
 
     // A lookup of its name finds the same entry where all of them are in
     // the unit or not as before.
@@ -553,9 +555,12 @@ struct FoundEntry {
             return false;
         // A definition met again compares its place with the record's.
         bool same_place = r->file == was.file && r->line == was.line && r->physical_line == was.physical_line;
+        // A record defined before the reading (which met its definitions
+        // again only at places known besides its own) may have been moved:
+        // the reading meets its definitions where they are known.
         if (updated)
             return ftree_is_static_type(r->return_type) == ftree_is_static_type(was.type) &&
-                   (same_place || !(r->status & FUNC_DEFINED));
+                   (same_place || !(r->status & FUNC_DEFINED) || defined_before);
         // Calls made since (a first call of a declared function) change
         // nothing a declaration read again does.
         uint32_t called = FUNC_CALLED | FUNC_CALLED_FROM_ASM;
@@ -817,13 +822,14 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
         files.push_back(file);
         files.insert(files.end(), read_in_bodies.begin(), read_in_bodies.end());
         // Scratch tables kept from one reading to the next.
-        static PointerTable<char> own, names_seen, updated, updated_records, looked_at, placed;
+        static PointerTable<char> own, names_seen, updated, updated_records, looked_at, placed, defined_before;
         static PointerTable<uint8_t> kinds_found;
         static std::vector<FunctionEntry *> named;
         own.clear();
         names_seen.clear();
         updated.clear();
         updated_records.clear();
+        defined_before.clear();
         looked_at.clear();
         placed.clear();
         kinds_found.clear();
@@ -834,6 +840,8 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
         for (const Update &u : run.updates) {
             updated.insert(u.entry);
             updated_records.insert(u.entry->record);
+            if ((u.entry->record->status & ~u.status_added) & FUNC_DEFINED)
+                defined_before.insert(u.entry);
         }
         // A definition met again compares its place with the record's, as
         // it stood then: the reading must not move that record itself,
@@ -888,7 +896,7 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
                                 !placed.contains(e);
                 run.found.push_back(FoundEntry{ReadingTrace::state_of(e), handle, (uint32_t)named.size(),
                                                updated.contains(e), in_unit, anywhere,
-                                               k && (*k & FOUND_TYPED)});
+                                               k && (*k & FOUND_TYPED), defined_before.contains(e)});
             }
             if (by_lookups && kinds && !fixed) {
                 NameLookup lookup{handle, kinds, {}};

@@ -593,6 +593,33 @@ TEST(FtreeReports, ReadingOfAMacroTakenOverWhateverTypeItFinds)
     EXPECT_NE(list.find(" └ char M()  (2) <MPC> <m.h, 3>"), std::string::npos) << list;
 }
 
+// s.h reads g.h, which defines the static arch_c, and up.h, which makes
+// arch_c a macro; then raw_c, which shares arch_c's record, becomes a macro
+// too. Each reading of up.h moves the record from where raw_c's macro left
+// it: a record defined before a reading that moves it is found wherever it
+// stands, so from the fourth unit on s.h is taken over, and up.h is read in
+// the first unit only.
+TEST(FtreeReports, ReadingTakenOverWhereTheRecordItMovesWasDefinedBefore)
+{
+    FixedScratch scratch("");
+    write_file("s.h", "#ifndef S_H\n#define S_H\n#include \"g.h\"\n#include \"up.h\"\n#define raw_c(lock) arch_c(lock)\n"
+                      "#define raw_c(lock) (((void)(lock), 0))\n#endif\n");
+    write_file("g.h", "#ifndef G_H\n#define G_H\nstatic inline int arch_c(int *lock) { return *lock; }\n#endif\n");
+    write_file("up.h", "#ifndef UP_H\n#define UP_H\n#define arch_c(lock) (((void)(lock), 0))\n#endif\n");
+    std::vector<std::string> args{"-I", "-M", "-inctrace"};
+    for (int unit = 1; unit <= 6; unit++) {
+        std::string name = "u" + std::to_string(unit);
+        write_file(name + ".c", "#include \"s.h\"\nint " + name + "(int *l) { return raw_c(l); }\n");
+        args.push_back(name + ".c");
+    }
+    EngineRun run = run_engine(args);
+    ASSERT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(header_readings(run.output), (std::vector<std::string>{"u1.c:s.h", "u1.c:g.h", "u1.c:up.h", "u2.c:s.h",
+                                                                     "u2.c:g.h", "u3.c:s.h", "u3.c:g.h"}));
+    std::string list = read_file("ZOK.LST");
+    EXPECT_NE(list.find("static int arch_c()  (1) <DMC> <s.h, 6> <2 * defined>"), std::string::npos) << list;
+}
+
 // h.h's macro calls the macro B, which b1.h defines in the first two units
 // and b2.h in the third. Read again there, h.h would find B where b2.h put
 // it, as its kept reading found it where b1.h did: the third unit takes the
