@@ -530,7 +530,7 @@ struct FoundEntry {
     ReadingTrace::Before was;
     NamedHandle named;   // the entries of its name
     uint32_t named_count;
-    bool updated;     // the reading sets its type, place and status bits
+    bool updated : 1;   // the reading sets its type, place and status bits
     // Whether its file was in the unit; -1: one the header reads, -2: the
     // lookups of its name decide (NameLookup; none where they find the
     // name's one entry either way).
@@ -538,13 +538,13 @@ struct FoundEntry {
     // The reading only looked it up, and its lookups find it wherever it
     // stands: reading the header again leaves its place and type as they
     // are, whatever they are.
-    bool placed_anywhere;
+    bool placed_anywhere : 1;
     // Declared or defined by the reading: a declaration or definition met
     // again compares its type with the record's. Otherwise only whether the
     // type is static tells (lookups choose by it); a macro leaves the type.
-    bool typed = false;
+    bool typed : 1 = false;
     // Updated: its record was defined before the reading.
-    bool defined_before = false;
+    bool defined_before : 1 = false;
 
     // A lookup of its name finds the same entry where all of them are in
     // the unit or not as before.
@@ -572,6 +572,8 @@ struct FoundEntry {
         return same_status && same_type && (placed_anywhere || same_place);
     }
 };
+// Kept by the million for a whole kernel's headers.
+static_assert(sizeof(FoundEntry) <= 72);
 // What a reading (with the headers it read) leaves in a record it updated:
 // a macro defined in a header takes that place at every reading (defined
 // twice, in both branches of a conditional, the second place), and the type
