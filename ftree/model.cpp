@@ -131,16 +131,19 @@ public:
         uint32_t place = slots.find(hash, [&](uint32_t at) { return std::strcmp(owned[at - 1].first->name, name) == 0; });
         return place ? &owned[place - 1] : nullptr;
     }
-    // The entries of the entry's name, the entry first when the name is new.
-    NamedEntries &add(FunctionEntry *entry, uint64_t hash)
+    // The entries of the entry's name, the entry first when the name is new:
+    // their place (from 1), which stays theirs until the index goes.
+    uint32_t add(FunctionEntry *entry, uint64_t hash)
     {
-        if (NamedEntries *known = find(entry->name, hash))
-            return *known;
+        if (uint32_t place = slots.find(hash, [&](uint32_t at) {
+                return std::strcmp(owned[at - 1].first->name, entry->name) == 0;
+            }))
+            return place;
         owned.emplace_back();
         owned.back().first = entry;
-        slots.add(hash, [&](uint32_t at) { return name_hash(owned[at - 1].first->name); });
-        return owned.back();
+        return slots.add(hash, [&](uint32_t at) { return name_hash(owned[at - 1].first->name); });
     }
+    NamedEntries &at(uint32_t place) { return owned[place - 1]; }
 
 private:
     HashSlots slots{4096};
@@ -173,9 +176,13 @@ const NamedEntries *entries_named(unsigned bucket, const char *name)
         FunctionEntry *e = last_indexed[bucket] ? last_indexed[bucket]->next : function_table[bucket];
         for (; e; e = e->next) {
             if (e->name) {
-                NamedEntries &named = names_index->add(e, name_hash(e->name));
+                uint32_t place = names_index->add(e, name_hash(e->name));
+                NamedEntries &named = names_index->at(place);
                 if (named.first != e)
                     named.add_other(e);
+                // The bucket in the low ten bits (FUNCTION_BUCKETS), the
+                // place above; too many names for that: none kept.
+                e->named_key = place < (1u << 22) ? place << 10 | bucket : 0;
             }
             last_indexed[bucket] = e;
         }
@@ -588,6 +595,7 @@ char *ftree_entry_name(const char *name)
 FunctionEntry *ftree_alloc_function_entry(FunctionEntry **chain)
 {
     FunctionEntry *entry = entry_pool.take();
+    entry->named_key = 0;
     ftree_model_changes++;
     if (chain) {
         FunctionEntry **link = chain;
@@ -822,6 +830,15 @@ NamedHandle ftree_named_handle(const char *name)
 {
     unsigned bucket = hash_name(name);
     return NamedHandle{bucket, entries_named(bucket, name)};
+}
+
+static_assert(FUNCTION_BUCKETS <= 1024, "an entry's named_key keeps its bucket in ten bits");
+
+NamedHandle ftree_entry_named_handle(const FunctionEntry *entry)
+{
+    if (entry->named_key && names_index)
+        return NamedHandle{entry->named_key & 1023u, &names_index->at(entry->named_key >> 10)};
+    return ftree_named_handle(entry->name);
 }
 
 size_t ftree_named_count(NamedHandle handle)

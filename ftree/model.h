@@ -90,6 +90,9 @@ struct FunctionEntry {
     uint32_t status;
     uint32_t definition_count;
     uint32_t entry_id;
+    // Where the index of names keeps the entries of its name (set when it
+    // is indexed; 0: not yet): the name need not be hashed to find them.
+    uint32_t named_key;
 };
 
 struct CallDefinition {
@@ -225,6 +228,8 @@ struct NamedHandle {
     const void *named;
 };
 NamedHandle ftree_named_handle(const char *name);
+// The same for an entry of the function table's chains.
+NamedHandle ftree_entry_named_handle(const FunctionEntry *entry);
 size_t ftree_named_count(NamedHandle handle);
 // The entries of the handle's name, in table order, into `entries`.
 void ftree_named_entries(NamedHandle handle, std::vector<FunctionEntry *> &entries);

@@ -860,7 +860,7 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
             // or out of the unit as then, give the same. Where none of them
             // is in a file the header reads or is changed by it, the same
             // choices of its lookups are enough.
-            NamedHandle handle = ftree_named_handle(entry->name);
+            NamedHandle handle = ftree_entry_named_handle(entry);
             if (!names_seen.insert(handle.named))
                 return;
             ftree_named_entries(handle, named);
