@@ -528,13 +528,14 @@ PointerTable<char> retyping;
 
 struct FoundEntry {
     ReadingTrace::Before was;
-    NamedHandle named;   // the entries of its name
+    const void *named;   // the entries of its name (a NamedHandle's, with bucket)
     uint32_t named_count;
-    bool updated : 1;   // the reading sets its type, place and status bits
+    uint16_t bucket;
     // Whether its file was in the unit; -1: one the header reads, -2: the
     // lookups of its name decide (NameLookup; none where they find the
     // name's one entry either way).
     int8_t in_unit;
+    bool updated : 1;   // the reading sets its type, place and status bits
     // The reading only looked it up, and its lookups find it wherever it
     // stands: reading the header again leaves its place and type as they
     // are, whatever they are.
@@ -573,7 +574,8 @@ struct FoundEntry {
     }
 };
 // Kept by the million for a whole kernel's headers.
-static_assert(sizeof(FoundEntry) <= 72);
+static_assert(sizeof(FoundEntry) <= 64);
+static_assert(FUNCTION_BUCKETS <= UINT16_MAX);
 // What a reading (with the headers it read) leaves in a record it updated:
 // a macro defined in a header takes that place at every reading (defined
 // twice, in both branches of a conditional, the second place), and the type
@@ -896,9 +898,9 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
                 const uint8_t *k = kinds_found.find(e);
                 bool anywhere = found_anywhere && !(k && (*k & FOUND_PLACING)) && !updated.contains(e) &&
                                 !placed.contains(e);
-                run.found.push_back(FoundEntry{ReadingTrace::state_of(e), handle, (uint32_t)named.size(),
-                                               updated.contains(e), in_unit, anywhere,
-                                               k && (*k & FOUND_TYPED), defined_before.contains(e)});
+                run.found.push_back(FoundEntry{ReadingTrace::state_of(e), handle.named, (uint32_t)named.size(),
+                                               static_cast<uint16_t>(handle.bucket), in_unit, updated.contains(e),
+                                               anywhere, k && (*k & FOUND_TYPED), defined_before.contains(e)});
             }
             if (by_lookups && kinds && !fixed) {
                 NameLookup lookup{handle, kinds, {}};
@@ -948,7 +950,7 @@ bool run_reading_holds(RunReading &run, bool nested = false)
     if (run.checked_at == now && !nested)
         return true;
     for (const FoundEntry &f : run.found)
-        if (!f.holds() || ftree_named_count(f.named) != f.named_count)
+        if (!f.holds() || ftree_named_count(NamedHandle{f.bucket, f.named}) != f.named_count)
             return false;
     for (const NameLookup &l : run.lookups)
         if (!l.holds())
