@@ -128,16 +128,14 @@ class NameIndex {
 public:
     NamedEntries *find(const char *name, uint64_t hash)
     {
-        uint32_t place = slots.find(hash, [&](uint32_t at) { return std::strcmp(owned[at - 1].first->name, name) == 0; });
+        uint32_t place = place_of(name, hash);
         return place ? &owned[place - 1] : nullptr;
     }
     // The entries of the entry's name, the entry first when the name is new:
     // their place (from 1), which stays theirs until the index goes.
     uint32_t add(FunctionEntry *entry, uint64_t hash)
     {
-        if (uint32_t place = slots.find(hash, [&](uint32_t at) {
-                return std::strcmp(owned[at - 1].first->name, entry->name) == 0;
-            }))
+        if (uint32_t place = place_of(entry->name, hash))
             return place;
         owned.emplace_back();
         owned.back().first = entry;
@@ -146,6 +144,11 @@ public:
     NamedEntries &at(uint32_t place) { return owned[place - 1]; }
 
 private:
+    uint32_t place_of(const char *name, uint64_t hash) const
+    {
+        return slots.find(hash, [&](uint32_t at) { return std::strcmp(owned[at - 1].first->name, name) == 0; });
+    }
+
     HashSlots slots{4096};
     std::deque<NamedEntries> owned;
 };
@@ -949,7 +952,7 @@ FunctionEntry *ftree_add_function(const char *name, const char *type_text, uint3
                     }
                 } else if (flags & (FUNC_PROTOTYPE | FUNC_LIBRARY)) {
                     bool library = !(flags & FUNC_PROTOTYPE);
-                    bool takes = ((rs & FUNC_MACRO) && !(rs & FUNC_DEFINED)) ||
+                    bool takes = ftree_types_from_declarations(rs) ||
                                  ((rs & FUNC_DEFINED) && (rs & FUNC_ASSEMBLER) && !(rs & FUNC_PROTOTYPE)) ||
                                  rs == FUNC_CALLED || rs == (library ? FUNC_PROTOTYPE : FUNC_LIBRARY);
                     if (takes)

@@ -197,6 +197,12 @@ struct ReadingTrace {
     std::vector<Declared> declared;
 };
 extern ReadingTrace *ftree_reading_trace;
+// A record that holds a macro and no definition takes the type of each
+// declaration met that differs from its own.
+inline bool ftree_types_from_declarations(uint32_t status)
+{
+    return (status & FUNC_MACRO) && !(status & FUNC_DEFINED);
+}
 // The type of a record that holds a macro and no definition after
 // declarations of these types, in order, from the type it has: each one
 // that differs from the type it finds (but for inline words) replaces it.

@@ -744,7 +744,7 @@ void find_retypes(const ReadingTrace &trace, RunReading &run)
     at.clear();
     for (const ReadingTrace::Declared &d : trace.declared) {
         const FunctionRecord *r = d.entry->record;
-        if (!(r->status & FUNC_MACRO) || (r->status & FUNC_DEFINED))
+        if (!ftree_types_from_declarations(r->status))
             continue;
         auto [slot, added] = at.emplace(r, static_cast<uint32_t>(records.size()));
         if (added)
@@ -983,7 +983,7 @@ bool take_over(FileRecord *file, RunReading &run, bool &dead)
     retyping.clear();
     for (const Retype &t : run.retypes) {
         const FunctionRecord *r = t.entry->record;
-        if (!(r->status & FUNC_MACRO) || (r->status & FUNC_DEFINED) || ftree_is_static_type(r->return_type))
+        if (!ftree_types_from_declarations(r->status) || ftree_is_static_type(r->return_type))
             return false;
         retyping.insert(r);
     }
