@@ -487,7 +487,7 @@ namespace {
 // The kept reading holds here when none of the files it read is open on the
 // stack or was scanned as a top-level file since, and the nesting stays
 // within bounds.
-bool replay(FileRecord *file, uint32_t include_level, const HeaderReading &reading, bool strict = false)
+bool reading_holds(uint32_t include_level, const HeaderReading &reading, bool strict, std::vector<FileRecord *> &stack)
 {
     if (include_level + 2 + reading.depth_below >= MAX_NESTING)
         return false;
@@ -508,12 +508,19 @@ bool replay(FileRecord *file, uint32_t include_level, const HeaderReading &readi
     for (FileRecord *f : reading.refused)
         if (!open.contains(f))
             return false;
-    std::vector<FileRecord *> stack;
     if (!reading.searches.empty())
         stack = stack_files();
     for (const StackSearch &s : reading.searches)
         if (!search_holds(stack, s))
             return false;
+    return true;
+}
+
+bool replay(FileRecord *file, uint32_t include_level, const HeaderReading &reading, bool strict = false)
+{
+    std::vector<FileRecord *> stack;
+    if (!reading_holds(include_level, reading, strict, stack))
+        return false;
     if (reading.unit_search)
         for (OpenReading &o : open_readings)
             o.unit_search = true;
@@ -583,6 +590,15 @@ bool readings_replay(FileRecord *file, uint32_t include_level, uint64_t stamp, b
     if (file_level)
         reading.unit = current_unit;
     return true;
+}
+
+bool readings_run_reading_fits(FileRecord *file, uint32_t include_level, uint64_t id)
+{
+    auto found = run_readings.find(file);
+    const HeaderReading *reading = found == run_readings.end() ? nullptr : found->second.find(id);
+    std::vector<FileRecord *> stack;
+    return reading && (reading->unit == current_unit || (reading->run && reading->run_from <= current_unit)) &&
+           reading_holds(include_level, *reading, true, stack);
 }
 
 bool readings_replay_for_run(FileRecord *file, uint32_t include_level, uint64_t id)

@@ -58,6 +58,10 @@ constexpr size_t READINGS_RUN_KEPT = 3;
 // earlier unit, the header and the headers it read count as read in this
 // unit.
 bool readings_replay_for_run(FileRecord *file, uint32_t include_level, uint64_t id);
+// Whether readings_replay_for_run would replay that reading here, as far
+// as the include stack, the files in the unit and its searches tell; it
+// changes nothing.
+bool readings_run_reading_fits(FileRecord *file, uint32_t include_level, uint64_t id);
 // The number of the header's reading when it was taken over from an earlier
 // unit in this one (or read as part of one so taken over, or read and kept
 // in this one): a later inclusion at file level replays it as one read in

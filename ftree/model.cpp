@@ -95,12 +95,16 @@ NameText name_text;
 struct NamedEntries {
     FunctionEntry *first = nullptr;
     std::unique_ptr<std::vector<FunctionEntry *>> others;
+    // The entries in all: asked for by the million when kept readings are
+    // checked, so kept here rather than behind others.
+    size_t count = 1;
 
     void add_other(FunctionEntry *entry)
     {
         if (!others)
             others = std::make_unique<std::vector<FunctionEntry *>>();
         others->push_back(entry);
+        count++;
     }
     const std::vector<FunctionEntry *> &more() const
     {
@@ -168,7 +172,8 @@ void forget_name_indexes()
     }
 }
 
-const NamedEntries *entries_named(unsigned bucket, const char *name)
+// Indexes the entries added to the bucket since it was last indexed.
+void index_bucket(unsigned bucket)
 {
     if (!names_index) {
         names_index = new NameIndex();
@@ -191,6 +196,11 @@ const NamedEntries *entries_named(unsigned bucket, const char *name)
         }
         bucket_grew[bucket] = false;
     }
+}
+
+const NamedEntries *entries_named(unsigned bucket, const char *name)
+{
+    index_bucket(bucket);
     return names_index->find(name, name_hash(name));
 }
 
@@ -851,8 +861,8 @@ size_t ftree_named_count(NamedHandle handle)
         return 0;
     // Entries added to the bucket since are indexed first.
     if (bucket_grew[handle.bucket])
-        entries_named(handle.bucket, named->first->name);
-    return 1 + named->more().size();
+        index_bucket(handle.bucket);
+    return named->count;
 }
 
 FunctionEntry *ftree_lookup_pick(const std::vector<FunctionEntry *> &entries, uint8_t kind)
@@ -870,7 +880,7 @@ void ftree_named_entries(NamedHandle handle, std::vector<FunctionEntry *> &entri
     if (!named)
         return;
     if (bucket_grew[handle.bucket])
-        entries_named(handle.bucket, named->first->name);
+        index_bucket(handle.bucket);
     entries.push_back(named->first);
     entries.insert(entries.end(), named->more().begin(), named->more().end());
 }

@@ -987,6 +987,10 @@ bool take_over(FileRecord *file, RunReading &run, bool &dead)
             return false;
         retyping.insert(r);
     }
+    // Where the files open and in the unit tell already that it would not
+    // be replayed, its entries are not looked at.
+    if (!readings_run_reading_fits(file, ftree_include_level, run.id))
+        return false;
     // Each reading is checked as it stands in the take-over: the header and
     // the files entered before it are in the unit by then.
     if (!run_reading_holds(run))
