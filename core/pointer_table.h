@@ -33,6 +33,7 @@ template <typename Value> class PointerTable {
         return slots_[i].key == key ? &slots_[i].value : nullptr;
     }
     bool contains(const void *key) { return find(key) != nullptr; }
+    bool empty() const { return used_.empty(); }
     void clear()
     {
         for (size_t i : used_)

@@ -142,21 +142,26 @@ uint64_t current_unit = 1;
 // Include guards kept within a unit (set by an engine that follows them):
 // the headers entered in the unit (read, replayed or taken over) and the
 // macros #undef'ed in it.
+// Asked at every include a kept reading made, wherever it is checked: the
+// unit each header was last entered in is kept by the file's number.
 bool guards_followed = false;
-PointerTable<char> unit_entered;
+std::vector<uint64_t> unit_entered;
 std::unordered_set<std::string> unit_undefined;
 
 void note_entered(FileRecord *file)
 {
-    if (guards_followed)
-        unit_entered.insert(file);
+    if (!guards_followed)
+        return;
+    if (file->id >= unit_entered.size())
+        unit_entered.resize(file->id + 1);
+    unit_entered[file->id] = current_unit;
 }
 
 // A compiler would see nothing of the header here: it has a guard that is
 // still defined, and it was entered in this unit.
 bool guard_defined(FileRecord *file)
 {
-    if (!guards_followed || !unit_entered.contains(file))
+    if (!guards_followed || file->id >= unit_entered.size() || unit_entered[file->id] != current_unit)
         return false;
     const std::string *guard = readings_header_guard(file);
     return guard && (unit_undefined.empty() || !unit_undefined.count(*guard));
@@ -191,9 +196,10 @@ std::vector<IncludeEvent> fold_log(size_t start)
     return folded;
 }
 
-// The guards found, by header (looked for once a header: the place of its
-// guard in guard_texts from 1, 0 for none). Asked for at every include.
-PointerTable<uint32_t> header_guards;
+// The guards found, by the header's number (looked for once a header: 0
+// not yet, 1 none, else the place of its guard in guard_texts from 2).
+// Asked for at every include.
+std::vector<uint32_t> header_guards;
 std::deque<std::string> guard_texts;
 
 // A preprocessor line of a header's text, or a line of other text (word
@@ -837,7 +843,6 @@ void readings_new_unit()
     current_unit++;
     body_readings.clear();
     closed_in_unit.clear();
-    unit_entered.clear();
     unit_undefined.clear();
 }
 
@@ -849,8 +854,11 @@ bool readings_kept_in_unit(FileRecord *file)
 
 const std::string *readings_header_guard(FileRecord *file)
 {
-    auto [place, added] = header_guards.emplace(file, 0);
-    if (added) {
+    if (file->id >= header_guards.size())
+        header_guards.resize(file->id + 1);
+    uint32_t *place = &header_guards[file->id];
+    if (!*place) {
+        *place = 1;
         std::string path = std::string(file->dir ? file->dir : "") + (file->name ? file->name : "");
         if (FILE *in = std::fopen(path.c_str(), "rb")) {
             std::string text;
@@ -860,11 +868,11 @@ const std::string *readings_header_guard(FileRecord *file)
             std::fclose(in);
             if (std::optional<std::string> guard = find_guard(text)) {
                 guard_texts.push_back(std::move(*guard));
-                *place = static_cast<uint32_t>(guard_texts.size());
+                *place = static_cast<uint32_t>(guard_texts.size()) + 1;
             }
         }
     }
-    return *place ? &guard_texts[*place - 1] : nullptr;
+    return *place > 1 ? &guard_texts[*place - 2] : nullptr;
 }
 
 void readings_forget_open()

@@ -737,6 +737,7 @@ void find_retypes(const ReadingTrace &trace, RunReading &run)
         FunctionEntry *entry;
         std::vector<const char *> types;
         bool retypes;
+        uint32_t retype = UINT32_MAX;   // its place in run.retypes
     };
     static std::vector<Declared> records;
     static PointerTable<uint32_t> at;
@@ -762,17 +763,19 @@ void find_retypes(const ReadingTrace &trace, RunReading &run)
             if (u.status_added || ftree_is_static_type(u.type_before))
                 records[*i].retypes = false;
     for (Declared &d : records) {
-        if (d.retypes && !d.types.empty())
+        if (d.retypes && !d.types.empty()) {
+            d.retype = static_cast<uint32_t>(run.retypes.size());
             run.retypes.push_back(Retype{d.entry, std::move(d.types), false});
-        else
+        } else {
             run.undeclared.push_back(d.entry);
+        }
     }
     run.retypes.shrink_to_fit();
     run.undeclared.shrink_to_fit();
     for (Update &u : run.updates)
-        for (Retype &t : run.retypes)
-            if (t.entry->record == u.entry->record)
-                u.retyped = t.updated = true;
+        if (const uint32_t *i = at.find(u.entry->record))
+            if (uint32_t t = records[*i].retype; t != UINT32_MAX)
+                u.retyped = run.retypes[t].updated = true;
 }
 
 void open_trace()
@@ -828,7 +831,7 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
         // Scratch tables kept from one reading to the next.
         static PointerTable<char> own, names_seen, updated, updated_records, looked_at, placed, defined_before;
         static PointerTable<uint8_t> kinds_found;
-        static std::vector<FunctionEntry *> named;
+        static std::vector<FunctionEntry *> named, found_once;
         own.clear();
         names_seen.clear();
         updated.clear();
@@ -837,8 +840,14 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
         looked_at.clear();
         placed.clear();
         kinds_found.clear();
-        for (const ReadingTrace::Found &f : done.trace.found)
-            *kinds_found.emplace(f.entry, 0).first |= f.kind;
+        // The entries found, each once (the trace has one line a lookup).
+        found_once.clear();
+        for (const ReadingTrace::Found &f : done.trace.found) {
+            auto [kinds, added] = kinds_found.emplace(f.entry, 0);
+            *kinds |= f.kind;
+            if (added)
+                found_once.push_back(f.entry);
+        }
         for (FileRecord *f : files)
             own.insert(f);
         for (const Update &u : run.updates) {
@@ -854,8 +863,9 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
             keep = keep && !updated_records.contains(e->record);
             placed.insert(e);
         }
+        // Each entry once: those found, then those only marked.
         auto look_at = [&](FunctionEntry *entry) {
-            if (!keep || !looked_at.insert(entry))
+            if (!keep)
                 return;
             // A lookup of the name finds by whether each entry of the name
             // is static and in the unit: the same entries, each as far in
@@ -866,6 +876,14 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
             if (!names_seen.insert(handle.named))
                 return;
             ftree_named_entries(handle, named);
+            // What the tables tell of each entry of the name, asked once.
+            struct Facts {
+                bool own;
+                bool updated;
+                const uint8_t *kinds;
+            };
+            static std::vector<Facts> facts;
+            facts.clear();
             bool by_lookups = true;
             uint8_t kinds = 0;
             for (FunctionEntry *e : named) {
@@ -873,10 +891,12 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
                     keep = false;
                     return;
                 }
-                if (own.contains(e->record->file) || updated.contains(e))
+                Facts f{own.contains(e->record->file), updated.contains(e), kinds_found.find(e)};
+                if (f.own || f.updated)
                     by_lookups = false;
-                if (const uint8_t *k = kinds_found.find(e))
-                    kinds |= *k;
+                if (f.kinds)
+                    kinds |= *f.kinds;
+                facts.push_back(f);
             }
             if (kinds & LOOKUP_ANY)
                 by_lookups = false;
@@ -890,17 +910,20 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
             // a call or for another declaration wherever it is.
             bool found_anywhere = named.size() == 1 && !(kinds & (LOOKUP_STATIC | LOOKUP_ANY)) &&
                                   !ftree_is_static_type(named[0]->record->return_type);
-            for (FunctionEntry *e : named) {
-                int8_t in_unit = own.contains(e->record->file) ? -1 : by_lookups ? -2 : ftree_file_in_unit(e->record->file);
+            for (size_t i = 0; i < named.size(); i++) {
+                FunctionEntry *e = named[i];
+                const Facts &f = facts[i];
+                int8_t in_unit = f.own ? -1 : by_lookups ? -2 : ftree_file_in_unit(e->record->file);
                 // An entry the reading defined or made a macro, or whose
                 // place a definition met again compared with, keeps its
                 // place; one it declared, its type.
-                const uint8_t *k = kinds_found.find(e);
-                bool anywhere = found_anywhere && !(k && (*k & FOUND_PLACING)) && !updated.contains(e) &&
-                                !placed.contains(e);
+                const uint8_t *k = f.kinds;
+                bool anywhere = found_anywhere && !(k && (*k & FOUND_PLACING)) && !f.updated &&
+                                (placed.empty() || !placed.contains(e));
                 run.found.push_back(FoundEntry{ReadingTrace::state_of(e), handle.named, (uint32_t)named.size(),
-                                               static_cast<uint16_t>(handle.bucket), in_unit, updated.contains(e),
-                                               anywhere, k && (*k & FOUND_TYPED), defined_before.contains(e)});
+                                               static_cast<uint16_t>(handle.bucket), in_unit, f.updated, anywhere,
+                                               k && (*k & FOUND_TYPED),
+                                               !defined_before.empty() && defined_before.contains(e)});
             }
             if (by_lookups && kinds && !fixed) {
                 NameLookup lookup{handle, kinds, {}};
@@ -910,10 +933,11 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
                 run.lookups.push_back(lookup);
             }
         };
-        for (const ReadingTrace::Found &f : done.trace.found)
-            look_at(f.entry);
-        for (FunctionEntry *entry : done.trace.marked)
+        for (FunctionEntry *entry : found_once)
             look_at(entry);
+        for (FunctionEntry *entry : done.trace.marked)
+            if (!kinds_found.contains(entry) && looked_at.insert(entry))
+                look_at(entry);
         // Kept to the end of the run: no spare capacity.
         run.found.shrink_to_fit();
         run.lookups.shrink_to_fit();
