@@ -684,11 +684,15 @@ void src_for_each_include_row(const IncludeNode *list, uint32_t first_parent,
 }
 
 // The files that occur in the tree, the children of headers that were not
-// read again included (each shared subtree is walked once).
-static void files_in_tree(IncludeNode *tree, std::unordered_set<const FileRecord *> &files)
+// read again included (each shared subtree is walked once). Called for every
+// top-level file: the tables are scratch ones, kept from one call to the next.
+static void files_in_tree(IncludeNode *tree, PointerTable<char> &files)
 {
-    std::unordered_set<const IncludeNode *> searched;
-    std::vector<IncludeNode *> pending;
+    static PointerTable<char> searched;
+    static std::vector<IncludeNode *> pending;
+    searched.clear();
+    pending.clear();
+    files.clear();
     if (tree)
         pending.push_back(tree);
     while (!pending.empty()) {
@@ -699,8 +703,7 @@ static void files_in_tree(IncludeNode *tree, std::unordered_set<const FileRecord
         files.insert(node->file());
         if (node->child())
             pending.push_back(node->child());
-        else if (node->first_reading() && node->first_reading()->child() &&
-                 searched.insert(node->first_reading()).second)
+        else if (node->first_reading() && node->first_reading()->child() && searched.insert(node->first_reading()))
             pending.push_back(node->first_reading()->child());
     }
 }
@@ -722,12 +725,12 @@ void src_complete_include_relations()
         poll_gui_events();
         if (!record->includes)
             continue;
-        std::unordered_set<const FileRecord *> in_tree;
+        static PointerTable<char> in_tree;
         files_in_tree(record->tree_node, in_tree);
         IncludeRelation *relations = record->includes;
         size_t kept = 0, count = 0;
         for (; relations[count].file_id; count++)
-            if (in_tree.count(relations[count].file()))
+            if (in_tree.contains(relations[count].file()))
                 relations[kept++] = relations[count];
         if (kept < count) {
             record->includes = closed_copy(relations, kept);

@@ -872,8 +872,10 @@ void keep_for_run(FileRecord *file, const TracedReading &done, const LeftState &
             // or out of the unit as then, give the same. Where none of them
             // is in a file the header reads or is changed by it, the same
             // choices of its lookups are enough.
+            // (An entry is looked at once: a name of one entry needs no
+            // note that it was seen.)
             NamedHandle handle = ftree_entry_named_handle(entry);
-            if (!names_seen.insert(handle.named))
+            if (ftree_named_count(handle) > 1 && !names_seen.insert(handle.named))
                 return;
             ftree_named_entries(handle, named);
             // What the tables tell of each entry of the name, asked once.
