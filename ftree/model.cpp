@@ -95,17 +95,15 @@ NameText name_text;
 struct NamedEntries {
     FunctionEntry *first = nullptr;
     std::unique_ptr<std::vector<FunctionEntry *>> others;
-    // The entries in all: asked for by the million when kept readings are
-    // checked, so kept here rather than behind others.
-    size_t count = 1;
 
     void add_other(FunctionEntry *entry)
     {
         if (!others)
             others = std::make_unique<std::vector<FunctionEntry *>>();
         others->push_back(entry);
-        count++;
     }
+    // Asked for by the million when kept readings are checked.
+    size_t count() const { return others ? 1 + others->size() : 1; }
     const std::vector<FunctionEntry *> &more() const
     {
         static const std::vector<FunctionEntry *> none;
@@ -862,7 +860,7 @@ size_t ftree_named_count(NamedHandle handle)
     // Entries added to the bucket since are indexed first.
     if (bucket_grew[handle.bucket])
         index_bucket(handle.bucket);
-    return named->count;
+    return named->count();
 }
 
 FunctionEntry *ftree_lookup_pick(const std::vector<FunctionEntry *> &entries, uint8_t kind)
