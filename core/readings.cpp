@@ -140,10 +140,9 @@ std::vector<FileRecord *> closed_in_unit;
 uint64_t current_unit = 1;
 
 // Include guards kept within a unit (set by an engine that follows them):
-// the headers entered in the unit (read, replayed or taken over) and the
-// macros #undef'ed in it.
-// Asked at every include a kept reading made, wherever it is checked: the
-// unit each header was last entered in is kept by the file's number.
+// the headers entered in the unit (read, replayed or taken over: the unit
+// each was last entered in, by the file's number, as this is asked at every
+// include of every kept reading checked) and the macros #undef'ed in it.
 bool guards_followed = false;
 std::vector<uint64_t> unit_entered;
 std::unordered_set<std::string> unit_undefined;
@@ -522,11 +521,18 @@ bool reading_holds(uint32_t include_level, const HeaderReading &reading, bool st
     return true;
 }
 
-bool replay(FileRecord *file, uint32_t include_level, const HeaderReading &reading, bool strict = false)
+// Replays the kept reading where it holds (checked: reading_holds said so
+// just before, with nothing read since).
+bool replay(FileRecord *file, uint32_t include_level, const HeaderReading &reading, bool strict = false,
+            bool checked = false)
 {
     std::vector<FileRecord *> stack;
-    if (!reading_holds(include_level, reading, strict, stack))
+    if (checked) {
+        if (!reading.searches.empty())
+            stack = stack_files();
+    } else if (!reading_holds(include_level, reading, strict, stack)) {
         return false;
+    }
     if (reading.unit_search)
         for (OpenReading &o : open_readings)
             o.unit_search = true;
@@ -598,24 +604,33 @@ bool readings_replay(FileRecord *file, uint32_t include_level, uint64_t stamp, b
     return true;
 }
 
+namespace {
+
+// A reading kept for the run may be replayed in this unit: it was taken
+// over in it, or kept for later units.
+bool replayable_for_run(const HeaderReading &reading)
+{
+    return reading.unit == current_unit || (reading.run && reading.run_from <= current_unit);
+}
+
+}  // namespace
+
 bool readings_run_reading_fits(FileRecord *file, uint32_t include_level, uint64_t id)
 {
     auto found = run_readings.find(file);
     const HeaderReading *reading = found == run_readings.end() ? nullptr : found->second.find(id);
     std::vector<FileRecord *> stack;
-    return reading && (reading->unit == current_unit || (reading->run && reading->run_from <= current_unit)) &&
-           reading_holds(include_level, *reading, true, stack);
+    return reading && replayable_for_run(*reading) && reading_holds(include_level, *reading, true, stack);
 }
 
-bool readings_replay_for_run(FileRecord *file, uint32_t include_level, uint64_t id)
+bool readings_replay_for_run(FileRecord *file, uint32_t include_level, uint64_t id, bool fits)
 {
     auto found = run_readings.find(file);
     HeaderReading *reading = found == run_readings.end() ? nullptr : found->second.find(id);
     if (!reading)
         return false;
     bool taken_over = reading->unit == current_unit;
-    if (!(taken_over || (reading->run && reading->run_from <= current_unit)) ||
-        !replay(file, include_level, *reading, true))
+    if (!replayable_for_run(*reading) || !replay(file, include_level, *reading, true, fits))
         return false;
     // Taken over from an earlier unit, the header and those it read count
     // as read at file level in this unit, as far as their readings do not

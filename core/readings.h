@@ -56,8 +56,9 @@ constexpr size_t READINGS_RUN_KEPT = 3;
 // replayed so in this unit, and it holds here: the files it read are not
 // open, and those it found open below it are open again. Taken over from an
 // earlier unit, the header and the headers it read count as read in this
-// unit.
-bool readings_replay_for_run(FileRecord *file, uint32_t include_level, uint64_t id);
+// unit. fits: readings_run_reading_fits said so just before, with nothing
+// read since (it is not asked again).
+bool readings_replay_for_run(FileRecord *file, uint32_t include_level, uint64_t id, bool fits = false);
 // Whether readings_replay_for_run would replay that reading here, as far
 // as the include stack, the files in the unit and its searches tell; it
 // changes nothing.

@@ -1037,7 +1037,8 @@ bool take_over(FileRecord *file, RunReading &run, bool &dead)
         if (!u.retyped && type != u.type && type != u.type_before)
             return false;
     }
-    if (!readings_replay_for_run(file, ftree_include_level, run.id))
+    // Its fit was asked above; only the model was looked at since.
+    if (!readings_replay_for_run(file, ftree_include_level, run.id, true))
         return false;
     for (RunReading *r : readings)
         for (FunctionEntry *e : r->marked)
