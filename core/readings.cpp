@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <deque>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -108,7 +107,44 @@ struct OpenReading {
     bool unit_search = false;
 };
 
-std::unordered_map<FileRecord *, HeaderReading> header_readings;
+// Values by file number: asked at every include of every reading checked
+// or replayed, an index costs less than hashing the record's address.
+template <typename T> class ByFile {
+public:
+    T *find(const FileRecord *file)
+    {
+        uint32_t at = file->id < places_.size() ? places_[file->id] : 0;
+        return at ? &items_[at - 1] : nullptr;
+    }
+    T &operator[](const FileRecord *file)
+    {
+        if (file->id >= places_.size())
+            places_.resize(file->id + 1);
+        uint32_t &at = places_[file->id];
+        if (!at) {
+            items_.emplace_back();
+            ids_.push_back(file->id);
+            at = static_cast<uint32_t>(items_.size());
+        }
+        return items_[at - 1];
+    }
+    // Only the places in use are cleared: the table of a unit's readings in
+    // bodies is cleared after every unit.
+    void clear()
+    {
+        for (uint32_t id : ids_)
+            places_[id] = 0;
+        ids_.clear();
+        items_.clear();
+    }
+
+private:
+    std::vector<uint32_t> places_;   // from 1; 0: none
+    std::vector<uint32_t> ids_;
+    std::deque<T> items_;
+};
+
+ByFile<HeaderReading> header_readings;
 // A header's file-level readings, with the files each found open below it:
 // those kept for the run (oldest first), replayed in later units and for the
 // rest of a unit they were replayed in (a reading holds in a unit where
@@ -129,10 +165,10 @@ struct RunReadings {
         return nullptr;
     }
 };
-std::unordered_map<FileRecord *, RunReadings> run_readings;
+ByFile<RunReadings> run_readings;
 uint64_t last_run_id = 0;
 // The last reading of each header inside a body of the unit.
-std::unordered_map<FileRecord *, HeaderReading> body_readings;
+ByFile<HeaderReading> body_readings;
 std::vector<IncludeEvent> include_log;
 std::vector<OpenReading> open_readings;
 // The headers whose readings closed in the unit and were kept in some way.
@@ -592,9 +628,9 @@ bool replay(FileRecord *file, uint32_t include_level, const HeaderReading &readi
 bool readings_replay(FileRecord *file, uint32_t include_level, uint64_t stamp, bool file_level)
 {
     auto found = header_readings.find(file);
-    if (found == header_readings.end())
+    if (!found)
         return false;
-    HeaderReading &reading = found->second;
+    HeaderReading &reading = *found;
     bool kept_here = reading.stamp == stamp || (file_level && reading.unit == current_unit);
     if (!kept_here || !replay(file, include_level, reading))
         return false;
@@ -618,7 +654,7 @@ bool replayable_for_run(const HeaderReading &reading)
 bool readings_run_reading_fits(FileRecord *file, uint32_t include_level, uint64_t id)
 {
     auto found = run_readings.find(file);
-    const HeaderReading *reading = found == run_readings.end() ? nullptr : found->second.find(id);
+    const HeaderReading *reading = found ? found->find(id) : nullptr;
     std::vector<FileRecord *> stack;
     return reading && replayable_for_run(*reading) && reading_holds(include_level, *reading, true, stack);
 }
@@ -626,7 +662,7 @@ bool readings_run_reading_fits(FileRecord *file, uint32_t include_level, uint64_
 bool readings_replay_for_run(FileRecord *file, uint32_t include_level, uint64_t id, bool fits)
 {
     auto found = run_readings.find(file);
-    HeaderReading *reading = found == run_readings.end() ? nullptr : found->second.find(id);
+    HeaderReading *reading = found ? found->find(id) : nullptr;
     if (!reading)
         return false;
     bool taken_over = reading->unit == current_unit;
@@ -638,8 +674,8 @@ bool readings_replay_for_run(FileRecord *file, uint32_t include_level, uint64_t 
     if (!taken_over) {
         if (reading->refused.empty())
             reading->unit = current_unit;
-        found->second.used_unit = current_unit;
-        found->second.used = id;
+        found->used_unit = current_unit;
+        found->used = id;
         size_t i = 0;
         for (const IncludeEvent &e : reading->events) {
             if (!e.entered || e.in_bodies)
@@ -647,13 +683,13 @@ bool readings_replay_for_run(FileRecord *file, uint32_t include_level, uint64_t 
             uint64_t nested_id = i < reading->nested.size() ? reading->nested[i] : 0;
             i++;
             auto nested = run_readings.find(e.file);
-            HeaderReading *n = nested == run_readings.end() ? nullptr : nested->second.find(nested_id);
+            HeaderReading *n = nested ? nested->find(nested_id) : nullptr;
             if (!n)
                 continue;
             if (n->run && n->refused.empty())
                 n->unit = current_unit;
-            nested->second.used_unit = current_unit;
-            nested->second.used = nested_id;
+            nested->used_unit = current_unit;
+            nested->used = nested_id;
         }
     }
     return true;
@@ -666,9 +702,9 @@ namespace {
 const HeaderReading *used_in_unit(FileRecord *file)
 {
     auto found = run_readings.find(file);
-    if (found == run_readings.end() || found->second.used_unit != current_unit)
+    if (!found || found->used_unit != current_unit)
         return nullptr;
-    return found->second.find(found->second.used);
+    return found->find(found->used);
 }
 
 }  // namespace
@@ -689,9 +725,9 @@ bool readings_entered_files(FileRecord *file, uint64_t id, std::vector<FileRecor
                             std::vector<uint64_t> *ids, std::vector<FileRecord *> *read_in_bodies)
 {
     auto found = run_readings.find(file);
-    if (found == run_readings.end())
+    if (!found)
         return false;
-    const HeaderReading *reading = id ? found->second.find(id) : found->second.fresh ? &*found->second.fresh : nullptr;
+    const HeaderReading *reading = id ? found->find(id) : found->fresh ? &*found->fresh : nullptr;
     if (!reading)
         return false;
     for (const IncludeEvent &e : reading->events)
@@ -707,9 +743,9 @@ bool readings_entered_files(FileRecord *file, uint64_t id, std::vector<FileRecor
 uint64_t readings_keep_for_run(FileRecord *file, bool for_run)
 {
     auto found = run_readings.find(file);
-    if (found == run_readings.end() || !found->second.fresh || found->second.fresh->unit != current_unit)
+    if (!found || !found->fresh || found->fresh->unit != current_unit)
         return 0;
-    RunReadings &readings = found->second;
+    RunReadings &readings = *found;
     HeaderReading fresh = std::move(*readings.fresh);
     readings.fresh.reset();
     if (!for_run || fresh.unit_search)
@@ -738,9 +774,9 @@ uint64_t readings_keep_for_run(FileRecord *file, bool for_run)
 void readings_drop_run_reading(FileRecord *file, uint64_t id)
 {
     auto found = run_readings.find(file);
-    if (found == run_readings.end())
+    if (!found)
         return;
-    std::vector<HeaderReading> &kept = found->second.kept;
+    std::vector<HeaderReading> &kept = found->kept;
     for (size_t i = 0; i < kept.size(); i++)
         if (kept[i].id == id) {
             kept.erase(kept.begin() + i);
@@ -751,8 +787,7 @@ void readings_drop_run_reading(FileRecord *file, uint64_t id)
 bool readings_replay_in_body(FileRecord *file, uint32_t include_level, uint64_t body)
 {
     auto found = body_readings.find(file);
-    return body && found != body_readings.end() && found->second.body == body &&
-           replay(file, include_level, found->second);
+    return body && found && found->body == body && replay(file, include_level, *found);
 }
 
 bool readings_pass_guarded(FileRecord *file)
@@ -864,7 +899,7 @@ void readings_new_unit()
 bool readings_kept_in_unit(FileRecord *file)
 {
     auto found = header_readings.find(file);
-    return found != header_readings.end() && found->second.unit == current_unit;
+    return found && found->unit == current_unit;
 }
 
 const std::string *readings_header_guard(FileRecord *file)
@@ -901,15 +936,15 @@ void readings_move_include_nodes(const std::function<IncludeNode *(IncludeNode *
     // Called after a unit: only a reading kept when it closed in the unit
     // holds one of its nodes.
     for (FileRecord *file : closed_in_unit) {
-        if (auto found = header_readings.find(file); found != header_readings.end())
-            found->second.node = stand_in(found->second.node);
-        if (auto found = body_readings.find(file); found != body_readings.end())
-            found->second.node = stand_in(found->second.node);
-        if (auto found = run_readings.find(file); found != run_readings.end()) {
-            for (HeaderReading &reading : found->second.kept)
+        if (auto *found = header_readings.find(file))
+            found->node = stand_in(found->node);
+        if (auto *found = body_readings.find(file))
+            found->node = stand_in(found->node);
+        if (auto *found = run_readings.find(file)) {
+            for (HeaderReading &reading : found->kept)
                 reading.node = stand_in(reading.node);
-            if (found->second.fresh)
-                found->second.fresh->node = stand_in(found->second.fresh->node);
+            if (found->fresh)
+                found->fresh->node = stand_in(found->fresh->node);
         }
     }
 }
