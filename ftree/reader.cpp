@@ -975,9 +975,27 @@ bool run_reading_holds(RunReading &run, bool nested = false)
     uint64_t now = changes_besides_marks() + src_unit_relations;
     if (run.checked_at == now && !nested)
         return true;
-    for (const FoundEntry &f : run.found)
+    // The entries a reading found lie all over the model: each one's entry,
+    // record and the entries of its name are asked for some entries ahead,
+    // so that their loads overlap instead of waiting one by one.
+    constexpr size_t AHEAD = 8;
+    auto ask_ahead = [](const FoundEntry &f) {
+        __builtin_prefetch(f.was.entry);
+        __builtin_prefetch(f.was.record);
+        __builtin_prefetch(&f.was.record->status);
+        __builtin_prefetch(f.named);
+    };
+    const FoundEntry *found = run.found.data();
+    size_t count = run.found.size();
+    for (size_t i = 0; i < count && i < AHEAD; i++)
+        ask_ahead(found[i]);
+    for (size_t i = 0; i < count; i++) {
+        if (i + AHEAD < count)
+            ask_ahead(found[i + AHEAD]);
+        const FoundEntry &f = found[i];
         if (!f.holds() || ftree_named_count(NamedHandle{f.bucket, f.named}) != f.named_count)
             return false;
+    }
     for (const NameLookup &l : run.lookups)
         if (!l.holds())
             return false;
