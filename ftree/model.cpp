@@ -9,7 +9,6 @@
 #include <cstring>
 #include <deque>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -94,22 +93,12 @@ NameText name_text;
 // knows on. Most names have one entry: the others of a name are kept apart.
 struct NamedEntries {
     FunctionEntry *first = nullptr;
-    std::unique_ptr<std::vector<FunctionEntry *>> others;
-
-    void add_other(FunctionEntry *entry)
-    {
-        if (!others)
-            others = std::make_unique<std::vector<FunctionEntry *>>();
-        others->push_back(entry);
-    }
-    // Asked for by the million when kept readings are checked.
-    size_t count() const { return others ? 1 + others->size() : 1; }
-    const std::vector<FunctionEntry *> &more() const
-    {
-        static const std::vector<FunctionEntry *> none;
-        return others ? *others : none;
-    }
+    // Asked for by the million when kept readings are checked: kept here,
+    // where the check finds it without a further load.
+    uint32_t count = 1;
+    uint32_t more_at = 0;   // the others' list in the index (from 1); 0: none
 };
+static_assert(sizeof(NamedEntries) == 16, "a whole kernel has a million names");
 
 // The hash of a name in the indexes below (eight bytes a step: a byte-wise
 // hash waits on a multiplication per character, a million times per hundred
@@ -144,6 +133,20 @@ public:
         return slots.add(hash, [&](uint32_t at) { return name_hash(owned[at - 1].first->name); });
     }
     NamedEntries &at(uint32_t place) { return owned[place - 1]; }
+    void add_other(NamedEntries &named, FunctionEntry *entry)
+    {
+        if (!named.more_at) {
+            more_lists.emplace_back();
+            named.more_at = static_cast<uint32_t>(more_lists.size());
+        }
+        more_lists[named.more_at - 1].push_back(entry);
+        named.count++;
+    }
+    const std::vector<FunctionEntry *> &more(const NamedEntries &named) const
+    {
+        static const std::vector<FunctionEntry *> none;
+        return named.more_at ? more_lists[named.more_at - 1] : none;
+    }
 
 private:
     uint32_t place_of(const char *name, uint64_t hash) const
@@ -153,6 +156,7 @@ private:
 
     HashSlots slots{4096};
     std::deque<NamedEntries> owned;
+    std::deque<std::vector<FunctionEntry *>> more_lists;
 };
 NameIndex *names_index;
 FunctionEntry *last_indexed[FUNCTION_BUCKETS];
@@ -185,7 +189,7 @@ void index_bucket(unsigned bucket)
                 uint32_t place = names_index->add(e, name_hash(e->name));
                 NamedEntries &named = names_index->at(place);
                 if (named.first != e)
-                    named.add_other(e);
+                    names_index->add_other(named, e);
                 // The bucket in the low ten bits (FUNCTION_BUCKETS), the
                 // place above; too many names for that: none kept.
                 e->named_key = place < (1u << 22) ? place << 10 | bucket : 0;
@@ -699,7 +703,7 @@ FunctionEntry *find_function(const char *name, const char *type_text, FunctionEn
         if (!named)
             return nullptr;
         choices.consider(named->first);
-        for (FunctionEntry *e : named->more())
+        for (FunctionEntry *e : names_index->more(*named))
             choices.consider(e);
     } else {
         for (FunctionEntry *e = chain; e; e = e->next)
@@ -860,7 +864,7 @@ size_t ftree_named_count(NamedHandle handle)
     // Entries added to the bucket since are indexed first.
     if (bucket_grew[handle.bucket])
         index_bucket(handle.bucket);
-    return named->count();
+    return named->count;
 }
 
 FunctionEntry *ftree_lookup_pick(const std::vector<FunctionEntry *> &entries, uint8_t kind)
@@ -880,7 +884,8 @@ void ftree_named_entries(NamedHandle handle, std::vector<FunctionEntry *> &entri
     if (bucket_grew[handle.bucket])
         index_bucket(handle.bucket);
     entries.push_back(named->first);
-    entries.insert(entries.end(), named->more().begin(), named->more().end());
+    const std::vector<FunctionEntry *> &more = names_index->more(*named);
+    entries.insert(entries.end(), more.begin(), more.end());
 }
 
 FunctionEntry *ftree_new_function(const char *name, const char *type_text, FunctionEntry **chain, uint32_t flags)
